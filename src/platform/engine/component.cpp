@@ -1,0 +1,93 @@
+#include "platform/engine/component.h"
+
+#include <exception>
+#include <stdexcept>
+
+#include "platform/engine/engine_internal.h"
+#include "platform/engine/engine_log.h"
+#include "platform/engine/scene_object.h"
+
+namespace keelson::engine {
+
+void LogHookFailure(const char* hook, const Component& component, const char* what) {
+  EngineLog::Exception(std::string(hook) + " of " + SimpleTypeName(typeid(component)) + " on \"" +
+                       component.Owner().Name() + "\" failed: " + what);
+}
+
+Component::~Component() = default;
+
+void Component::SetEnabled(bool enabled) {
+  if (enabled_ == enabled) return;
+  enabled_ = enabled;
+  RefreshActivation();
+}
+
+// Brings the hooks in line with whether this component now counts as active.
+void Component::RefreshActivation() {
+  auto& state = EngineState();
+  const bool objectActive = owner_->ActiveInHierarchy();
+  if (objectActive && !created_) {
+    created_ = true;
+    Guard("OnCreate", [&] { OnCreate(); });
+  }
+  const bool now = objectActive && enabled_ && created_;
+  if (now == activeAndEnabled_) {
+    if (!owner_->ActiveInHierarchy()) state.routines.StopAll(*this);
+    return;
+  }
+  activeAndEnabled_ = now;
+  if (now) {
+    updateSlot_ = static_cast<int32_t>(state.updateList.size());
+    state.updateList.push_back(this);
+    if (!started_) state.startQueue.push_back(GetHandle());
+    Guard("OnEnable", [&] { OnEnable(); });
+  } else {
+    state.updateList[updateSlot_] = nullptr;
+    ++state.updateHoles;
+    updateSlot_ = -1;
+    if (!owner_->ActiveInHierarchy()) state.routines.StopAll(*this);
+    Guard("OnDisable", [&] { OnDisable(); });
+  }
+}
+
+std::shared_ptr<RoutineHandle> Component::StartRoutine(std::shared_ptr<Routine> routine) {
+  if (!routine) throw std::invalid_argument("StartRoutine: the routine is null");
+  if (!owner_->ActiveInHierarchy())
+    throw std::runtime_error("StartRoutine: \"" + owner_->Name() + "\" is inactive, so " +
+                             routine->TypeName() + " cannot start");
+  return EngineState().routines.Start(*this, std::move(routine));
+}
+
+void Component::StopRoutine(const std::shared_ptr<RoutineHandle>& handle) { EngineState().routines.Stop(handle); }
+
+void Component::StopAllRoutines() { EngineState().routines.StopAll(*this); }
+
+void Component::Destroy() {
+  if (destroyPending_) return;
+  destroyPending_ = true;
+  EngineState().pendingComponentDestroys.push_back(GetHandle());
+}
+
+void Component::DestroyImmediate() { owner_->DestroyComponent(*this); }
+
+}  // namespace keelson::engine
+
+namespace keelson::engine {
+
+void Component::EndLife() {
+  auto& state = EngineState();
+  if (activeAndEnabled_) {
+    activeAndEnabled_ = false;
+    state.updateList[updateSlot_] = nullptr;
+    ++state.updateHoles;
+    updateSlot_ = -1;
+    Guard("OnDisable", [&] { OnDisable(); });
+  }
+  state.routines.StopAll(*this);
+  if (created_) {
+    created_ = false;
+    Guard("OnDestroy", [&] { OnDestroy(); });
+  }
+}
+
+}  // namespace keelson::engine

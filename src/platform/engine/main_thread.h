@@ -1,0 +1,55 @@
+#pragma once
+// The main thread owns the engine. Other threads reach it only by posting work to the main thread's
+// synchronization context, which the frame loop drains at the start of every frame. A subsystem may
+// install its own context (the network service does); continuations of tasks go through whichever
+// context is installed.
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace keelson::engine {
+
+class SynchronizationContext {
+ public:
+  virtual ~SynchronizationContext() = default;
+  // Any thread. The work runs on the main thread.
+  virtual void Post(std::function<void()> work) = 0;
+  // Main thread: runs the posted work, oldest first.
+  virtual void Drain() = 0;
+};
+
+// The default context: a locked queue. Post always queues, even on the main thread, so that work
+// never runs nested inside the code that posted it; work posted while draining runs in the same drain.
+class QueueSynchronizationContext final : public SynchronizationContext {
+ public:
+  void Post(std::function<void()> work) override;
+  void Drain() override;
+  // Hands everything queued to another context, in order.
+  void MoveTo(SynchronizationContext& next);
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::function<void()>> queue_;
+};
+
+class MainThread {
+ public:
+  // Records the calling thread as the main thread (the engine does this when it is created).
+  static void Adopt();
+  static bool IsCurrent();
+  static std::thread::id Id();
+
+  // The installed context; main thread (the frame loop drains it).
+  static SynchronizationContext& Context();
+  // Installs a context. Work still queued on the previous default context moves over, so nothing
+  // posted is lost.
+  static void SetContext(std::shared_ptr<SynchronizationContext> context);
+  // Installs a fresh default context, dropping whatever was queued (an engine that ends does this).
+  static void ResetContext();
+  // Any thread.
+  static void Post(std::function<void()> work);
+};
+
+}  // namespace keelson::engine
