@@ -15,6 +15,7 @@
 #include "platform/engine/routine.h"
 #include "platform/engine/scene.h"
 #include "platform/engine/scene_object.h"
+#include "platform/engine/time.h"
 
 namespace keelson::engine {
 

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/engine/engine_object.h"
 #include "platform/engine/handle.h"
 
 namespace keelson::engine {
@@ -55,6 +56,7 @@ class CustomWait : public Routine {
   virtual bool KeepWaiting() = 0;
   bool MoveNext() override { return KeepWaiting(); }
   YieldValue Current() const override { return nullptr; }
+  std::string TypeName() const override { return SimpleTypeName(typeid(*this)); }
 };
 
 // The base of the engine's own wait values; any other subclass waits one frame.

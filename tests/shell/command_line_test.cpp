@@ -1,0 +1,59 @@
+#include "command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace keelson::host {
+namespace {
+
+CommandLine Parse(std::vector<std::string> words) {
+  words.insert(words.begin(), "keelson");
+  return ParseCommandLine(words, "demo");
+}
+
+TEST(HostCommandLine, DefaultsAndOptions) {
+  const CommandLine plain = Parse({"run"});
+  EXPECT_EQ(plain.content, "demo");
+  EXPECT_FALSE(plain.frames);
+  EXPECT_EQ(plain.fps, 60);
+  const CommandLine full = Parse({"run", "--content", "game", "--frames", "12", "--fps", "0", "--editor"});
+  EXPECT_EQ(full.content, "game");
+  EXPECT_EQ(full.frames, 12);
+  EXPECT_EQ(full.fps, 0);
+  EXPECT_TRUE(full.editor);
+  EXPECT_EQ(Parse({"--help"}).action, CommandLine::Action::Help);
+  EXPECT_EQ(Parse({"--version"}).action, CommandLine::Action::Version);
+}
+
+TEST(HostCommandLine, GameSwitchesAreLeftForTheGame) {
+  const CommandLine line = Parse({"run", "-loglevel", "3", "--frames", "2"});
+  EXPECT_EQ(line.frames, 2);
+}
+
+TEST(HostCommandLine, BadWordsAreNamed) {
+  const struct {
+    std::vector<std::string> words;
+    const char* message;
+  } cases[] = {
+      {{}, "no command given"},
+      {{"sail"}, "unknown command 'sail'"},
+      {{"run", "--frames"}, "--frames needs a value"},
+      {{"run", "--frames", "-1"}, "--frames needs a whole number of 0 or more, not '-1'"},
+      {{"run", "--frames", "3x"}, "--frames needs a whole number of 0 or more, not '3x'"},
+      {{"run", "--fps", "fast"}, "--fps needs a number of 0 or more, not 'fast'"},
+      {{"run", "--fps", "inf"}, "--fps needs a number of 0 or more, not 'inf'"},
+      {{"run", "--turbo"}, "unknown option '--turbo'"},
+  };
+  for (const auto& c : cases) {
+    try {
+      Parse(c.words);
+      ADD_FAILURE() << "accepted: " << c.message;
+    } catch (const std::invalid_argument& e) {
+      EXPECT_STREQ(e.what(), c.message);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace keelson::host
