@@ -51,6 +51,12 @@ void SceneObject::SetActive(bool active) {
   RefreshActivation();
 }
 
+void SceneObject::SetLayer(int32_t layer) {
+  if (layer < 0 || layer > 31)
+    throw std::out_of_range("SetLayer: a layer is 0 to 31, not " + std::to_string(layer));
+  layer_ = layer;
+}
+
 void SceneObject::RefreshActivation() {
   for (size_t i = 0; i < components_.size(); ++i) components_[i]->RefreshActivation();
   for (size_t i = 0; i < children_.size(); ++i) children_[i]->RefreshActivation();

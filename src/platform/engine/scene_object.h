@@ -30,6 +30,10 @@ class SceneObject final : public EngineObject {
   bool ActiveInHierarchy() const;
   void SetActive(bool active);
 
+  // The rendering layer, 0 to 31.
+  int32_t Layer() const { return layer_; }
+  void SetLayer(int32_t layer);
+
   uint32_t GetHideFlags() const { return hideFlags_; }
   void SetHideFlags(uint32_t flags) { hideFlags_ = flags; }
 
@@ -87,6 +91,7 @@ class SceneObject final : public EngineObject {
   bool destroyPending_ = false;
   bool destroying_ = false;
   uint32_t hideFlags_ = HideNone;
+  int32_t layer_ = 0;
   Transform transform_{*this};
   Scene* scene_;
   SceneObject* parent_ = nullptr;
