@@ -52,7 +52,7 @@ void Engine::Step(double deltaSeconds) {
   s.gameTime += s.deltaTime;
 
   try {
-    MainThread::Context().Drain();
+    MainThread::DrainAll();
   } catch (const std::exception& e) {
     EngineLog::Exception(std::string("Posted work failed: ") + e.what());
   } catch (...) {

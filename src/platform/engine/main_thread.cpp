@@ -9,6 +9,7 @@ namespace {
 std::atomic<std::thread::id> gMainThread{std::this_thread::get_id()};
 std::mutex gContextMutex;
 std::shared_ptr<SynchronizationContext> gContext = std::make_shared<QueueSynchronizationContext>();
+std::vector<std::shared_ptr<SynchronizationContext>> gRetired;
 
 std::shared_ptr<SynchronizationContext> CurrentContext() {
   std::lock_guard lock(gContextMutex);
@@ -52,31 +53,35 @@ SynchronizationContext& MainThread::Context() { return *CurrentContext(); }
 void MainThread::Post(std::function<void()> work) { CurrentContext()->Post(std::move(work)); }
 
 void MainThread::SetContext(std::shared_ptr<SynchronizationContext> context) {
-  std::shared_ptr<SynchronizationContext> previous;
+  std::lock_guard lock(gContextMutex);
+  gRetired.push_back(std::exchange(gContext, std::move(context)));
+}
+
+void MainThread::DrainAll() {
+  std::vector<std::shared_ptr<SynchronizationContext>> retired;
   {
     std::lock_guard lock(gContextMutex);
-    previous = std::exchange(gContext, std::move(context));
+    retired.swap(gRetired);
   }
-  // Work already queued on the old context still runs, through the new one.
-  if (auto* queue = dynamic_cast<QueueSynchronizationContext*>(previous.get())) {
-    auto next = CurrentContext();
-    queue->MoveTo(*next);
+  for (size_t i = 0; i < retired.size(); ++i) {
+    try {
+      retired[i]->Drain();
+    } catch (...) {
+      // The failed context keeps its unrun work; it and those after it stay retired for next time.
+      std::lock_guard lock(gContextMutex);
+      gRetired.insert(gRetired.begin(), retired.begin() + static_cast<std::ptrdiff_t>(i), retired.end());
+      throw;
+    }
   }
+  Context().Drain();
 }
 
 void MainThread::ResetContext() {
   std::shared_ptr<SynchronizationContext> dropped;
+  std::vector<std::shared_ptr<SynchronizationContext>> retired;
   std::lock_guard lock(gContextMutex);
   dropped = std::exchange(gContext, std::make_shared<QueueSynchronizationContext>());
-}
-
-void QueueSynchronizationContext::MoveTo(SynchronizationContext& next) {
-  std::vector<std::function<void()>> pending;
-  {
-    std::lock_guard lock(mutex_);
-    pending.swap(queue_);
-  }
-  for (auto& work : pending) next.Post(std::move(work));
+  retired.swap(gRetired);
 }
 
 }  // namespace keelson::engine

@@ -26,8 +26,6 @@ class QueueSynchronizationContext final : public SynchronizationContext {
  public:
   void Post(std::function<void()> work) override;
   void Drain() override;
-  // Hands everything queued to another context, in order.
-  void MoveTo(SynchronizationContext& next);
 
  private:
   std::mutex mutex_;
@@ -43,9 +41,11 @@ class MainThread {
 
   // The installed context; main thread (the frame loop drains it).
   static SynchronizationContext& Context();
-  // Installs a context. Work still queued on the previous default context moves over, so nothing
-  // posted is lost.
+  // Installs a context. The previous one is retired, not dropped: what is still queued on it runs at
+  // the next drain, before the new context's work, so nothing posted is lost or run out of turn.
   static void SetContext(std::shared_ptr<SynchronizationContext> context);
+  // Main thread, once a frame: retired contexts, then the installed one.
+  static void DrainAll();
   // Installs a fresh default context, dropping whatever was queued (an engine that ends does this).
   static void ResetContext();
   // Any thread.

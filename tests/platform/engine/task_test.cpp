@@ -115,3 +115,35 @@ TEST_F(TaskTest, WorkPostedFromAnotherThreadRunsInTheNextFrameInOrder) {
 
 }  // namespace
 }  // namespace keelson::engine
+
+namespace keelson::engine {
+namespace {
+
+// Runs posted work at once when posted from the main thread, as the network dispatcher does.
+class InlineContext final : public SynchronizationContext {
+ public:
+  void Post(std::function<void()> work) override {
+    if (MainThread::IsCurrent()) {
+      work();
+    } else {
+      queued_.Post(std::move(work));
+    }
+  }
+  void Drain() override { queued_.Drain(); }
+
+ private:
+  QueueSynchronizationContext queued_;
+};
+
+TEST_F(TaskTest, WorkQueuedBeforeAContextChangeRunsFirstAndNeverInline) {
+  std::vector<std::string> order;
+  MainThread::Post([&] { order.push_back("old"); });
+  MainThread::SetContext(std::make_shared<InlineContext>());
+  EXPECT_TRUE(order.empty());  // not run nested inside SetContext
+  std::thread([&] { MainThread::Post([&] { order.push_back("new"); }); }).join();
+  Frames(1);
+  EXPECT_EQ(order, (std::vector<std::string>{"old", "new"}));
+}
+
+}  // namespace
+}  // namespace keelson::engine
