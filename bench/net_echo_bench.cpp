@@ -1,0 +1,198 @@
+// Loopback echo through keelson-harbor: the host's TService/TChannel driven by the engine's frame loop
+// at full speed, beside a plain asio client with the same framing and window and no host around it
+// (the limit). Each iteration is one echoed packet; counters give packets/s, MB/s (payload bytes
+// echoed back) and process CPU microseconds per packet, the I/O thread included.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <asio/io_context.hpp>
+#include <asio/ip/tcp.hpp>
+#include <asio/write.hpp>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "harbor_process.h"
+#include "harbor_protocol.h"
+#include "net/error_code.h"
+#include "net/tservice.h"
+#include "platform/engine/engine.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+harbor::HarborProcess& Harbor() {
+  static harbor::HarborProcess process;
+  return process;
+}
+
+Bytes EchoPayload(size_t size) {
+  Bytes payload(size, 0x5A);
+  payload[0] = static_cast<uint8_t>(harbor::Echo);
+  payload[1] = static_cast<uint8_t>(harbor::Echo >> 8);
+  return payload;
+}
+
+double CpuMicros() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e6 +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+}
+
+void Report(benchmark::State& state, int64_t packets, size_t payloadSize, double cpuMicros) {
+  state.SetItemsProcessed(packets);
+  state.counters["MB"] = benchmark::Counter(
+      static_cast<double>(packets) * static_cast<double>(payloadSize) / 1e6, benchmark::Counter::kIsRate);
+  state.counters["cpu_us/pkt"] = cpuMicros / static_cast<double>(packets);
+}
+
+// Arguments: channels, payload bytes (opcode included), packets in flight per channel.
+void HostEcho(benchmark::State& state) {
+  const auto channels = static_cast<size_t>(state.range(0));
+  const auto size = static_cast<size_t>(state.range(1));
+  const auto inFlight = static_cast<int>(state.range(2));
+  keelson::engine::Engine engine;
+  Keelson::TService* service = Keelson::TService::Instance();
+  const Bytes payload = EchoPayload(size);
+  int64_t echoed = 0;
+  size_t connected = 0;
+  bool failed = false;
+  std::vector<std::shared_ptr<Keelson::TChannel>> all;
+  for (size_t c = 0; c < channels; ++c) {
+    auto channel = service->GetChannel();
+    Keelson::TChannel* raw = channel.get();
+    channel->errorCallback = [&](std::shared_ptr<Keelson::TChannel>, int32_t code) {
+      if (code == Keelson::ErrorCode::ERR_SocketConnSucc)
+        ++connected;
+      else
+        failed = true;
+    };
+    channel->readCallback = [&, raw](Bytes) {
+      ++echoed;
+      raw->Send(payload);
+    };
+    channel->Connect(Harbor().Address());
+    all.push_back(std::move(channel));
+  }
+  while (connected < channels && !failed) engine.Step(0);
+  for (auto& channel : all)
+    for (int i = 0; i < inFlight; ++i) channel->Send(payload);
+
+  int64_t target = 0;
+  const double cpuStart = CpuMicros();
+  for (auto _ : state) {
+    ++target;
+    while (echoed < target && !failed) engine.Step(0);
+  }
+  const double cpu = CpuMicros() - cpuStart;
+  if (failed) state.SkipWithError("a channel reported an error");
+  Report(state, static_cast<int64_t>(state.iterations()), size, cpu);
+  for (auto& channel : all) service->Remove(channel->Id());
+}
+
+// The same traffic with asio alone, on one thread: read, parse, answer each echo with a new request.
+class PlainConnection {
+ public:
+  PlainConnection(asio::io_context& io, const Bytes& payload, int64_t& echoed)
+      : socket_(io), payload_(payload), echoed_(echoed) {
+    asio::ip::tcp::endpoint at(asio::ip::make_address("127.0.0.1"), Harbor().Port());
+    socket_.connect(at);
+    socket_.set_option(asio::ip::tcp::no_delay(true));
+    input_.resize(1 << 16);
+  }
+
+  void Start(int inFlight) {
+    for (int i = 0; i < inFlight; ++i) AppendRequest();
+    Write();
+    Read();
+  }
+
+ private:
+  void AppendRequest() {
+    auto n = static_cast<uint32_t>(payload_.size());
+    uint8_t header[4] = {static_cast<uint8_t>(n >> 24), static_cast<uint8_t>(n >> 16),
+                         static_cast<uint8_t>(n >> 8), static_cast<uint8_t>(n)};
+    pending_.insert(pending_.end(), header, header + 4);
+    pending_.insert(pending_.end(), payload_.begin(), payload_.end());
+  }
+
+  void Write() {
+    if (writing_ || pending_.empty()) return;
+    writing_ = true;
+    sending_.swap(pending_);
+    pending_.clear();
+    asio::async_write(socket_, asio::buffer(sending_), [this](const std::error_code& error, size_t) {
+      writing_ = false;
+      if (!error) Write();
+    });
+  }
+
+  void Read() {
+    socket_.async_read_some(asio::buffer(input_.data() + used_, input_.size() - used_),
+                            [this](const std::error_code& error, size_t n) {
+                              if (error) return;
+                              used_ += n;
+                              size_t at = 0;
+                              while (used_ - at >= 4) {
+                                const uint8_t* p = input_.data() + at;
+                                size_t size = static_cast<size_t>(p[0]) << 24 |
+                                              static_cast<size_t>(p[1]) << 16 |
+                                              static_cast<size_t>(p[2]) << 8 | p[3];
+                                if (used_ - at < 4 + size) break;
+                                Bytes copy(p + 4, p + 4 + size);  // as the host hands each payload over
+                                benchmark::DoNotOptimize(copy.data());
+                                ++echoed_;
+                                AppendRequest();
+                                at += 4 + size;
+                              }
+                              std::memmove(input_.data(), input_.data() + at, used_ - at);
+                              used_ -= at;
+                              Write();
+                              Read();
+                            });
+  }
+
+  asio::ip::tcp::socket socket_;
+  const Bytes& payload_;
+  int64_t& echoed_;
+  Bytes input_;
+  size_t used_ = 0;
+  Bytes pending_, sending_;
+  bool writing_ = false;
+};
+
+void PlainAsioEcho(benchmark::State& state) {
+  const auto channels = static_cast<size_t>(state.range(0));
+  const auto size = static_cast<size_t>(state.range(1));
+  const auto inFlight = static_cast<int>(state.range(2));
+  asio::io_context io(1);
+  const Bytes payload = EchoPayload(size);
+  int64_t echoed = 0;
+  std::vector<std::unique_ptr<PlainConnection>> all;
+  for (size_t c = 0; c < channels; ++c) all.push_back(std::make_unique<PlainConnection>(io, payload, echoed));
+  for (auto& connection : all) connection->Start(inFlight);
+  int64_t target = 0;
+  const double cpuStart = CpuMicros();
+  for (auto _ : state) {
+    ++target;
+    while (echoed < target) io.run_one();
+  }
+  const double cpu = CpuMicros() - cpuStart;
+  Report(state, static_cast<int64_t>(state.iterations()), size, cpu);
+}
+
+void Shapes(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"channels", "bytes", "in_flight"});
+  b->Args({1, 64, 64});
+  b->Args({32, 256, 16});
+  b->UseRealTime();
+  b->MeasureProcessCPUTime();
+  b->MinTime(2.0);
+}
+
+BENCHMARK(HostEcho)->Apply(Shapes);
+BENCHMARK(PlainAsioEcho)->Apply(Shapes);
+
+}  // namespace

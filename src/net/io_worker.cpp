@@ -1,0 +1,29 @@
+#include "net/io_worker.h"
+
+#include <exception>
+#include <string>
+
+#include "platform/engine/engine_log.h"
+
+namespace Keelson {
+
+IoWorker::IoWorker() : work_(asio::make_work_guard(context_)) {
+  thread_ = std::thread([this] {
+    for (;;) {
+      try {
+        context_.run();
+        return;
+      } catch (const std::exception& e) {
+        keelson::engine::EngineLog::Exception(std::string("network I/O thread: ") + e.what());
+      }
+    }
+  });
+}
+
+IoWorker::~IoWorker() {
+  work_.reset();
+  context_.stop();
+  thread_.join();
+}
+
+}  // namespace Keelson

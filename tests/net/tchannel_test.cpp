@@ -1,0 +1,229 @@
+#include "net/tchannel.h"
+
+#include <gtest/gtest.h>
+
+#include "channel_fixture.h"
+#include "net/byte_helper.h"
+#include "net/error_code.h"
+#include "net/packet.h"
+
+namespace Keelson {
+namespace {
+
+using testing::Concat;
+using testing::Frame;
+using testing::LoopbackPeer;
+using testing::Pattern;
+using Bytes = std::vector<uint8_t>;
+
+class TChannelTest : public testing::ChannelFixture {};
+
+TEST_F(TChannelTest, ConnectReportsSuccessFirst) {
+  LoopbackPeer peer;
+  auto channel = NewChannel();
+  Connect(*channel, peer);
+  EXPECT_EQ(channel->RemoteAddress(), peer.Address());
+  EXPECT_EQ(channel->Error(), ErrorCode::ERR_SocketConnSucc);
+  EXPECT_FALSE(channel->IsSending());
+}
+
+TEST_F(TChannelTest, RefusedPortReportsConnectionRefusedAndNeverSuccess) {
+  auto channel = NewChannel();
+  channel->Connect("127.0.0.1:" + std::to_string(testing::ClosedPort()));
+  PumpUntil([&] { return !codes.empty(); }, "connect report");
+  PumpFrames(20);
+  EXPECT_EQ(codes, std::vector<int32_t>{10061});
+}
+
+TEST_F(TChannelTest, PeerCloseReportsPeerDisconnect) {
+  LoopbackPeer peer;
+  auto channel = NewChannel();
+  Connect(*channel, peer);
+  polled.clear();
+  peer.Close();
+  PumpUntil([&] { return codes.size() == 2; }, "disconnect report");
+  EXPECT_EQ(codes[1], ErrorCode::ERR_PeerDisconnect);
+}
+
+TEST_F(TChannelTest, PeerResetReportsConnectionReset) {
+  LoopbackPeer peer;
+  auto channel = NewChannel();
+  Connect(*channel, peer);
+  polled.clear();
+  peer.Reset();
+  PumpUntil([&] { return codes.size() == 2; }, "reset report");
+  EXPECT_EQ(codes[1], 10054);
+}
+
+class TChannelBadSize : public testing::ChannelFixture, public ::testing::WithParamInterface<Bytes> {};
+
+TEST_P(TChannelBadSize, StopsReceivingAfterTheBadSizeField) {
+  LoopbackPeer peer;
+  auto channel = NewChannel();
+  Connect(*channel, peer);
+  peer.Write(Concat({Frame({1, 2}), GetParam(), Frame({3, 4})}));
+  PumpUntil([&] { return codes.size() == 2; }, "framing error report");
+  EXPECT_EQ(codes[1], ErrorCode::ERR_SocketError);
+  peer.Write(Frame({5, 6}));
+  PumpFrames(30);
+  EXPECT_EQ(payloads, (std::vector<Bytes>{{1, 2}}));
+  EXPECT_EQ(codes.size(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(TChannel, TChannelBadSize,
+                         ::testing::Values(Bytes{0, 0, 0, 0}, Bytes{0xFF, 0xFF, 0xFF, 0xFF},
+                                           Bytes{0, 0, 0, 1}, Bytes{0x00, 0x0F, 0xFF, 0xF1}),
+                         [](const auto& info) { return "Size" + ByteHelper::ToHex(info.param); });
+
+TEST_F(TChannelTest, SendsBeforeTheConnectLeaveAfterTheSuccessReport) {
+  LoopbackPeer peer;
+  auto channel = NewChannel();
+  size_t sendsAtConnect = 99;
+  channel->errorCallback = [&](std::shared_ptr<TChannel>, int32_t code) {
+    codes.push_back(code);
+    sendsAtConnect = sends.size();
+  };
+  channel->Connect(peer.Address());
+  channel->Send({1, 2, 3});
+  channel->Send({});
+  channel->Send({9});
+  peer.Accept();
+  polled.push_back(&peer);
+  Bytes expected = Concat({Frame({1, 2, 3}), Frame({}), Frame({9})});
+  PumpUntil([&] { return peer.Received().size() >= expected.size(); }, "queued bytes at the peer");
+  EXPECT_EQ(codes, std::vector<int32_t>{ErrorCode::ERR_SocketConnSucc});
+  EXPECT_EQ(sendsAtConnect, 0u);
+  EXPECT_EQ(peer.Received(), expected);
+}
+
+TEST_F(TChannelTest, TwoSendsInOneFrameLeaveInOneSocketSend) {
+  LoopbackPeer peer;
+  auto channel = NewChannel();
+  Connect(*channel, peer);
+  channel->Send(Pattern(100, 1));
+  channel->Send(Pattern(200, 2));
+  PumpUntil([&] { return peer.Received().size() >= 308; }, "both packets at the peer");
+  EXPECT_EQ(sends, std::vector<int32_t>{308});
+  EXPECT_EQ(peer.Received(), Concat({Frame(Pattern(100, 1)), Frame(Pattern(200, 2))}));
+  PumpUntil([&] { return !channel->IsSending(); }, "send finished");
+}
+
+TEST_F(TChannelTest, LargePayloadLeavesInChunkSizedSends) {
+  LoopbackPeer peer;
+  auto channel = NewChannel();
+  Connect(*channel, peer);
+  Bytes payload = Pattern(20000, 5);
+  channel->Send(payload);
+  PumpUntil([&] { return peer.Received().size() >= 20004; }, "payload at the peer");
+  EXPECT_EQ(sends, (std::vector<int32_t>{8192, 8192, 3620}));
+  EXPECT_EQ(peer.Received(), Frame(payload));
+}
+
+TEST_F(TChannelTest, ThrowingReadCallbackDoesNotStopTheFollowingPackets) {
+  LoopbackPeer peer;
+  auto channel = NewChannel();
+  channel->readCallback = [&](Bytes payload) {
+    payloads.push_back(payload);
+    if (payloads.size() == 1) throw std::runtime_error("script failed");
+  };
+  channel->Connect(peer.Address());
+  peer.Accept();
+  // Written before the connect is handled, so that all three arrive in the channel's first receive.
+  peer.Write(Concat({Frame({1, 1}), Frame({2, 2}), Frame({3, 3})}));
+  PumpUntil([&] { return payloads.size() == 3; }, "three payloads");
+  EXPECT_EQ(payloads, (std::vector<Bytes>{{1, 1}, {2, 2}, {3, 3}}));
+}
+
+TEST_F(TChannelTest, PayloadsArriveWholeAcrossReceives) {
+  LoopbackPeer peer;
+  auto channel = NewChannel();
+  Connect(*channel, peer);
+  std::vector<Bytes> sent{Pattern(2, 1), Pattern(8190, 2), Pattern(70000, 3), Pattern(1048560, 4),
+                          Pattern(9, 5)};
+  for (const Bytes& p : sent) peer.Write(Frame(p));
+  PumpUntil([&] { return payloads.size() == sent.size(); }, "every payload");
+  EXPECT_EQ(payloads, sent);
+}
+
+TEST_F(TChannelTest, SendAfterDisposeFails) {
+  auto channel = NewChannel();
+  channel->Dispose();
+  EXPECT_EQ(channel->Id(), 0);
+  try {
+    channel->Send({1, 2});
+    FAIL();
+  } catch (const std::exception& e) {
+    EXPECT_STREQ(e.what(), "TChannel已经被Dispose, 不能发送消息");
+  }
+}
+
+TEST_F(TChannelTest, DisposeShutsTheConnectionDown) {
+  LoopbackPeer peer;
+  auto channel = NewChannel();
+  Connect(*channel, peer);
+  channel->Dispose();
+  bool open = true;
+  PumpUntil([&] { return !(open = peer.Poll()); }, "end of stream at the peer");
+  PumpUntil([&] { return codes.size() == 2; }, "the pending receive's report");
+  EXPECT_EQ(codes[1], ErrorCode::ERR_PeerDisconnect);
+}
+
+TEST_F(TChannelTest, OversizedPayloadIsRefusedAndNothingQueued) {
+  LoopbackPeer peer;
+  auto channel = NewChannel();
+  Connect(*channel, peer);
+  try {
+    channel->Send(Bytes(Packet::MaxPacketSize + 1));
+    FAIL();
+  } catch (const std::exception& e) {
+    EXPECT_STREQ(e.what(), "send packet too large: 1048561");
+  }
+  channel->Send({7, 7});
+  PumpUntil([&] { return peer.Received().size() >= 6; }, "the small packet");
+  EXPECT_EQ(peer.Received(), Frame({7, 7}));
+}
+
+TEST_F(TChannelTest, InvalidAddressFailsBeforeAnySocketExists) {
+  LoopbackPeer peer;
+  auto channel = NewChannel();
+  EXPECT_THROW(channel->Connect("localhost:80"), std::invalid_argument);
+  EXPECT_THROW(channel->Connect("127.0.0.1"), std::invalid_argument);
+  Connect(*channel, peer);
+}
+
+TEST_F(TChannelTest, ASecondConnectIsRefused) {
+  LoopbackPeer peer;
+  auto channel = NewChannel();
+  Connect(*channel, peer);
+  EXPECT_THROW(channel->Connect(peer.Address()), std::logic_error);
+}
+
+TEST_F(TChannelTest, SecondOperationOnABusyRecordIsASetBufferError) {
+  LoopbackPeer peer;
+  auto channel = NewChannel();
+  Connect(*channel, peer);
+  auto chunk = std::make_shared<std::vector<uint8_t>>(16);
+  // A receive is always pending on a connected channel.
+  try {
+    channel->RecvAsync(chunk, 0, 16);
+    FAIL();
+  } catch (const std::exception& e) {
+    EXPECT_STREQ(e.what(), "socket set buffer error: 16, 0, 16");
+  }
+  EXPECT_THROW(channel->SendAsync(chunk, 10, 7), std::logic_error);
+}
+
+TEST_F(TChannelTest, ReleasedChannelStopsQuietly) {
+  LoopbackPeer peer;
+  auto channel = NewChannel();
+  Connect(*channel, peer);
+  int64_t id = channel->Id();
+  service->Remove(id);
+  channel.reset();
+  peer.Write(Frame({1, 2}));
+  PumpFrames(20);
+  EXPECT_TRUE(payloads.empty());
+}
+
+}  // namespace
+}  // namespace Keelson
