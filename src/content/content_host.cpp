@@ -1,0 +1,26 @@
+#include "content/content_host.h"
+
+#include "platform/assets/content_files.h"
+#include "platform/assets/content_system.h"
+#include "platform/assets/ed25519.h"
+
+namespace Keelson {
+
+using keelson::assets::ContentSettings;
+using keelson::assets::ContentSystem;
+
+void StartContentSystem(const ContentOptions& options) {
+  ContentSettings settings;
+  settings.contentPath = options.content;
+  settings.serverUrl = options.contentUrl;
+  if (!options.trustedKeyFile.empty()) {
+    settings.trustedPublicKeyPem = keelson::assets::ReadWholeFile(options.trustedKeyFile);
+    keelson::assets::VerifyKey::FromPem(settings.trustedPublicKeyPem, options.trustedKeyFile.string());
+  }
+  ContentSystem::Install(std::make_unique<ContentSystem>(std::move(settings)));
+  ContentSystem::Current().InitializeAsync();
+}
+
+void SetContentServerUrl(std::string url) { ContentSystem::Current().SetServerUrl(std::move(url)); }
+
+}  // namespace Keelson

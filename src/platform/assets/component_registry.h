@@ -1,0 +1,250 @@
+#pragma once
+// Components by type name, for scenes and templates built from descriptions. Each subsystem registers
+// its own components and their fields once, at start-up, before any description is built:
+//   ComponentRegistry::Global().Register<BoatController>("BoatController")
+//       .Field("transSail", &BoatController::transSail)
+//       .Field("speed", &BoatController::speed);
+// A field's C++ type decides how its JSON value is read (FieldReader below): numbers, booleans,
+// strings, vectors and colours as arrays, Handle<SceneObject> and Handle<SomeComponent> from
+// {"ref": ID}, std::shared_ptr<SomeAsset> from {"asset": ADDRESS}, std::vector of any of these.
+// Main thread only.
+#include <concepts>
+#include <functional>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "platform/assets/assets.h"
+#include "platform/assets/content_error.h"
+#include "platform/engine/component.h"
+#include "platform/engine/handle.h"
+#include "platform/engine/math.h"
+#include "platform/engine/scene_object.h"
+
+namespace keelson::assets {
+
+// What a field value may refer to while a description is built.
+class FieldContext {
+ public:
+  virtual ~FieldContext() = default;
+  // The object with this id in the same description; throws ContentError when there is none.
+  virtual engine::SceneObject& Object(std::string_view id) const = 0;
+  // The asset loaded for this reference; throws ContentError when there is none.
+  virtual std::shared_ptr<Asset> AssetAt(std::string_view address, std::optional<AssetType> type) const = 0;
+};
+
+template <class V, class = void>
+struct FieldReader;
+
+namespace detail {
+[[noreturn]] inline void WrongField(const char* wanted, const nlohmann::json& value) {
+  throw ContentError(std::string("wants ") + wanted + ", not " + value.dump());
+}
+inline float Number(const nlohmann::json& value) {
+  if (!value.is_number()) WrongField("a number", value);
+  return value.get<float>();
+}
+inline const nlohmann::json& Floats(const nlohmann::json& value, size_t minimum, size_t maximum,
+                                    const char* wanted) {
+  if (!value.is_array() || value.size() < minimum || value.size() > maximum) WrongField(wanted, value);
+  for (const auto& v : value)
+    if (!v.is_number()) WrongField(wanted, value);
+  return value;
+}
+inline engine::SceneObject& Referenced(const nlohmann::json& value, const FieldContext& context) {
+  if (!value.is_object() || !value.contains("ref")) WrongField("a reference {\"ref\": ID}", value);
+  return context.Object(value["ref"].get<std::string>());
+}
+}  // namespace detail
+
+template <>
+struct FieldReader<bool> {
+  static bool Read(const nlohmann::json& value, const FieldContext&) {
+    if (!value.is_boolean()) detail::WrongField("true or false", value);
+    return value.get<bool>();
+  }
+};
+
+template <class V>
+struct FieldReader<V, std::enable_if_t<std::is_integral_v<V> && !std::is_same_v<V, bool>>> {
+  static V Read(const nlohmann::json& value, const FieldContext&) {
+    if (!value.is_number_integer()) detail::WrongField("an integer", value);
+    return value.get<V>();
+  }
+};
+
+template <class V>
+struct FieldReader<V, std::enable_if_t<std::is_floating_point_v<V>>> {
+  static V Read(const nlohmann::json& value, const FieldContext&) {
+    if (!value.is_number()) detail::WrongField("a number", value);
+    return value.get<V>();
+  }
+};
+
+template <class V>
+struct FieldReader<V, std::enable_if_t<std::is_enum_v<V>>> {
+  static V Read(const nlohmann::json& value, const FieldContext&) {
+    if (!value.is_number_integer()) detail::WrongField("an integer", value);
+    return static_cast<V>(value.get<std::underlying_type_t<V>>());
+  }
+};
+
+template <>
+struct FieldReader<std::string> {
+  static std::string Read(const nlohmann::json& value, const FieldContext&) {
+    if (!value.is_string()) detail::WrongField("a string", value);
+    return value.get<std::string>();
+  }
+};
+
+template <>
+struct FieldReader<engine::Vector2> {
+  static engine::Vector2 Read(const nlohmann::json& value, const FieldContext&) {
+    const auto& v = detail::Floats(value, 2, 2, "[x, y]");
+    return {v[0].get<float>(), v[1].get<float>()};
+  }
+};
+
+template <>
+struct FieldReader<engine::Vector3> {
+  static engine::Vector3 Read(const nlohmann::json& value, const FieldContext&) {
+    const auto& v = detail::Floats(value, 3, 3, "[x, y, z]");
+    return {v[0].get<float>(), v[1].get<float>(), v[2].get<float>()};
+  }
+};
+
+template <>
+struct FieldReader<engine::Vector4> {
+  static engine::Vector4 Read(const nlohmann::json& value, const FieldContext&) {
+    const auto& v = detail::Floats(value, 4, 4, "[x, y, z, w]");
+    return {v[0].get<float>(), v[1].get<float>(), v[2].get<float>(), v[3].get<float>()};
+  }
+};
+
+template <>
+struct FieldReader<engine::Color> {
+  static engine::Color Read(const nlohmann::json& value, const FieldContext&) {
+    const auto& v = detail::Floats(value, 3, 4, "[r, g, b] or [r, g, b, a]");
+    return {v[0].get<float>(), v[1].get<float>(), v[2].get<float>(),
+            v.size() == 4 ? v[3].get<float>() : 1.0f};
+  }
+};
+
+template <>
+struct FieldReader<engine::Quaternion> {
+  static engine::Quaternion Read(const nlohmann::json& value, const FieldContext& context) {
+    return engine::Quaternion::FromEuler(FieldReader<engine::Vector3>::Read(value, context));
+  }
+};
+
+template <>
+struct FieldReader<engine::Handle<engine::SceneObject>> {
+  static engine::Handle<engine::SceneObject> Read(const nlohmann::json& value, const FieldContext& context) {
+    return detail::Referenced(value, context).GetHandle();
+  }
+};
+
+// A component of the referenced object: the first of type C on it.
+template <class C>
+struct FieldReader<engine::Handle<C>, std::enable_if_t<std::is_base_of_v<engine::Component, C>>> {
+  static engine::Handle<C> Read(const nlohmann::json& value, const FieldContext& context) {
+    engine::SceneObject& object = detail::Referenced(value, context);
+    C* component = object.GetComponent<C>();
+    if (!component)
+      throw ContentError("refers to '" + object.Name() + "', which has no " + engine::SimpleTypeName<C>());
+    return engine::Handle<C>(component->Id());
+  }
+};
+
+template <class A>
+struct FieldReader<std::shared_ptr<A>, std::enable_if_t<std::is_base_of_v<Asset, A>>> {
+  static std::shared_ptr<A> Read(const nlohmann::json& value, const FieldContext& context) {
+    if (!value.is_object() || !value.contains("asset"))
+      detail::WrongField("an asset reference {\"asset\": ADDRESS}", value);
+    std::optional<AssetType> type;
+    if (value.contains("type")) type = ParseAssetType(value["type"].get<std::string>());
+    auto asset = context.AssetAt(value["asset"].get<std::string>(), type);
+    auto typed = std::dynamic_pointer_cast<A>(asset);
+    if (!typed)
+      throw ContentError("wants a " + std::string(AssetTypeName(A::kType)) + " but '" +
+                         value["asset"].get<std::string>() + "' was loaded as " +
+                         std::string(AssetTypeName(asset->Type())) + "; give the reference \"type\": \"" +
+                         std::string(AssetTypeName(A::kType)) + "\"");
+    return typed;
+  }
+};
+
+template <class V>
+struct FieldReader<std::vector<V>> {
+  static std::vector<V> Read(const nlohmann::json& value, const FieldContext& context) {
+    if (!value.is_array()) detail::WrongField("an array", value);
+    std::vector<V> items;
+    for (const auto& item : value) items.push_back(FieldReader<V>::Read(item, context));
+    return items;
+  }
+};
+
+class ComponentType {
+ public:
+  using Factory = std::function<engine::Component&(engine::SceneObject&)>;
+  using Setter = std::function<void(engine::Component&, const nlohmann::json&, const FieldContext&)>;
+
+  ComponentType(std::string name, Factory factory) : name_(std::move(name)), factory_(std::move(factory)) {}
+  const std::string& Name() const { return name_; }
+  engine::Component& AddTo(engine::SceneObject& object) const { return factory_(object); }
+  // Throws ContentError naming the field for an unknown field or a value of the wrong kind.
+  void SetField(engine::Component& component, const std::string& field, const nlohmann::json& value,
+                const FieldContext& context) const;
+  void AddField(std::string name, Setter setter) { setters_[std::move(name)] = std::move(setter); }
+  bool HasField(std::string_view field) const { return setters_.find(field) != setters_.end(); }
+
+ private:
+  std::string name_;
+  Factory factory_;
+  std::map<std::string, Setter, std::less<>> setters_;
+};
+
+template <class T>
+class ComponentTypeBuilder {
+ public:
+  explicit ComponentTypeBuilder(ComponentType& type) : type_(type) {}
+
+  template <class V>
+  ComponentTypeBuilder& Field(std::string name, V T::*member) {
+    type_.AddField(std::move(name),
+                   [member](engine::Component& c, const nlohmann::json& value, const FieldContext& context) {
+                     static_cast<T&>(c).*member = FieldReader<V>::Read(value, context);
+                   });
+    return *this;
+  }
+
+ private:
+  ComponentType& type_;
+};
+
+class ComponentRegistry {
+ public:
+  static ComponentRegistry& Global();
+
+  // Registering a name again replaces its type (a test may do so); the fields start empty.
+  template <class T>
+  requires std::derived_from<T, engine::Component> && std::default_initializable<T> ComponentTypeBuilder<T>
+  Register(std::string name) {
+    auto type = std::make_unique<ComponentType>(
+        name, [](engine::SceneObject& object) -> engine::Component& { return object.AddComponent<T>(); });
+    ComponentType& ref = *type;
+    types_[std::move(name)] = std::move(type);
+    return ComponentTypeBuilder<T>(ref);
+  }
+  const ComponentType* Find(std::string_view name) const;
+
+ private:
+  std::map<std::string, std::unique_ptr<ComponentType>, std::less<>> types_;
+};
+
+}  // namespace keelson::assets

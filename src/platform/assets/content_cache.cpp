@@ -1,0 +1,79 @@
+#include "platform/assets/content_cache.h"
+
+#include "platform/assets/content_error.h"
+#include "platform/assets/content_files.h"
+#include "platform/assets/content_path.h"
+#include "platform/assets/sha256.h"
+
+namespace keelson::assets {
+namespace fs = std::filesystem;
+
+namespace {
+
+void EnsureFolder(const fs::path& folder) {
+  std::error_code error;
+  fs::create_directories(folder, error);
+  if (error) throw ContentError("cannot create " + folder.string() + ": " + error.message());
+}
+
+fs::path CatalogPath(const fs::path& root, std::string_view id) {
+  if (!IsSafeName(id)) throw ContentError("catalog id '" + std::string(id) + "' is not a safe name");
+  return root / "catalogs" / (std::string(id) + ".catalog");
+}
+
+void RequireHash(const BundleInfo& bundle) {
+  if (!IsSha256Hex(bundle.sha256)) throw ContentError("bundle " + bundle.name + " has a malformed sha256");
+}
+
+}  // namespace
+
+ContentCache::ContentCache(fs::path root) : root_(std::move(root)) {}
+
+std::optional<SignedCatalog> ContentCache::ReadCatalog(std::string_view id) const {
+  fs::path file = CatalogPath(root_, id);
+  std::error_code error;
+  if (!fs::exists(file, error)) return std::nullopt;
+  std::string stored = ReadWholeFile(file);
+  size_t newline = stored.find('\n');
+  if (newline == std::string::npos) throw ContentError(file.string() + " is damaged: no signature line");
+  std::string signature = stored.substr(0, newline);
+  return SignedCatalog::FromParts(stored.substr(newline + 1), signature, file.string());
+}
+
+void ContentCache::StoreCatalog(const SignedCatalog& catalog) const {
+  fs::path file = CatalogPath(root_, catalog.catalog.id);
+  EnsureFolder(file.parent_path());
+  StoreFile(file, catalog.signatureHex + "\n" + catalog.json);
+}
+
+fs::path ContentCache::BundlePath(const BundleInfo& bundle) const {
+  RequireHash(bundle);
+  return root_ / "bundles" / (bundle.sha256 + ".zip");
+}
+
+bool ContentCache::HasBundle(const BundleInfo& bundle) const {
+  std::error_code error;
+  auto size = fs::file_size(BundlePath(bundle), error);
+  return !error && size == bundle.size;
+}
+
+fs::path ContentCache::PartialPath(const BundleInfo& bundle) const {
+  RequireHash(bundle);
+  EnsureFolder(root_ / "downloads");
+  return root_ / "downloads" / (bundle.sha256 + ".part");
+}
+
+void ContentCache::AdmitBundle(const BundleInfo& bundle, std::string_view sha256) const {
+  fs::path partial = PartialPath(bundle);
+  std::error_code error;
+  auto size = fs::file_size(partial, error);
+  if (error || size != bundle.size || sha256 != bundle.sha256) {
+    fs::remove(partial, error);
+    throw ContentError("bundle " + bundle.name +
+                       " does not match the SHA-256 its catalog gives; the download was discarded");
+  }
+  EnsureFolder(root_ / "bundles");
+  CommitFile(partial, BundlePath(bundle));
+}
+
+}  // namespace keelson::assets

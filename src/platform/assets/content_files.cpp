@@ -1,0 +1,53 @@
+#include "platform/assets/content_files.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "platform/assets/content_error.h"
+#include "platform/engine/atomic_file.h"
+
+namespace keelson::assets {
+namespace {
+
+void SyncPath(const std::filesystem::path& path, int flags) {
+  int fd = ::open(path.c_str(), flags | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+}  // namespace
+
+void CommitFile(const std::filesystem::path& finished, const std::filesystem::path& target) {
+  SyncPath(finished, O_RDONLY);
+  std::error_code error;
+  std::filesystem::rename(finished, target, error);
+  if (error) {
+    std::string message = error.message();
+    std::filesystem::remove(finished, error);
+    throw ContentError("cannot store " + target.string() + ": " + message);
+  }
+  SyncPath(target.parent_path(), O_RDONLY | O_DIRECTORY);
+}
+
+void StoreFile(const std::filesystem::path& target, std::string_view bytes) {
+  try {
+    engine::WriteFileAtomically(target, bytes);
+  } catch (const std::filesystem::filesystem_error& e) {
+    throw ContentError("cannot store " + target.string() + ": " + e.code().message());
+  }
+}
+
+std::string ReadWholeFile(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw ContentError("cannot read " + file.string());
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (in.bad()) throw ContentError("cannot read " + file.string());
+  return text.str();
+}
+
+}  // namespace keelson::assets

@@ -1,0 +1,174 @@
+#pragma once
+// The content system: addressable assets with labels, from a loose development folder or from built,
+// signed content, with remote catalog updates and bundle downloads.
+//
+// One system exists at a time (Install/Current); the host makes it from its settings. Everything is
+// requested on the main thread and answered there; file reading and decoding run on worker threads and
+// HTTP transfers on a transfer thread of their own, each working on copies of what it needs, so that no
+// state is shared with the main thread but the queues.
+//
+// Keys are addresses or labels. Loads are reference-counted per asset: what is loaded stays until every
+// load that holds it is released (through its handle or through the asset itself); releasing more than
+// was loaded is an error. A failed request completes with an empty result after its error has been
+// written to the engine log.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/assets/assets.h"
+#include "platform/assets/catalog_set.h"
+#include "platform/assets/http_client.h"
+#include "platform/assets/object_template.h"
+#include "platform/assets/operation.h"
+#include "platform/engine/scene.h"
+
+namespace keelson::assets {
+
+struct ContentSettings {
+  // A loose content folder, a built content folder, or a built folder's catalog.json; empty: no content.
+  std::filesystem::path contentPath;
+  // The content server's base URL (what a built folder is served under); empty: no remote updates.
+  std::string serverUrl;
+  // PEM text of the Ed25519 public key that remote catalogs must be signed with. Without it no remote
+  // catalog is accepted; with it the built-in and cached catalogs must verify too.
+  std::string trustedPublicKeyPem;
+  // Where downloaded catalogs and bundles are kept; empty: "content" in the application's data folder.
+  std::filesystem::path cacheFolder;
+  HttpSettings http;
+  int workerThreads = 2;
+};
+
+// How the keys of a multi-key request combine: None and Union both take every asset of every key.
+enum class MergeMode { None, Union };
+
+class SceneRecord;
+
+// A scene loaded from content: the engine scene once it is activated.
+class SceneInstance {
+ public:
+  SceneInstance() = default;
+  explicit SceneInstance(std::shared_ptr<SceneRecord> record) : record_(std::move(record)) {}
+
+  bool Valid() const { return record_ != nullptr; }
+  // Null until activated, and after the scene has been unloaded.
+  engine::Scene* Scene() const;
+  bool IsActivated() const;
+  // Builds a scene that was loaded without activation. Throws ContentError when the load failed, the
+  // scene is already active, or its objects cannot be built.
+  void Activate();
+
+  const std::shared_ptr<SceneRecord>& Record() const { return record_; }
+
+ private:
+  std::shared_ptr<SceneRecord> record_;
+};
+
+class ContentSystem {
+ public:
+  explicit ContentSystem(ContentSettings settings);
+  ~ContentSystem();
+  ContentSystem(const ContentSystem&) = delete;
+  ContentSystem& operator=(const ContentSystem&) = delete;
+
+  // The installed system; Current() throws ContentError when none is installed.
+  static void Install(std::unique_ptr<ContentSystem> system);
+  static void Uninstall();
+  static ContentSystem& Current();
+  static bool Exists();
+
+  const ContentSettings& Settings() const;
+  // The content server's base URL; takes effect for the next check.
+  void SetServerUrl(std::string url);
+
+  // Reads the built-in and cached catalogs (or scans the loose folder). Requests made before it has
+  // finished wait for it; the first request starts it. Returns the same operation every time.
+  OperationHandle<void> InitializeAsync();
+
+  // Identifiers of the loaded catalogs whose copy on the content server differs (by SHA-256).
+  OperationHandle<std::vector<std::string>> CheckForCatalogUpdates(bool autoRelease = true);
+  // Downloads the server's catalogs for these identifiers, verifies their signatures against the trusted
+  // key, stores them in the cache and switches over; returns their locators.
+  OperationHandle<std::vector<ResourceLocator>> UpdateCatalogs(std::vector<std::string> catalogIds,
+                                                               bool autoRelease = true);
+  std::vector<ResourceLocator> ResourceLocators() const;
+  // Bytes of the bundles that the keys need and that are neither built in nor cached.
+  OperationHandle<int64_t> GetDownloadSizeAsync(std::vector<std::string> keys);
+  // Downloads those bundles into the cache, each checked against its SHA-256 first; an interrupted
+  // bundle resumes where it stopped on the next call.
+  OperationHandle<void> DownloadDependenciesAsync(std::vector<std::string> keys, MergeMode mode,
+                                                  bool autoRelease = false);
+
+  // One asset of type T for the key (the first that has it).
+  template <class T>
+  OperationHandle<std::shared_ptr<T>> LoadAssetAsync(std::string key, int priority = 0) {
+    auto op = std::make_shared<TypedOperation<std::shared_ptr<T>>>();
+    StartLoadOne(std::move(key), T::kType, priority, *op,
+                 [op](std::shared_ptr<Asset> asset, std::string error) {
+                   if (asset)
+                     op->Succeed(std::static_pointer_cast<T>(std::move(asset)));
+                   else
+                     op->Fail(std::move(error));
+                 });
+    return OperationHandle<std::shared_ptr<T>>(op);
+  }
+
+  // Every asset of type T for the keys, in content order; `each` runs on the main thread for every
+  // asset as it arrives.
+  template <class T>
+  OperationHandle<std::vector<std::shared_ptr<T>>> LoadAssetsAsync(
+      std::vector<std::string> keys, std::function<void(const std::shared_ptr<T>&)> each,
+      MergeMode mode = MergeMode::Union) {
+    using Result = std::vector<std::shared_ptr<T>>;
+    auto op = std::make_shared<TypedOperation<Result>>();
+    std::function<void(const std::shared_ptr<Asset>&)> perAsset;
+    if (each)
+      perAsset = [each = std::move(each)](const std::shared_ptr<Asset>& a) {
+        each(std::static_pointer_cast<T>(a));
+      };
+    StartLoadMany(std::move(keys), T::kType, mode, *op, std::move(perAsset),
+                  [op](std::vector<std::shared_ptr<Asset>> assets, std::string error) {
+                    if (!error.empty()) return op->Fail(std::move(error));
+                    Result typed;
+                    for (auto& a : assets) typed.push_back(std::static_pointer_cast<T>(std::move(a)));
+                    op->Succeed(std::move(typed));
+                  });
+    return OperationHandle<Result>(op);
+  }
+
+  // A scene by address. Without activation the scene is loaded and its assets held, but its objects are
+  // built only by SceneInstance::Activate. Higher priorities are read first.
+  OperationHandle<SceneInstance> LoadSceneAsync(std::string address, engine::SceneLoadMode mode,
+                                                bool activateOnLoad = true, int priority = 100);
+  OperationHandle<SceneInstance> UnloadSceneAsync(SceneInstance scene, bool autoRelease = true);
+
+  // Gives back what a request holds; the handle becomes invalid. Throws ContentError for an empty
+  // handle or one already released.
+  template <class T>
+  void Release(const OperationHandle<T>& handle) {
+    if (!handle.State()) throw ContentError("cannot release an empty operation handle");
+    handle.State()->Release();
+  }
+  // Gives back one reference of an asset obtained from a load. Throws ContentError when no load holds it.
+  void Release(const std::shared_ptr<Asset>& asset);
+  // References the loads hold on this asset; 0 when it is not loaded.
+  int ReferenceCount(const std::shared_ptr<Asset>& asset) const;
+  // Assets loaded now (each counted once).
+  size_t LoadedAssetCount() const;
+
+ private:
+  friend class SceneInstance;
+  friend class SceneRecord;
+  using OneDone = std::function<void(std::shared_ptr<Asset>, std::string)>;
+  using ManyDone = std::function<void(std::vector<std::shared_ptr<Asset>>, std::string)>;
+  void StartLoadOne(std::string key, AssetType type, int priority, OperationState& op, OneDone done);
+  void StartLoadMany(std::vector<std::string> keys, AssetType type, MergeMode mode, OperationState& op,
+                     std::function<void(const std::shared_ptr<Asset>&)> each, ManyDone done);
+
+  class Impl;
+  std::shared_ptr<Impl> impl_;
+};
+
+}  // namespace keelson::assets

@@ -1,0 +1,149 @@
+// The content system's remote side: catalog checks and updates, download sizes and downloads.
+#include "platform/assets/content_system.h"
+#include "platform/assets/content_system_internal.h"
+
+namespace keelson::assets {
+
+OperationHandle<std::vector<std::string>> ContentSystem::CheckForCatalogUpdates(bool autoRelease) {
+  using Result = std::vector<std::string>;
+  auto op = std::make_shared<TypedOperation<Result>>();
+  op->SetAutoRelease(autoRelease);
+  auto fail = [op](const std::string& error) {
+    Impl::Report(error);
+    op->Fail(error);
+  };
+  impl_->WhenReady([impl = impl_.get(), op, fail](const std::string& initError) {
+    if (!initError.empty()) return fail(initError);
+    std::vector<std::pair<std::string, std::string>> built;  // id, hash
+    for (const auto& slot : impl->catalogs_.Slots())
+      if (!slot.Loose()) built.emplace_back(slot.catalog.id, slot.hash);
+    if (impl->settings_.serverUrl.empty() || built.empty()) return op->Succeed(Result{});
+    impl->transfers_.Submit([impl, remote = impl->Remote(), built, op, fail] {
+      std::string hash, error;
+      try {
+        hash = remote.FetchCatalogHash();
+      } catch (const std::exception& e) {
+        error = std::string("the catalog update check failed: ") + e.what();
+      }
+      impl->Post([op, fail, built, hash, error](Impl&) {
+        if (!error.empty()) return fail(error);
+        Result changed;
+        for (const auto& [id, localHash] : built)
+          if (localHash != hash) changed.push_back(id);
+        op->Succeed(std::move(changed));
+      });
+    });
+  });
+  return OperationHandle<Result>(op);
+}
+
+OperationHandle<std::vector<ResourceLocator>> ContentSystem::UpdateCatalogs(
+    std::vector<std::string> catalogIds, bool autoRelease) {
+  using Result = std::vector<ResourceLocator>;
+  auto op = std::make_shared<TypedOperation<Result>>();
+  op->SetAutoRelease(autoRelease);
+  auto fail = [op](const std::string& error) {
+    Impl::Report(error);
+    op->Fail(error);
+  };
+  impl_->WhenReady([impl = impl_.get(), op, fail, ids = std::move(catalogIds)](const std::string& initError) {
+    if (!initError.empty()) return fail(initError);
+    if (ids.empty()) return op->Succeed(Result{});
+    if (impl->settings_.serverUrl.empty())
+      return fail("no content server is set: catalogs cannot be updated");
+    if (!impl->trusted_)
+      return fail("no trusted public key is set: catalogs from " + impl->settings_.serverUrl +
+                  " cannot be verified");
+    for (const auto& id : ids) {
+      const CatalogSlot* slot = impl->catalogs_.Find(id);
+      if (!slot || slot->Loose()) return fail("no built catalog '" + id + "' is loaded");
+    }
+    impl->transfers_.Submit(
+        [impl, remote = impl->Remote(), trusted = *impl->trusted_, cache = impl->cache_, ids, op, fail] {
+          auto fetched = std::make_shared<SignedCatalog>();
+          std::string error;
+          try {
+            *fetched = remote.FetchCatalog(trusted);
+            if (std::find(ids.begin(), ids.end(), fetched->catalog.id) == ids.end())
+              throw ContentError("the content server's catalog is '" + fetched->catalog.id +
+                                 "', which was not asked for");
+            cache.StoreCatalog(*fetched);
+          } catch (const std::exception& e) {
+            error = std::string("the catalog update failed: ") + e.what();
+          }
+          impl->Post([op, fail, fetched, error](Impl& self) {
+            if (!error.empty()) return fail(error);
+            std::string id = fetched->catalog.id;
+            self.catalogs_.Replace(fetched->catalog, fetched->Hash());
+            Result locators;
+            for (auto& locator : self.catalogs_.Locators())
+              if (locator.LocatorId == id) locators.push_back(std::move(locator));
+            op->Succeed(std::move(locators));
+          });
+        });
+  });
+  return OperationHandle<Result>(op);
+}
+
+OperationHandle<int64_t> ContentSystem::GetDownloadSizeAsync(std::vector<std::string> keys) {
+  auto op = std::make_shared<TypedOperation<int64_t>>();
+  impl_->WhenReady([impl = impl_.get(), op, keys = std::move(keys)](const std::string& initError) {
+    try {
+      if (!initError.empty()) throw ContentError(initError);
+      int64_t size = 0;
+      for (const auto& needed : impl->catalogs_.BundlesFor(keys, impl->cache_))
+        if (!needed.available) size += static_cast<int64_t>(needed.bundle.size);
+      op->Succeed(size);
+    } catch (const ContentError& e) {
+      Impl::Report(e.what());
+      op->Fail(e.what());
+    }
+  });
+  return OperationHandle<int64_t>(op);
+}
+
+OperationHandle<void> ContentSystem::DownloadDependenciesAsync(std::vector<std::string> keys, MergeMode,
+                                                               bool autoRelease) {
+  auto op = std::make_shared<TypedOperation<void>>();
+  op->SetAutoRelease(autoRelease);
+  auto fail = [op](const std::string& error) {
+    Impl::Report(error);
+    op->Fail(error);
+  };
+  impl_->WhenReady([impl = impl_.get(), op, fail, keys = std::move(keys)](const std::string& initError) {
+    std::vector<BundleInfo> missing;
+    uint64_t total = 0;
+    try {
+      if (!initError.empty()) throw ContentError(initError);
+      for (auto& needed : impl->catalogs_.BundlesFor(keys, impl->cache_))
+        if (!needed.available) {
+          total += needed.bundle.size;
+          missing.push_back(std::move(needed.bundle));
+        }
+    } catch (const ContentError& e) {
+      return fail(e.what());
+    }
+    if (missing.empty()) return op->Succeed();
+    if (impl->settings_.serverUrl.empty())
+      return fail("no content server is set: bundles cannot be downloaded");
+    auto arrived = std::make_shared<std::atomic<uint64_t>>(0);
+    op->SetProgressSource(
+        [arrived, total] { return static_cast<float>(static_cast<double>(*arrived) / total); });
+    impl->transfers_.Submit(
+        [impl, remote = impl->Remote(), cache = impl->cache_, missing, arrived, op, fail] {
+          std::string error;
+          try {
+            remote.DownloadBundles(missing, cache, [&](uint64_t bytes) { *arrived = bytes; });
+          } catch (const std::exception& e) {
+            error = std::string("the download of the dependencies failed: ") + e.what();
+          }
+          impl->Post([op, fail, error](Impl&) {
+            if (!error.empty()) return fail(error);
+            op->Succeed();
+          });
+        });
+  });
+  return OperationHandle<void>(op);
+}
+
+}  // namespace keelson::assets

@@ -1,0 +1,42 @@
+#pragma once
+// Blocking HTTP and HTTPS transfers through libcurl, for the content system's worker thread. Only the
+// http and https schemes are allowed, redirects are not followed, and a transfer that stalls is ended.
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace keelson::assets {
+
+struct HttpSettings {
+  std::string caFile;  // extra CA certificates for HTTPS (PEM); empty: the system's
+  long connectTimeoutSeconds = 15;
+  long stallSeconds = 30;  // less than one byte a second for this long ends the transfer
+};
+
+class HttpClient {
+ public:
+  explicit HttpClient(HttpSettings settings = {});
+
+  // The body of a 200 answer. Throws ContentError naming the URL for a transport failure, another
+  // status, or a body longer than `maxBytes`; `stop` ends the transfer early.
+  std::string Get(const std::string& url, size_t maxBytes, const std::atomic<bool>* stop = nullptr) const;
+
+  // Brings `partial` up to `expectedSize` bytes: a file that already holds some continues with a range
+  // request, and starts over when the server answers with the whole body. `progress` gets the bytes the
+  // file holds; `stop` ends the transfer early. Returns the SHA-256 of the whole file, taken as the
+  // bytes arrive. Throws ContentError naming the URL on any failure, keeping what has arrived, so that
+  // the next call resumes.
+  std::string Download(const std::string& url, const std::filesystem::path& partial, uint64_t expectedSize,
+                       const std::function<void(uint64_t)>& progress, const std::atomic<bool>* stop) const;
+
+ private:
+  HttpSettings settings_;
+};
+
+// `base` and `name` joined by exactly one '/'.
+std::string JoinUrl(std::string_view base, std::string_view name);
+
+}  // namespace keelson::assets

@@ -1,0 +1,48 @@
+#pragma once
+// The content server: the built content folder served under a base URL (catalog.hash, catalog.json,
+// catalog.sig, bundles/<name>). Blocking calls for the content system's transfer thread.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/assets/catalog.h"
+#include "platform/assets/content_cache.h"
+#include "platform/assets/ed25519.h"
+#include "platform/assets/http_client.h"
+#include "platform/assets/signed_catalog.h"
+
+namespace keelson::assets {
+
+class RemoteContent {
+ public:
+  // `stop`, when given, ends any transfer of this object early (the content system's shutdown).
+  RemoteContent(std::string baseUrl, HttpSettings http,
+                std::shared_ptr<const std::atomic<bool>> stop = nullptr);
+
+  const std::string& BaseUrl() const { return baseUrl_; }
+
+  // The SHA-256 of the server's catalog. Throws ContentError naming the URL.
+  std::string FetchCatalogHash() const;
+  // The server's catalog, after its signature has verified against `trusted`. Throws ContentError
+  // naming the URL and what failed.
+  SignedCatalog FetchCatalog(const VerifyKey& trusted) const;
+  // Downloads (or resumes) bundles one after another and admits each to the cache once its SHA-256
+  // matches; a finished bundle is flushed to disk and admitted while the next one transfers.
+  // `progress` gets the bytes that have arrived so far, resumed ones included. The first failure is
+  // thrown once every admission has ended; bundles admitted before it stay cached.
+  void DownloadBundles(const std::vector<BundleInfo>& bundles, const ContentCache& cache,
+                       const std::function<void(uint64_t)>& progress) const;
+
+ private:
+  std::string BundleUrl(const BundleInfo& bundle) const;
+  void Admit(const BundleInfo& bundle, const ContentCache& cache, const std::string& sha256) const;
+
+  std::string baseUrl_;
+  HttpClient http_;
+  std::shared_ptr<const std::atomic<bool>> stop_;
+};
+
+}  // namespace keelson::assets

@@ -1,0 +1,153 @@
+#include "platform/assets/scene_description.h"
+
+#include <algorithm>
+#include <set>
+
+#include "platform/assets/content_error.h"
+
+namespace keelson::assets {
+namespace {
+
+using nlohmann::json;
+
+class Parser {
+ public:
+  explicit Parser(std::string_view origin) : origin_(origin) {}
+
+  [[noreturn]] void Fail(const std::string& what) const { throw ContentError(origin_ + ": " + what); }
+
+  ObjectDescription Object(const json& value, const std::string& where) {
+    if (!value.is_object()) Fail(where + " is not an object");
+    for (const auto& [key, v] : value.items())
+      if (key != "id" && key != "name" && key != "active" && key != "position" && key != "rotation" &&
+          key != "scale" && key != "components" && key != "children")
+        Fail(where + " has the unknown key \"" + key + "\"");
+    ObjectDescription object;
+    if (!value.contains("name") || !value["name"].is_string()) Fail(where + " needs a string \"name\"");
+    object.name = value["name"].get<std::string>();
+    std::string named = where + " ('" + object.name + "')";
+    if (value.contains("id")) {
+      if (!value["id"].is_string() || value["id"].get<std::string>().empty())
+        Fail(named + ": \"id\" must be a non-empty string");
+      object.id = value["id"].get<std::string>();
+      if (!ids_.insert(object.id).second) Fail(named + ": the id '" + object.id + "' is used twice");
+    }
+    if (value.contains("active")) {
+      if (!value["active"].is_boolean()) Fail(named + ": \"active\" must be true or false");
+      object.active = value["active"].get<bool>();
+    }
+    object.position = Vector(value, "position", named, object.position);
+    object.rotation = Vector(value, "rotation", named, object.rotation);
+    object.scale = Vector(value, "scale", named, object.scale);
+    if (value.contains("components")) {
+      if (!value["components"].is_array()) Fail(named + ": \"components\" must be an array");
+      for (const json& c : value["components"]) object.components.push_back(Component(c, named));
+    }
+    if (value.contains("children")) {
+      if (!value["children"].is_array()) Fail(named + ": \"children\" must be an array");
+      size_t i = 0;
+      for (const json& child : value["children"])
+        object.children.push_back(Object(child, named + " child " + std::to_string(i++)));
+    }
+    return object;
+  }
+
+  void CheckReferences() const {
+    for (const auto& [id, where] : references_)
+      if (!ids_.contains(id)) Fail(where + " refers to the id '" + id + "', which no object has");
+  }
+
+  std::vector<AssetReference> assets;
+
+ private:
+  engine::Vector3 Vector(const json& value, const char* key, const std::string& where,
+                         engine::Vector3 fallback) const {
+    if (!value.contains(key)) return fallback;
+    const json& v = value[key];
+    if (!v.is_array() || v.size() != 3 || !v[0].is_number() || !v[1].is_number() || !v[2].is_number())
+      Fail(where + ": \"" + key + "\" must be an array of 3 numbers");
+    return {v[0].get<float>(), v[1].get<float>(), v[2].get<float>()};
+  }
+
+  ComponentDescription Component(const json& value, const std::string& where) {
+    if (!value.is_object() || !value.contains("type") || !value["type"].is_string())
+      Fail(where + " has a component without a string \"type\"");
+    ComponentDescription component;
+    component.type = value["type"].get<std::string>();
+    std::string named = where + " component " + component.type;
+    for (const auto& [key, v] : value.items())
+      if (key != "type" && key != "enabled" && key != "fields")
+        Fail(named + " has the unknown key \"" + key + "\"");
+    if (value.contains("enabled")) {
+      if (!value["enabled"].is_boolean()) Fail(named + ": \"enabled\" must be true or false");
+      component.enabled = value["enabled"].get<bool>();
+    }
+    if (value.contains("fields")) {
+      if (!value["fields"].is_object()) Fail(named + ": \"fields\" must be an object");
+      component.fields = value["fields"];
+      for (const auto& [field, v] : component.fields.items()) Scan(v, named + " field " + field);
+    }
+    return component;
+  }
+
+  // Collects the references inside one field value.
+  void Scan(const json& value, const std::string& where) {
+    if (value.is_array()) {
+      for (const json& item : value) Scan(item, where);
+      return;
+    }
+    if (!value.is_object()) return;
+    if (value.contains("ref")) {
+      if (!value["ref"].is_string() || value.size() != 1) Fail(where + ": a reference is {\"ref\": ID}");
+      references_.emplace_back(value["ref"].get<std::string>(), where);
+      return;
+    }
+    if (value.contains("asset")) {
+      bool typeOk = !value.contains("type") || value["type"].is_string();
+      if (!value["asset"].is_string() || !typeOk || value.size() > 2 ||
+          (value.size() == 2 && !value.contains("type")))
+        Fail(where + ": an asset reference is {\"asset\": ADDRESS, \"type\": TYPE}");
+      AssetReference reference{value["asset"].get<std::string>(), std::nullopt};
+      if (value.contains("type")) {
+        reference.type = ParseAssetType(value["type"].get<std::string>());
+        if (!reference.type) Fail(where + ": unknown asset type '" + value["type"].get<std::string>() + "'");
+      }
+      if (std::find(assets.begin(), assets.end(), reference) == assets.end()) assets.push_back(reference);
+      return;
+    }
+    for (const auto& [key, v] : value.items()) Scan(v, where);
+  }
+
+  std::string origin_;
+  std::set<std::string> ids_;
+  std::vector<std::pair<std::string, std::string>> references_;
+};
+
+}  // namespace
+
+SceneDescription SceneDescription::Parse(std::string_view text, std::string_view origin, bool singleRoot) {
+  Parser parser(origin);
+  json root;
+  try {
+    root = json::parse(text);
+  } catch (const json::parse_error& e) {
+    parser.Fail(std::string("is not valid JSON: ") + e.what());
+  }
+  SceneDescription description;
+  if (singleRoot) {
+    if (!root.is_object() || !root.contains("object") || root.size() != 1)
+      parser.Fail("an object template is {\"object\": {...}}");
+    description.roots.push_back(parser.Object(root["object"], "the object"));
+  } else {
+    if (!root.is_object() || !root.contains("objects") || !root["objects"].is_array() || root.size() != 1)
+      parser.Fail("a scene is {\"objects\": [...]}");
+    size_t i = 0;
+    for (const json& object : root["objects"])
+      description.roots.push_back(parser.Object(object, "object " + std::to_string(i++)));
+  }
+  parser.CheckReferences();
+  description.assets = std::move(parser.assets);
+  return description;
+}
+
+}  // namespace keelson::assets

@@ -1,0 +1,78 @@
+#include "platform/assets/sha256.h"
+
+#include <openssl/evp.h>
+
+#include <array>
+#include <fstream>
+
+#include "platform/assets/content_error.h"
+
+namespace keelson::assets {
+
+struct Sha256::Context {
+  EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+  ~Context() { EVP_MD_CTX_free(ctx); }
+};
+
+Sha256::Sha256() : context_(std::make_unique<Context>()) {
+  if (context_->ctx == nullptr || EVP_DigestInit_ex(context_->ctx, EVP_sha256(), nullptr) != 1)
+    throw ContentError("SHA-256 could not be initialised");
+}
+
+Sha256::~Sha256() = default;
+
+void Sha256::Update(std::span<const uint8_t> data) {
+  if (!data.empty()) EVP_DigestUpdate(context_->ctx, data.data(), data.size());
+}
+
+void Sha256::Update(std::string_view data) {
+  if (!data.empty()) EVP_DigestUpdate(context_->ctx, data.data(), data.size());
+}
+
+std::string Sha256::FinishHex() {
+  std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
+  unsigned int length = 0;
+  EVP_DigestFinal_ex(context_->ctx, digest.data(), &length);
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string hex;
+  hex.reserve(length * 2);
+  for (unsigned int i = 0; i < length; ++i) {
+    hex.push_back(kHex[digest[i] >> 4]);
+    hex.push_back(kHex[digest[i] & 0xF]);
+  }
+  return hex;
+}
+
+std::string Sha256Hex(std::span<const uint8_t> data) {
+  Sha256 sha;
+  sha.Update(data);
+  return sha.FinishHex();
+}
+
+std::string Sha256Hex(std::string_view data) {
+  Sha256 sha;
+  sha.Update(data);
+  return sha.FinishHex();
+}
+
+std::string Sha256FileHex(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw ContentError("cannot read " + file.string());
+  Sha256 sha;
+  std::array<char, 1 << 16> buffer{};
+  while (in) {
+    in.read(buffer.data(), buffer.size());
+    sha.Update(std::string_view(buffer.data(), static_cast<size_t>(in.gcount())));
+  }
+  if (in.bad()) throw ContentError("cannot read " + file.string());
+  return sha.FinishHex();
+}
+
+bool IsSha256Hex(std::string_view text) {
+  if (text.size() != 64) return false;
+  for (char c : text)
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  return true;
+}
+
+}  // namespace keelson::assets

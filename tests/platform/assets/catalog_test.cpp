@@ -1,0 +1,73 @@
+#include "platform/assets/catalog.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/assets/content_error.h"
+
+namespace keelson::assets {
+namespace {
+
+const std::string kSha(64, 'a');
+
+Catalog Sample() {
+  Catalog c;
+  c.id = "main";
+  c.builtAt = 1700000000;
+  c.bundles = {{"scripts.zip", 120, kSha}};
+  c.assets = {{"bundle.js", "bundle", AssetType::Text, {"JS"}, "scripts.zip", "bundle.js"}};
+  return c;
+}
+
+TEST(Catalog, RoundTrip) {
+  Catalog parsed = Catalog::Parse(Sample().ToJson(), "test");
+  EXPECT_EQ(parsed.id, "main");
+  EXPECT_EQ(parsed.builtAt, 1700000000);
+  ASSERT_EQ(parsed.bundles.size(), 1u);
+  EXPECT_EQ(parsed.bundles[0].size, 120u);
+  ASSERT_EQ(parsed.assets.size(), 1u);
+  EXPECT_EQ(parsed.assets[0].labels, std::vector<std::string>{"JS"});
+  EXPECT_EQ(parsed.assets[0].type, AssetType::Text);
+  EXPECT_EQ(parsed.ToJson(), Sample().ToJson());
+}
+
+TEST(Catalog, MalformedCatalogsAreRefusedWithTheFieldNamed) {
+  struct Case {
+    const char* what;
+    std::function<void(Catalog&)> damage;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"unsafe id", [](Catalog& c) { c.id = "../x"; }, "catalog id '../x' is not a safe name"},
+      {"unsafe bundle",
+       [](Catalog& c) {
+         c.bundles[0].name = "../../etc/x";
+         c.assets[0].bundle = "../../etc/x";
+       },
+       "bundle name '../../etc/x' is not a safe file name"},
+      {"bad hash", [](Catalog& c) { c.bundles[0].sha256 = "abc"; },
+       "bundle 'scripts.zip' has a malformed sha256"},
+      {"unlisted bundle", [](Catalog& c) { c.assets[0].bundle = "other.zip"; },
+       "names the unlisted bundle 'other.zip'"},
+      {"escaping path", [](Catalog& c) { c.assets[0].path = "../x.js"; }, "has a path that contains '..'"},
+      {"twice", [](Catalog& c) { c.bundles.push_back(c.bundles[0]); },
+       "bundle 'scripts.zip' is listed twice"},
+  };
+  for (const auto& c : cases) {
+    Catalog catalog = Sample();
+    c.damage(catalog);
+    try {
+      Catalog::Parse(catalog.ToJson(), "remote catalog");
+      ADD_FAILURE() << c.what << " was accepted";
+    } catch (const ContentError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << c.what << ": " << e.what();
+      EXPECT_EQ(std::string(e.what()).rfind("remote catalog: ", 0), 0u) << e.what();
+    }
+  }
+  for (const char* text : {"", "[]", "{\"format\": 2}", "{\"format\": 1, \"id\": 5}",
+                           "{\"format\": 1, \"id\": \"a\", "
+                           "\"builtAt\": 1, \"bundles\": {}}"})
+    EXPECT_THROW(Catalog::Parse(text, "x"), ContentError) << text;
+}
+
+}  // namespace
+}  // namespace keelson::assets

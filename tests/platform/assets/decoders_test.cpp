@@ -1,0 +1,98 @@
+#include "platform/assets/decoders.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "platform/assets/content_error.h"
+
+namespace keelson::assets {
+namespace {
+
+std::vector<uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
+
+std::string Le(uint32_t value, int bytes) {
+  std::string s;
+  for (int i = 0; i < bytes; ++i) s.push_back(static_cast<char>(value >> (8 * i)));
+  return s;
+}
+
+std::string Fmt(uint16_t format, uint16_t channels, uint32_t rate, uint16_t bits) {
+  return "fmt " + Le(16, 4) + Le(format, 2) + Le(channels, 2) + Le(rate, 4) +
+         Le(rate * channels * bits / 8, 4) + Le(channels * bits / 8, 2) + Le(bits, 2);
+}
+
+std::string Riff(const std::string& chunks) {
+  return "RIFF" + Le(static_cast<uint32_t>(4 + chunks.size()), 4) + "WAVE" + chunks;
+}
+
+TEST(Decoders, WavSampleFormats) {
+  struct Case {
+    const char* what;
+    std::string wav;
+    int channels;
+    std::vector<float> samples;
+  };
+  float f = 0.25f;
+  uint32_t raw;
+  std::memcpy(&raw, &f, 4);
+  const Case cases[] = {
+      {"8-bit", Riff(Fmt(1, 1, 100, 8) + "data" + Le(2, 4) + std::string("\x80\x00", 2)), 1, {0.0f, -1.0f}},
+      {"16-bit stereo",
+       Riff(Fmt(1, 2, 100, 16) + "data" + Le(4, 4) + Le(0x4000, 2) + Le(0xC000, 2)),
+       2,
+       {0.5f, -0.5f}},
+      {"24-bit", Riff(Fmt(1, 1, 100, 24) + "data" + Le(3, 4) + Le(0x400000, 3)), 1, {0.5f}},
+      {"float", Riff(Fmt(3, 1, 100, 32) + "data" + Le(4, 4) + Le(raw, 4)), 1, {0.25f}},
+      {"odd chunk before data",
+       Riff("LIST" + Le(3, 4) + "abc" + std::string(1, '\0') + Fmt(1, 1, 100, 16) + "data" + Le(2, 4) +
+            Le(0x4000, 2)),
+       1,
+       {0.5f}},
+      {"truncated data keeps whole samples",
+       Riff(Fmt(1, 1, 100, 16) + "data" + Le(100, 4) + Le(0x4000, 2) + "x"),
+       1,
+       {0.5f}},
+  };
+  for (const auto& c : cases) {
+    auto clip = DecodeWav("a", Bytes(c.wav), "a.wav");
+    EXPECT_EQ(clip->Channels(), c.channels) << c.what;
+    EXPECT_EQ(clip->Frequency(), 100) << c.what;
+    ASSERT_EQ(clip->Samples().size(), c.samples.size()) << c.what;
+    for (size_t i = 0; i < c.samples.size(); ++i) EXPECT_FLOAT_EQ(clip->Samples()[i], c.samples[i]) << c.what;
+  }
+}
+
+TEST(Decoders, BadFilesAreNamedNotCrashedOn) {
+  struct Case {
+    std::string wav;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"", "a.wav is not a usable WAV file: no RIFF/WAVE header"},
+      {Riff("data" + Le(0, 4)), "a.wav is not a usable WAV file: no fmt chunk or no channels"},
+      {Riff(Fmt(1, 1, 100, 16)), "a.wav is not a usable WAV file: no data chunk"},
+      {Riff(Fmt(2, 1, 100, 4) + "data" + Le(0, 4)),
+       "a.wav is not a usable WAV file: format 2 with 4-bit samples is not supported"},
+      {Riff(Fmt(1, 1, 0, 16) + "data" + Le(0, 4)), "a.wav is not a usable WAV file: a sample rate of 0"},
+      {Riff("fmt " + Le(1000, 4) + "xx"),
+       "a.wav is not a usable WAV file: a chunk runs past the end of the file"},
+  };
+  for (const auto& c : cases) {
+    try {
+      DecodeWav("a", Bytes(c.wav), "a.wav");
+      ADD_FAILURE() << c.error;
+    } catch (const ContentError& e) {
+      EXPECT_STREQ(e.what(), c.error);
+    }
+  }
+  try {
+    DecodeTexture("t", Bytes("\x89PNG not really"), "t.png");
+    FAIL();
+  } catch (const ContentError& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("t.png is not a readable image: ", 0), 0u) << e.what();
+  }
+}
+
+}  // namespace
+}  // namespace keelson::assets

@@ -1,0 +1,188 @@
+#include "platform/assets/remote_content.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "fixtures/http_test_server.h"
+#include "fixtures/test_files.h"
+#include "fixtures/tls_test_server.h"
+#include "platform/assets/content_builder.h"
+#include "platform/assets/content_error.h"
+#include "platform/assets/sha256.h"
+#include "support/temp_dir.h"
+
+namespace keelson::assets {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A content server over a built folder, and an empty cache.
+class RemoteContentTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testing::WriteTestFile(temp / "src/bundle.js", "console.log('hi')");
+    // Incompressible, so that the bundle stays large enough to cut part-way.
+    std::mt19937 random(7);
+    std::string noise(600000, '\0');
+    for (char& c : noise) c = static_cast<char>(random());
+    testing::WriteTestFile(temp / "src/data/blob.bin", noise);
+    catalog = BuildContent(temp / "src", temp / "served", key);
+    server = std::make_unique<testing::HttpTestServer>(temp / "served");
+    remote = std::make_unique<RemoteContent>(server->BaseUrl(), HttpSettings{});
+  }
+  const BundleInfo& DataBundle() const { return *catalog.FindBundle("data.zip"); }
+
+  testing::TempDir temp;
+  SigningKey key = SigningKey::Generate();
+  VerifyKey trusted = VerifyKey::FromPem(key.PublicPem(), "test");
+  Catalog catalog;
+  std::unique_ptr<testing::HttpTestServer> server;
+  std::unique_ptr<RemoteContent> remote;
+  ContentCache cache{temp / "cache"};
+};
+
+TEST_F(RemoteContentTest, FetchesHashAndVerifiedCatalog) {
+  EXPECT_EQ(remote->FetchCatalogHash(), Sha256Hex(testing::ReadTestFile(temp / "served/catalog.json")));
+  SignedCatalog fetched = remote->FetchCatalog(trusted);
+  EXPECT_EQ(fetched.catalog.ToJson(), catalog.ToJson());
+}
+
+TEST_F(RemoteContentTest, ForeignSignatureIsRejectedBeforeParsing) {
+  SigningKey other = SigningKey::Generate();
+  testing::WriteTestFile(temp / "served/catalog.sig",
+                         other.SignHex(testing::ReadTestFile(temp / "served/catalog.json")));
+  try {
+    remote->FetchCatalog(trusted);
+    FAIL();
+  } catch (const ContentError& e) {
+    EXPECT_NE(std::string(e.what()).find(
+                  "catalog.json: the catalog signature does not verify against the trusted public key"),
+              std::string::npos)
+        << e.what();
+  }
+  testing::WriteTestFile(temp / "served/catalog.json", "{ not json");
+  testing::WriteTestFile(temp / "served/catalog.sig", key.SignHex("{ not json"));
+  EXPECT_THROW(remote->FetchCatalog(trusted), ContentError);  // signed but malformed: still refused
+}
+
+TEST_F(RemoteContentTest, MissingFilesAndDeadServersAreNamed) {
+  fs::remove(temp / "served/catalog.hash");
+  try {
+    remote->FetchCatalogHash();
+    FAIL();
+  } catch (const ContentError& e) {
+    EXPECT_EQ(std::string(e.what()), "GET " + server->BaseUrl() + "/catalog.hash answered HTTP 404");
+  }
+  server->Stop();
+  EXPECT_THROW(remote->FetchCatalogHash(), ContentError);
+}
+
+TEST_F(RemoteContentTest, DroppedTransferKeepsThePartAndResumesWithARange) {
+  const BundleInfo& bundle = DataBundle();
+  auto before = testing::Snapshot(temp / "cache/bundles");
+  server->DropAfter("/bundles/data.zip", bundle.size / 3);
+  uint64_t lastProgress = 0;
+  try {
+    remote->DownloadBundles({bundle}, cache, [&](uint64_t bytes) { lastProgress = bytes; });
+    FAIL() << "a cut transfer succeeded";
+  } catch (const ContentError& e) {
+    EXPECT_NE(
+        std::string(e.what()).find("download of " + server->BaseUrl() + "/bundles/data.zip failed after " +
+                                   std::to_string(bundle.size / 3) + " of " + std::to_string(bundle.size)),
+        std::string::npos)
+        << e.what();
+  }
+  EXPECT_EQ(testing::Snapshot(temp / "cache/bundles"), before);
+  EXPECT_FALSE(cache.HasBundle(bundle));
+  EXPECT_EQ(fs::file_size(cache.PartialPath(bundle)), bundle.size / 3);
+  EXPECT_EQ(lastProgress, bundle.size / 3);
+
+  remote->DownloadBundles({bundle}, cache, [&](uint64_t bytes) { lastProgress = bytes; });
+  EXPECT_TRUE(cache.HasBundle(bundle));
+  EXPECT_EQ(Sha256FileHex(cache.BundlePath(bundle)), bundle.sha256);
+  EXPECT_EQ(lastProgress, bundle.size);
+  EXPECT_FALSE(fs::exists(cache.PartialPath(bundle)));
+  auto requests = server->Requests();
+  ASSERT_GE(requests.size(), 2u);
+  EXPECT_EQ(requests.back().range, "bytes=" + std::to_string(bundle.size / 3) + "-");
+}
+
+TEST_F(RemoteContentTest, ServerIgnoringTheRangeStartsTheFileOver) {
+  const BundleInfo& bundle = DataBundle();
+  server->DropAfter("/bundles/data.zip", 1000);
+  EXPECT_THROW(remote->DownloadBundles({bundle}, cache, {}), ContentError);
+  server->IgnoreRanges(true);
+  remote->DownloadBundles({bundle}, cache, {});
+  EXPECT_EQ(Sha256FileHex(cache.BundlePath(bundle)), bundle.sha256);
+}
+
+TEST_F(RemoteContentTest, TamperedBundleIsDiscardedAndNeverEntersTheCache) {
+  BundleInfo bundle = DataBundle();
+  std::string bytes = testing::ReadTestFile(temp / "served/bundles/data.zip");
+  bytes[bytes.size() / 2] ^= 0x5A;  // same size, other content
+  testing::WriteTestFile(temp / "served/bundles/data.zip", bytes);
+  try {
+    remote->DownloadBundles({bundle}, cache, {});
+    FAIL();
+  } catch (const ContentError& e) {
+    EXPECT_NE(std::string(e.what()).find("bundle data.zip does not match the SHA-256 its catalog gives"),
+              std::string::npos)
+        << e.what();
+  }
+  EXPECT_FALSE(cache.HasBundle(bundle));
+  EXPECT_EQ(testing::Snapshot(temp / "cache/bundles"), "");
+  EXPECT_FALSE(fs::exists(cache.PartialPath(bundle)));
+
+  testing::WriteTestFile(temp / "served/bundles/data.zip", bytes + "extra");
+  EXPECT_THROW(remote->DownloadBundles({bundle}, cache, {}), ContentError);  // longer than the catalog says
+  EXPECT_FALSE(cache.HasBundle(bundle));
+}
+
+TEST_F(RemoteContentTest, StopEndsTheTransfer) {
+  auto stop = std::make_shared<std::atomic<bool>>(true);
+  RemoteContent stopped(server->BaseUrl(), HttpSettings{}, stop);
+  EXPECT_THROW(stopped.DownloadBundles({DataBundle()}, cache, {}), ContentError);
+  EXPECT_THROW(stopped.FetchCatalogHash(), ContentError);
+  EXPECT_FALSE(cache.HasBundle(DataBundle()));
+}
+
+TEST_F(RemoteContentTest, HttpsWithTheServersCertificateTrustedAndOnlyThen) {
+  testing::TlsTestServer tls(temp / "served", temp.Path());
+  HttpSettings trusting;
+  trusting.caFile = tls.Certificate().string();
+  RemoteContent secure(tls.BaseUrl(), trusting);
+  EXPECT_EQ(secure.FetchCatalogHash(), Sha256Hex(testing::ReadTestFile(temp / "served/catalog.json")));
+  EXPECT_EQ(secure.FetchCatalog(trusted).catalog.ToJson(), catalog.ToJson());
+  secure.DownloadBundles({DataBundle()}, cache, {});
+  EXPECT_TRUE(cache.HasBundle(DataBundle()));
+
+  RemoteContent untrusting(tls.BaseUrl(), HttpSettings{});
+  try {
+    untrusting.FetchCatalogHash();
+    FAIL() << "a self-signed certificate was accepted";
+  } catch (const ContentError& e) {
+    EXPECT_NE(std::string(e.what()).find("certificate"), std::string::npos) << e.what();
+  }
+}
+
+TEST(ContentCache, StoredCatalogsReadBackAndDamageIsNamed) {
+  testing::TempDir temp;
+  SigningKey key = SigningKey::Generate();
+  testing::WriteTestFile(temp / "src/a.txt", "a");
+  BuildContent(temp / "src", temp / "out", key, {"main"});
+  SignedCatalog built = SignedCatalog::ReadFolder(temp / "out");
+  ContentCache cache(temp / "cache");
+  EXPECT_FALSE(cache.ReadCatalog("main"));
+  cache.StoreCatalog(built);
+  auto read = cache.ReadCatalog("main");
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->json, built.json);
+  EXPECT_EQ(read->signatureHex, built.signatureHex);
+  testing::WriteTestFile(temp / "cache/catalogs/main.catalog", "garbage");
+  EXPECT_THROW(cache.ReadCatalog("main"), ContentError);
+  EXPECT_THROW(cache.ReadCatalog("../main"), ContentError);
+}
+
+}  // namespace
+}  // namespace keelson::assets
