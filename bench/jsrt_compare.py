@@ -1,0 +1,57 @@
+#!/usr/bin/env python3
+"""Runs bench_jsrt and prints each bound call beside its hand-written JSNative as a ratio (medians),
+once with the runtime's default (Spectre mitigations off) and once with them on, then the 500-module
+start-up beside Node.js (bench/jsrt_node_modules.mjs).
+
+    python3 bench/jsrt_compare.py build/bench/bench/bench_jsrt [repetitions]
+"""
+import json
+import os
+import subprocess
+import sys
+
+
+def run(binary, repetitions, spectre):
+    env = dict(os.environ)
+    env.pop("KEELSON_JS_SPECTRE_MITIGATIONS", None)
+    if spectre:
+        env["KEELSON_JS_SPECTRE_MITIGATIONS"] = "1"
+    out = subprocess.run(
+        [binary, "--benchmark_format=json", f"--benchmark_repetitions={repetitions}",
+         "--benchmark_report_aggregates_only=true"],
+        env=env, check=True, capture_output=True, text=True).stdout
+    medians = {}
+    for b in json.loads(out)["benchmarks"]:
+        if b.get("aggregate_name") != "median":
+            continue
+        name = b["run_name"]
+        medians[name] = b["per_call"] * 1e9 if "per_call" in b else b["real_time"]
+    return medians
+
+
+def print_calls(title, medians):
+    print(f"\n{title}")
+    print("| Call from script | Bound | Hand-written JSNative | Ratio |")
+    print("|---|---|---|---|")
+    for name in sorted({n.rsplit("_", 1)[0] for n in medians if n.startswith("Loop/")}):
+        bound, raw = medians[name + "_Bound"], medians[name + "_Raw"]
+        print(f"| {name.split('/', 1)[1]} | {bound:.2f} ns | {raw:.2f} ns | {bound / raw:.2f} |")
+
+
+def main():
+    binary = sys.argv[1]
+    repetitions = int(sys.argv[2]) if len(sys.argv) > 2 else 10
+    default = run(binary, repetitions, spectre=False)
+    mitigated = run(binary, repetitions, spectre=True)
+    print_calls("Spectre mitigations off (the default):", default)
+    print_calls("Spectre mitigations on (KEELSON_JS_SPECTRE_MITIGATIONS=1):", mitigated)
+    print("\nEnvironment creation + require('bundle') over 500 modules (median):")
+    for name in ("StartBundle/Cold", "StartBundle/Warm"):
+        print(f"  {name}: {default[name]:.2f} ms")
+    node = os.path.join(os.path.dirname(os.path.abspath(__file__)), "jsrt_node_modules.mjs")
+    print()
+    subprocess.run(["node", node, "15"], check=True)
+
+
+if __name__ == "__main__":
+    main()

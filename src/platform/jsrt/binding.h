@@ -1,0 +1,5 @@
+#pragma once
+// What a bindings file includes: the class builder with every conversion, callbacks and tasks.
+#include "platform/jsrt/binding_array.h"
+#include "platform/jsrt/binding_task.h"
+#include "platform/jsrt/class_builder.h"

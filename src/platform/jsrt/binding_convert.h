@@ -1,0 +1,334 @@
+#pragma once
+// One conversion trait per native type. Convert<T> answers three questions: does a script value
+// match T (the kind test of overload selection), what T does a script argument give, and what script
+// value does a T give back. Matching is strict (a number parameter matches numbers only); converting
+// a single signature's arguments is lenient, as the script engine converts (a string given for a
+// number parameter goes through ToNumber), because a member with one signature tests nothing.
+//
+//   8/16/32-bit integers, float, double, enums  number (integers wrap as ToInt32/ToUint32 do)
+//   64-bit integers                             BigInt (out of range: RangeError); integral numbers
+//                                               up to 2^53 are accepted too
+//   bool                                        boolean
+//   std::string                                 string; null/undefined give ""
+//   std::optional<T>                            null/undefined give nullopt
+//   ArrayBuffer                                 ArrayBuffer or a view of one, copied
+//   host types (anything else)                  host objects, see binding_host.h
+#include <js/ArrayBuffer.h>
+#include <js/BigInt.h>
+#include <js/CharacterEncoding.h>
+#include <js/Conversions.h>
+#include <js/String.h>
+#include <js/experimental/TypedData.h>
+#include <jsapi.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+#include "platform/jsrt/array_buffer.h"
+#include "platform/jsrt/binding_description.h"
+#include "platform/jsrt/binding_errors.h"
+#include "platform/jsrt/binding_host.h"
+
+namespace keelson::js {
+
+inline TypeRef PrimitiveType(std::string name) {
+  return TypeRef{TypeRef::Kind::Primitive, std::move(name), nullptr, {}};
+}
+
+namespace detail {
+std::string ToUtf8(JSContext* cx, JSString* string);
+[[noreturn]] void ThrowNullForValue(const TypeInfo& type);
+[[noreturn]] void ThrowWrongKind(std::string_view expected, JS::HandleValue got);
+}  // namespace detail
+
+// Host types: every class type without a conversion of its own. By value: the script holds a copy.
+template <class T>
+struct Convert {
+  static constexpr bool kHost = std::is_class_v<T>;
+  static bool Matches(JSContext*, JS::HandleValue v) {
+    static_assert(kHost, "no script conversion for this type");
+    return detail::MatchesHost(v, kTypeInfo<T>);
+  }
+  static T From(JSContext*, JS::HandleValue v) {
+    T* p = detail::UnwrapOrNull<T>(v);
+    if (!p) detail::ThrowNullForValue(kTypeInfo<T>);
+    return *p;
+  }
+  static void To(JSContext* cx, T value, JS::MutableHandleValue out) {
+    auto copy = std::make_shared<T>(std::move(value));
+    detail::Wrap(cx, detail::MakeRef(copy.get(), copy, false), out);
+  }
+  static TypeRef Describe() { return TypeRef{TypeRef::Kind::Host, {}, &kTypeInfo<T>, {}}; }
+};
+
+template <class T>
+concept HostType = requires {
+  requires Convert<T>::kHost;
+};
+
+template <>
+struct Convert<bool> {
+  static bool Matches(JSContext*, JS::HandleValue v) { return v.isBoolean(); }
+  static bool From(JSContext*, JS::HandleValue v) { return JS::ToBoolean(v); }
+  static void To(JSContext*, bool value, JS::MutableHandleValue out) { out.setBoolean(value); }
+  static TypeRef Describe() { return PrimitiveType("boolean"); }
+};
+
+template <class T>
+requires(std::is_floating_point_v<T> ||
+         (std::is_integral_v<T> && !std::is_same_v<T, bool> && sizeof(T) <= 4)) struct Convert<T> {
+  static bool Matches(JSContext*, JS::HandleValue v) { return v.isNumber(); }
+  static T From(JSContext* cx, JS::HandleValue v) {
+    if constexpr (std::is_integral_v<T>) {
+      if (v.isInt32()) return static_cast<T>(v.toInt32());
+    }
+    double d;
+    if (v.isDouble()) {
+      d = v.toDouble();
+    } else if (!JS::ToNumber(cx, v, &d)) {
+      throw detail::PendingException();
+    }
+    if constexpr (std::is_floating_point_v<T>) {
+      return static_cast<T>(d);
+    } else if constexpr (std::is_signed_v<T>) {
+      return static_cast<T>(JS::ToInt32(d));
+    } else {
+      return static_cast<T>(JS::ToUint32(d));
+    }
+  }
+  static void To(JSContext*, T value, JS::MutableHandleValue out) {
+    if constexpr (std::is_floating_point_v<T>) {
+      out.set(JS::NumberValue(static_cast<double>(value)));
+    } else if constexpr (std::is_signed_v<T>) {
+      out.setInt32(value);
+    } else {
+      out.set(JS::NumberValue(static_cast<uint32_t>(value)));
+    }
+  }
+  static TypeRef Describe() { return PrimitiveType("number"); }
+};
+
+template <class T>
+requires(std::is_integral_v<T> && sizeof(T) == 8) struct Convert<T> {
+  static bool Matches(JSContext*, JS::HandleValue v) { return v.isBigInt(); }
+  static T From(JSContext*, JS::HandleValue v) {
+    if (v.isBigInt()) {
+      T out;
+      if (!JS::BigIntFits(v.toBigInt(), &out))
+        throw detail::BindingError(detail::ErrorKind::RangeError,
+                                   std::is_signed_v<T>
+                                       ? "BigInt is out of the range of a 64-bit integer"
+                                       : "BigInt is out of the range of an unsigned 64-bit integer");
+      return out;
+    }
+    if (v.isNumber()) {
+      const double d = v.toNumber();
+      constexpr double kSafe = 9007199254740992.0;  // 2^53
+      if (std::trunc(d) == d && std::fabs(d) <= kSafe && (std::is_signed_v<T> || d >= 0))
+        return static_cast<T>(d);
+      throw detail::BindingError(detail::ErrorKind::RangeError,
+                                 "number is not an integer a 64-bit integer can hold exactly; pass a BigInt");
+    }
+    detail::ThrowWrongKind("a BigInt", v);
+  }
+  static void To(JSContext* cx, T value, JS::MutableHandleValue out) {
+    JS::BigInt* b = JS::NumberToBigInt(cx, value);
+    if (!b) throw detail::PendingException();
+    out.setBigInt(b);
+  }
+  static TypeRef Describe() { return PrimitiveType("bigint"); }
+};
+
+template <class T>
+requires std::is_enum_v<T>
+struct Convert<T> {
+  using Underlying = Convert<std::underlying_type_t<T>>;
+  static bool Matches(JSContext* cx, JS::HandleValue v) { return Underlying::Matches(cx, v); }
+  static T From(JSContext* cx, JS::HandleValue v) { return static_cast<T>(Underlying::From(cx, v)); }
+  static void To(JSContext* cx, T value, JS::MutableHandleValue out) {
+    Underlying::To(cx, static_cast<std::underlying_type_t<T>>(value), out);
+  }
+  static TypeRef Describe() { return PrimitiveType("number"); }
+};
+
+template <>
+struct Convert<std::string> {
+  static bool Matches(JSContext*, JS::HandleValue v) { return v.isString() || v.isNullOrUndefined(); }
+  static std::string From(JSContext* cx, JS::HandleValue v) {
+    if (v.isString()) return detail::ToUtf8(cx, v.toString());
+    if (v.isNullOrUndefined()) return {};
+    JSString* s = JS::ToString(cx, v);
+    if (!s) throw detail::PendingException();
+    return detail::ToUtf8(cx, s);
+  }
+  static void To(JSContext* cx, std::string_view value, JS::MutableHandleValue out) {
+    JSString* s = JS_NewStringCopyUTF8N(cx, JS::UTF8Chars(value.data(), value.size()));
+    if (!s) throw detail::PendingException();
+    out.setString(s);
+  }
+  static TypeRef Describe() { return PrimitiveType("string"); }
+};
+
+template <class T>
+struct Convert<std::optional<T>> {
+  static bool Matches(JSContext* cx, JS::HandleValue v) {
+    return v.isNullOrUndefined() || Convert<T>::Matches(cx, v);
+  }
+  static std::optional<T> From(JSContext* cx, JS::HandleValue v) {
+    if (v.isNullOrUndefined()) return std::nullopt;
+    return Convert<T>::From(cx, v);
+  }
+  static void To(JSContext* cx, const std::optional<T>& value, JS::MutableHandleValue out) {
+    if (!value) {
+      out.setNull();
+    } else {
+      Convert<T>::To(cx, *value, out);
+    }
+  }
+  static TypeRef Describe() {
+    return TypeRef{TypeRef::Kind::Nullable, {}, nullptr, {Convert<T>::Describe()}};
+  }
+};
+
+template <>
+struct Convert<ArrayBuffer> {
+  static bool Matches(JSContext*, JS::HandleValue v) {
+    return v.isObject() &&
+           (JS::IsArrayBufferObject(&v.toObject()) || JS_IsArrayBufferViewObject(&v.toObject()));
+  }
+  static ArrayBuffer From(JSContext* cx, JS::HandleValue v);
+  static void To(JSContext* cx, const ArrayBuffer& value, JS::MutableHandleValue out);
+  static TypeRef Describe() { return PrimitiveType("ArrayBuffer"); }
+};
+
+// Host objects by pointer: null/undefined give nullptr. A pointer handed to script is borrowed
+// (the host guarantees its lifetime) unless the object is shared-owned or an engine object.
+template <HostType T>
+struct Convert<T*> {
+  using U = std::remove_cv_t<T>;
+  static bool Matches(JSContext*, JS::HandleValue v) { return detail::MatchesHost(v, kTypeInfo<U>); }
+  static T* From(JSContext*, JS::HandleValue v) { return detail::UnwrapOrNull<U>(v); }
+  static void To(JSContext* cx, T* value, JS::MutableHandleValue out) {
+    if (!value) {
+      out.setNull();
+    } else {
+      detail::Wrap(cx, detail::MakeRef(value, nullptr), out);
+    }
+  }
+  static TypeRef Describe() { return Convert<U>::Describe(); }
+};
+
+template <HostType T>
+struct Convert<std::shared_ptr<T>> {
+  using U = std::remove_cv_t<T>;
+  static bool Matches(JSContext*, JS::HandleValue v) { return detail::MatchesHost(v, kTypeInfo<U>); }
+  static std::shared_ptr<T> From(JSContext*, JS::HandleValue v) {
+    U* p = detail::UnwrapOrNull<U>(v);
+    if (!p) return nullptr;
+    // Shares ownership with the wrapper; a borrowed or engine object gives a non-owning pointer.
+    return std::shared_ptr<T>(detail::HolderOf(v)->owner, p);
+  }
+  static void To(JSContext* cx, const std::shared_ptr<T>& value, JS::MutableHandleValue out) {
+    if (!value) {
+      out.setNull();
+    } else {
+      detail::Wrap(cx, detail::MakeRef(value.get(), std::const_pointer_cast<U>(value)), out);
+    }
+  }
+  static TypeRef Describe() { return Convert<U>::Describe(); }
+};
+
+template <HostType T>
+struct Convert<std::unique_ptr<T>> {
+  static void To(JSContext* cx, std::unique_ptr<T> value, JS::MutableHandleValue out) {
+    Convert<std::shared_ptr<T>>::To(cx, std::shared_ptr<T>(std::move(value)), out);
+  }
+  static TypeRef Describe() { return Convert<std::remove_cv_t<T>>::Describe(); }
+};
+
+namespace detail {
+
+// What an argument of declared type D is converted into before the call.
+template <class D>
+struct ArgStorageOf {
+  using Type = D;
+};
+template <>
+struct ArgStorageOf<std::string_view> {
+  using Type = std::string;
+};
+template <>
+struct ArgStorageOf<const char*> {
+  using Type = std::string;
+};
+
+}  // namespace detail
+
+// A parameter of declared type P.
+template <class P>
+struct Param {
+  using D = std::remove_cvref_t<P>;
+  // Host objects by reference are passed in place, never copied.
+  static constexpr bool kHostReference = std::is_reference_v<P> && HostType<D>;
+  using Value = typename detail::ArgStorageOf<D>::Type;
+  using Storage = std::conditional_t<kHostReference, D*, Value>;
+
+  static bool Matches(JSContext* cx, JS::HandleValue v) { return Convert<Value>::Matches(cx, v); }
+  static Storage From(JSContext* cx, JS::HandleValue v) {
+    if constexpr (kHostReference) {
+      D* p = detail::UnwrapOrNull<D>(v);
+      if (!p) detail::ThrowNullForValue(kTypeInfo<D>);
+      return p;
+    } else {
+      return Convert<Value>::From(cx, v);
+    }
+  }
+  static P Pass(Storage& s) {
+    if constexpr (kHostReference) {
+      return static_cast<P>(*s);
+    } else if constexpr (std::is_same_v<D, const char*>) {
+      return s.c_str();
+    } else if constexpr (std::is_rvalue_reference_v<P> || !std::is_reference_v<P>) {
+      return std::move(s);
+    } else {
+      return s;
+    }
+  }
+  static TypeRef Describe() { return Convert<Value>::Describe(); }
+};
+
+// A result (or a callback argument) of declared type R.
+template <class R>
+struct Result {
+  using D = std::remove_cvref_t<R>;
+  template <class V>
+  static void To(JSContext* cx, V&& value, JS::MutableHandleValue out) {
+    if constexpr (std::is_reference_v<R> && HostType<D>) {
+      detail::Wrap(cx, detail::MakeRef(&value, nullptr), out);
+    } else if constexpr (std::is_same_v<D, const char*>) {
+      if (!value) {
+        out.setNull();
+      } else {
+        Convert<std::string>::To(cx, value, out);
+      }
+    } else if constexpr (std::is_same_v<D, std::string_view>) {
+      Convert<std::string>::To(cx, value, out);
+    } else {
+      Convert<D>::To(cx, std::forward<V>(value), out);
+    }
+  }
+  static TypeRef Describe() {
+    if constexpr (std::is_void_v<R>) {
+      return PrimitiveType("void");
+    } else {
+      return Convert<typename detail::ArgStorageOf<D>::Type>::Describe();
+    }
+  }
+};
+
+}  // namespace keelson::js

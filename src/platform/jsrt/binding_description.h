@@ -1,0 +1,84 @@
+#pragma once
+// What a class builder produces for one type: every member with its glue and its signatures. The
+// environment turns it into a constructor and a prototype; the typings writer reads it as it is.
+#include <jsapi.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/jsrt/type_registry.h"
+
+namespace keelson::js {
+
+// A type as the declarations for script authors name it.
+struct TypeRef {
+  enum class Kind { Primitive, Host, Function, Nullable, Promise, Array };
+  Kind kind = Kind::Primitive;
+  std::string name;                // Primitive: "number", "bigint", "string", "void", ...
+  const TypeInfo* host = nullptr;  // Host
+  std::vector<TypeRef> args;       // Function: parameters, then the result; Nullable/Promise/Array: one
+};
+
+struct Signature {
+  std::vector<TypeRef> params;
+  TypeRef result;
+};
+
+namespace detail {
+using InvokeFn = void (*)(JSContext*, JS::CallArgs&);
+using MatchFn = bool (*)(JSContext*, const JS::CallArgs&);
+}  // namespace detail
+
+struct Overload {
+  unsigned arity;
+  detail::MatchFn matches;
+  detail::InvokeFn invoke;  // throws; the member's glue catches
+  Signature signature;
+};
+
+// A method, or the constructor. One signature: `single` is its fixed glue. Several: the environment
+// installs one dispatcher that selects among `overloads`.
+struct MethodEntry {
+  std::string name;
+  bool isStatic = false;
+  JSNative single = nullptr;
+  std::vector<Overload> overloads;
+};
+
+struct PropertyEntry {
+  std::string name;
+  bool isStatic = false;
+  JSNative getter = nullptr;
+  JSNative setter = nullptr;  // null: read-only
+  TypeRef type;
+};
+
+struct ConstantEntry {
+  std::string name;
+  std::function<void(JSContext*, JS::MutableHandleValue)> value;
+  TypeRef type;
+};
+
+// Element access by index for array-like host objects (byte and string arrays).
+struct IndexerEntry {
+  uint32_t (*length)(void* self);
+  void (*get)(JSContext* cx, void* self, uint32_t index, JS::MutableHandleValue out);
+  void (*set)(JSContext* cx, void* self, uint32_t index, JS::HandleValue value);
+  TypeRef element;
+};
+
+struct TypeDescription {
+  std::string fullName;
+  const TypeInfo* type = nullptr;
+  const TypeInfo* base = nullptr;
+  void* (*toBase)(void* self) = nullptr;  // this type's pointer to its base's
+  MethodEntry constructor;                // no overloads: scripts cannot construct it
+  std::vector<MethodEntry> methods;
+  std::vector<PropertyEntry> properties;
+  std::vector<ConstantEntry> constants;
+  std::optional<IndexerEntry> indexer;
+};
+
+}  // namespace keelson::js

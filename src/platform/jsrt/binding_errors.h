@@ -1,0 +1,59 @@
+#pragma once
+// Failures crossing into script. No C++ exception ever unwinds through the script engine: every
+// native the engine calls runs its body inside Trampoline, which turns what the body threw into a
+// script error. Native failures read "<prefix><message>,stack:<native stack trace>"; failures of the
+// binding itself (arguments, conversions, destroyed objects) are thrown with their own text.
+#include <jsapi.h>
+
+#include <exception>
+#include <string>
+#include <string_view>
+
+#include "platform/jsrt/binding_description.h"
+
+namespace keelson::js {
+
+inline constexpr std::string_view kNativeErrorPrefix = "native exception: ";
+
+namespace detail {
+
+enum class ErrorKind { Error, TypeError, RangeError };
+
+class BindingError : public std::exception {
+ public:
+  // `namesMember`: the script error starts with the name of the member that was called.
+  BindingError(ErrorKind kind, std::string message, bool namesMember = true)
+      : kind_(kind), message_(std::move(message)), namesMember_(namesMember) {}
+  const char* what() const noexcept override { return message_.c_str(); }
+  ErrorKind Kind() const { return kind_; }
+  bool NamesMember() const { return namesMember_; }
+
+ private:
+  ErrorKind kind_;
+  std::string message_;
+  bool namesMember_;
+};
+
+// Thrown when a script exception is already pending on the context (a conversion ran script that threw).
+struct PendingException {};
+
+// Sets a script error of this kind as the pending exception.
+void SetScriptError(JSContext* cx, ErrorKind kind, std::string_view message);
+// Called inside a catch block: reports the exception in flight as a script error. Returns false.
+bool ReportCaughtException(JSContext* cx, const JS::CallArgs& args);
+// The text a script sees for a native failure with this message, the stack trace captured here.
+std::string NativeFailureText(std::string_view message);
+
+template <InvokeFn Body>
+bool Trampoline(JSContext* cx, unsigned argc, JS::Value* vp) {
+  JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+  try {
+    Body(cx, args);
+    return true;
+  } catch (...) {
+    return ReportCaughtException(cx, args);
+  }
+}
+
+}  // namespace detail
+}  // namespace keelson::js

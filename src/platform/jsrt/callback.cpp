@@ -1,0 +1,91 @@
+#include <js/Promise.h>
+
+#include <optional>
+
+#include "platform/jsrt/binding_callback.h"
+#include "platform/jsrt/binding_task.h"
+#include "platform/jsrt/script_failure_internal.h"
+#include "platform/jsrt/state_internal.h"
+
+namespace keelson::js::detail {
+
+ScriptObjectRef::ScriptObjectRef(JSContext* cx, JSObject* object) : object_(object) {
+  EnvironmentState& env = EnvironmentState::Current(cx);
+  env_ = env.shared_from_this();
+  linkedTo_ = &env;
+  env.Link(this);
+}
+
+ScriptObjectRef::~ScriptObjectRef() {
+  if (linkedTo_) linkedTo_->Unlink(this);
+}
+
+bool InCompartment(JSContext* cx, JSObject* object) {
+  return JS::GetCompartment(object) == ::js::GetContextCompartment(cx);
+}
+
+struct ScriptCall::Scope {
+  explicit Scope(EnvironmentState& env) : entry(env) {}
+  EnvironmentState::Entry entry;
+};
+
+ScriptCall::ScriptCall(const ScriptObjectRef& target) : target_(target) {
+  std::shared_ptr<EnvironmentState> env = target.env_.lock();
+  if (!env || env->Disposed() || !target.object_)
+    throw std::runtime_error("a script callback was called after its script environment was disposed");
+  try {
+    scope_ = std::make_unique<Scope>(*env);
+  } catch (const std::logic_error& e) {
+    throw std::runtime_error(std::string("a script callback could not be called: ") + e.what());
+  }
+  cx_ = env->Context();
+}
+
+ScriptCall::~ScriptCall() = default;
+
+void ScriptCall::Call(const JS::HandleValueArray& args, JS::MutableHandleValue result) {
+  JS::RootedValue function(cx_, JS::ObjectValue(*target_.Get()));
+  if (!JS::Call(cx_, JS::UndefinedHandleValue, function, args, result)) ThrowPending();
+}
+
+void ScriptCall::ThrowPending() { ThrowPendingAsScriptError(cx_); }
+
+JSObject* NewPendingPromise(JSContext* cx) {
+  JSObject* promise = JS::NewPromiseObject(cx, nullptr);
+  if (!promise) throw PendingException();
+  return promise;
+}
+
+void SettlePromise(const std::shared_ptr<ScriptObjectRef>& promise,
+                   const std::function<void(JSContext*, JS::MutableHandleValue)>& resolve) {
+  std::optional<ScriptCall> call;
+  try {
+    call.emplace(*promise);
+  } catch (const std::runtime_error&) {
+    return;  // the environment is gone: nobody waits for this promise any more
+  }
+  JSContext* cx = call->Context();
+  JS::RootedObject target(cx, promise->Get());
+  JS::RootedValue value(cx);
+  bool resolved = false;
+  try {
+    resolve(cx, &value);
+    resolved = true;
+  } catch (const PendingException&) {
+    if (!JS_GetPendingException(cx, &value)) value.setUndefined();
+    JS_ClearPendingException(cx);
+  } catch (const BindingError& e) {
+    SetScriptError(cx, e.Kind(), e.what());
+    if (!JS_GetPendingException(cx, &value)) value.setUndefined();
+    JS_ClearPendingException(cx);
+  } catch (const std::exception& e) {
+    SetScriptError(cx, ErrorKind::Error, NativeFailureText(e.what()));
+    if (!JS_GetPendingException(cx, &value)) value.setUndefined();
+    JS_ClearPendingException(cx);
+  }
+  const bool settled =
+      resolved ? JS::ResolvePromise(cx, target, value) : JS::RejectPromise(cx, target, value);
+  if (!settled) LogPendingFailure(cx, "Uncaught");
+}
+
+}  // namespace keelson::js::detail

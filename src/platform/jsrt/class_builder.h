@@ -1,0 +1,175 @@
+#pragma once
+// The binding DSL: one declaration per script-visible type, builder calls only.
+//
+//   void BindIdStruct(js::ClassBuilder<Keelson::IdStruct>& c) {
+//     c.ctor<>().ctor<int64_t>().ctor<uint32_t, uint16_t>()
+//      .method<&IdStruct::ToLong>("ToLong")
+//      .property<&IdStruct::Time>("Time");
+//   }
+//   js::AddType<Keelson::IdStruct>(registry, "Keelson.IdStruct", BindIdStruct);
+//
+// method<F>: a member function is an instance method, a free function a static one. Declaring a
+// name again adds an overload: a call selects by argument count, then takes the first declared
+// signature whose every argument matches in kind. property<Get[, Set]>: Get is a getter (member or
+// free function) or a field (pointer to a data member, or to a static variable), written directly
+// unless it is const.
+//
+// How natives hand objects to scripts: a host type returned by value arrives as a fresh copy; by
+// std::shared_ptr it is shared with its one wrapper; by pointer or reference it is borrowed (the host
+// guarantees it outlives the script's use, as singletons do) unless it is an engine object, held by
+// weak handle, or derives from std::enable_shared_from_this. Parameters T& and const T& refuse null;
+// T* and std::shared_ptr<T> take it as null.
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <utility>
+
+#include "platform/jsrt/binding_callback.h"
+#include "platform/jsrt/binding_description.h"
+#include "platform/jsrt/binding_glue.h"
+#include "platform/jsrt/type_registry.h"
+
+namespace keelson::js {
+
+template <class T>
+class ClassBuilder {
+ public:
+  explicit ClassBuilder(std::string fullName) : d_(std::make_unique<TypeDescription>()) {
+    d_->fullName = std::move(fullName);
+    d_->type = &kTypeInfo<T>;
+    d_->constructor.name = d_->fullName + " constructor";
+  }
+
+  template <class... A>
+  ClassBuilder& ctor() {
+    AddOverload<detail::ConstructorGlue<T, A...>>(d_->constructor);
+    return *this;
+  }
+  // A constructor made by a function returning std::shared_ptr<T>.
+  template <auto F>
+  ClassBuilder& factory() {
+    AddOverload<detail::FactoryGlue<F, T>>(d_->constructor);
+    return *this;
+  }
+
+  template <class B>
+  ClassBuilder& base() {
+    static_assert(std::is_base_of_v<B, T> && !std::is_same_v<B, T>, "not a base of this type");
+    d_->base = &kTypeInfo<B>;
+    d_->toBase = [](void* self) -> void* { return static_cast<B*>(static_cast<T*>(self)); };
+    return *this;
+  }
+
+  template <auto F>
+  ClassBuilder& method(std::string name) {
+    using G = detail::MethodGlue<F, T>;
+    AddOverload<G>(Method(std::move(name), !G::kInstance));
+    return *this;
+  }
+  // A free function taking the object first (T&, const T& or T*), as an instance method.
+  template <auto F>
+  ClassBuilder& extensionMethod(std::string name) {
+    using G = detail::ExtensionGlue<F, T>;
+    AddOverload<G>(Method(std::move(name), false));
+    return *this;
+  }
+
+  template <auto Get, auto Set = nullptr>
+  ClassBuilder& property(std::string name) {
+    using GetType = decltype(Get);
+    constexpr bool kField =
+        std::is_member_object_pointer_v<GetType> ||
+        (std::is_pointer_v<GetType> && !std::is_function_v<std::remove_pointer_t<GetType>>);
+    if constexpr (kField) {
+      static_assert(std::is_null_pointer_v<decltype(Set)>, "a field is written directly: give no setter");
+      using G = detail::FieldGlue<Get, T>;
+      JSNative setter = nullptr;
+      if constexpr (G::kWritable) setter = &detail::Trampoline<&G::Set>;
+      AddProperty({std::move(name), !G::kInstance, &detail::Trampoline<&G::Get>, setter, G::Describe()});
+    } else {
+      using G = detail::MethodGlue<Get, T>;
+      static_assert(G::kArity == 0, "a getter takes no arguments");
+      JSNative setter = nullptr;
+      if constexpr (!std::is_null_pointer_v<decltype(Set)>) {
+        using S = detail::MethodGlue<Set, T>;
+        static_assert(S::kArity == 1, "a setter takes one argument");
+        static_assert(S::kInstance == G::kInstance, "getter and setter must both be static or both not");
+        setter = &detail::Trampoline<&S::Invoke>;
+      }
+      AddProperty({std::move(name), !G::kInstance, &detail::Trampoline<&G::Invoke>, setter,
+                   Result<typename G::R>::Describe()});
+    }
+    return *this;
+  }
+  // A field (or static variable) that scripts may read but not write.
+  template <auto Field>
+  ClassBuilder& readonly(std::string name) {
+    using G = detail::FieldGlue<Field, T>;
+    AddProperty({std::move(name), !G::kInstance, &detail::Trampoline<&G::Get>, nullptr, G::Describe()});
+    return *this;
+  }
+  // A static read-only value.
+  template <class V>
+  ClassBuilder& constant(std::string name, V value) {
+    d_->constants.push_back(
+        {std::move(name),
+         [value](JSContext* cx, JS::MutableHandleValue out) { Result<V>::To(cx, value, out); },
+         Result<V>::Describe()});
+    return *this;
+  }
+
+  // Element access by index and a `length`, for array-like types: Length(const T&) -> uint32_t,
+  // Get(const T&, uint32_t) -> E, Set(T&, uint32_t, E). Indexes must be below the length.
+  template <auto Length, auto Get, auto Set>
+  ClassBuilder& indexer() {
+    using E = typename detail::FunctionTraits<decltype(Get)>::Result;
+    d_->indexer = IndexerEntry{[](void* self) -> uint32_t { return Length(*static_cast<T*>(self)); },
+                               [](JSContext* cx, void* self, uint32_t index, JS::MutableHandleValue out) {
+                                 Result<E>::To(cx, Get(*static_cast<T*>(self), index), out);
+                               },
+                               [](JSContext* cx, void* self, uint32_t index, JS::HandleValue value) {
+                                 typename Param<E>::Storage element = Param<E>::From(cx, value);
+                                 Set(*static_cast<T*>(self), index, Param<E>::Pass(element));
+                               },
+                               Result<E>::Describe()};
+    return *this;
+  }
+
+  std::unique_ptr<TypeDescription> Finish() { return std::move(d_); }
+
+ private:
+  template <class G>
+  void AddOverload(MethodEntry& entry) {
+    if (entry.overloads.empty()) entry.single = &detail::Trampoline<&G::Invoke>;
+    entry.overloads.push_back(Overload{G::kArity, &G::Matches, &G::Invoke, G::Describe()});
+  }
+  MethodEntry& Method(std::string name, bool isStatic) {
+    for (auto& m : d_->methods)
+      if (m.name == name && m.isStatic == isStatic) return m;
+    d_->methods.push_back(MethodEntry{std::move(name), isStatic, nullptr, {}});
+    return d_->methods.back();
+  }
+  void AddProperty(PropertyEntry property) {
+    for (const auto& p : d_->properties)
+      if (p.name == property.name && p.isStatic == property.isStatic)
+        throw std::logic_error("property " + property.name + " of " + d_->fullName + " is declared twice");
+    d_->properties.push_back(std::move(property));
+  }
+
+  std::unique_ptr<TypeDescription> d_;
+};
+
+// Adds T to the registry under its full name; `bind(ClassBuilder<T>&)` runs the first time the type
+// is needed.
+template <class T, class Bind>
+void AddType(TypeRegistry& registry, std::string fullName, Bind bind) {
+  static_assert(std::is_same_v<T, std::remove_cv_t<T>>);
+  std::string name = fullName;
+  registry.Add(std::move(name), kTypeInfo<T>, [fullName = std::move(fullName), bind] {
+    ClassBuilder<T> builder(fullName);
+    bind(builder);
+    return builder.Finish();
+  });
+}
+
+}  // namespace keelson::js

@@ -1,0 +1,59 @@
+#include <js/ArrayBuffer.h>
+#include <js/experimental/TypedData.h>
+
+#include "platform/jsrt/binding_convert.h"
+
+namespace keelson::js {
+
+namespace detail {
+
+std::string ToUtf8(JSContext* cx, JSString* string) {
+  JSLinearString* linear = JS_EnsureLinearString(cx, string);
+  if (!linear) throw PendingException();
+  std::string out(JS::GetDeflatedUTF8StringLength(linear), '\0');
+  JS::DeflateStringToUTF8Buffer(linear, mozilla::Span<char>(out.data(), out.size()));
+  return out;
+}
+
+void ThrowWrongKind(std::string_view expected, JS::HandleValue got) {
+  const char* kind = got.isUndefined() ? "undefined"
+                     : got.isNull()    ? "null"
+                     : got.isNumber()  ? "a number"
+                     : got.isString()  ? "a string"
+                     : got.isBoolean() ? "a boolean"
+                     : got.isBigInt()  ? "a BigInt"
+                     : got.isSymbol()  ? "a symbol"
+                                       : "an object";
+  throw BindingError(ErrorKind::TypeError, "expected " + std::string(expected) + ", got " + kind);
+}
+
+}  // namespace detail
+
+ArrayBuffer Convert<ArrayBuffer>::From(JSContext*, JS::HandleValue v) {
+  if (!Matches(nullptr, v)) detail::ThrowWrongKind("an ArrayBuffer", v);
+  JSObject* object = &v.toObject();
+  ArrayBuffer buffer;
+  JS::AutoCheckCannotGC nogc;
+  bool shared = false;
+  if (JS::IsArrayBufferObject(object)) {
+    const uint8_t* data = JS::GetArrayBufferData(object, &shared, nogc);
+    buffer.bytes.assign(data, data + JS::GetArrayBufferByteLength(object));
+  } else {
+    const auto* data = static_cast<const uint8_t*>(JS_GetArrayBufferViewData(object, &shared, nogc));
+    buffer.bytes.assign(data, data + JS_GetArrayBufferViewByteLength(object));
+  }
+  return buffer;
+}
+
+void Convert<ArrayBuffer>::To(JSContext* cx, const ArrayBuffer& value, JS::MutableHandleValue out) {
+  JS::RootedObject buffer(cx, JS::NewArrayBuffer(cx, value.bytes.size()));
+  if (!buffer) throw detail::PendingException();
+  if (!value.bytes.empty()) {
+    JS::AutoCheckCannotGC nogc;
+    bool shared = false;
+    std::memcpy(JS::GetArrayBufferData(buffer, &shared, nogc), value.bytes.data(), value.bytes.size());
+  }
+  out.setObject(*buffer);
+}
+
+}  // namespace keelson::js

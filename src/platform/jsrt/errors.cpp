@@ -1,0 +1,67 @@
+#include <js/ErrorReport.h>
+#include <jsfriendapi.h>
+
+#include "platform/engine/stack_trace.h"
+#include "platform/jsrt/binding_errors.h"
+#include "platform/jsrt/binding_host.h"
+
+namespace keelson::js::detail {
+
+namespace {
+
+const JSErrorFormatString kFormats[] = {
+    {"KeelsonError", "{0}", 1, JSEXN_ERR},
+    {"KeelsonTypeError", "{0}", 1, JSEXN_TYPEERR},
+    {"KeelsonRangeError", "{0}", 1, JSEXN_RANGEERR},
+};
+
+const JSErrorFormatString* FormatOf(void*, const unsigned number) {
+  return number < std::size(kFormats) ? &kFormats[number] : nullptr;
+}
+
+// The name of the function being called, for messages that start with it.
+std::string MemberName(JSContext* cx, const JS::CallArgs& args) {
+  JSFunction* fun = JS_GetObjectFunction(&args.callee());
+  JSString* id = fun ? JS_GetFunctionDisplayId(fun) : nullptr;
+  if (!id) return "native function";
+  JS::UniqueChars chars = JS_EncodeStringToUTF8(cx, JS::RootedString(cx, id));
+  return chars ? chars.get() : "native function";
+}
+
+}  // namespace
+
+void SetScriptError(JSContext* cx, ErrorKind kind, std::string_view message) {
+  std::string text(message);
+  JS_ReportErrorNumberUTF8(cx, FormatOf, nullptr, static_cast<unsigned>(kind), text.c_str());
+}
+
+[[gnu::noinline]] std::string NativeFailureText(std::string_view message) {
+  // Leave out this function and the one reporting the failure; the trace starts at the member's glue.
+  return std::string(kNativeErrorPrefix) + std::string(message) + ",stack:" + engine::CaptureStackTrace(2);
+}
+
+[[gnu::noinline]] bool ReportCaughtException(JSContext* cx, const JS::CallArgs& args) {
+  try {
+    throw;
+  } catch (const PendingException&) {
+    if (!JS_IsExceptionPending(cx)) SetScriptError(cx, ErrorKind::Error, "a script conversion failed");
+  } catch (const BindingError& e) {
+    if (e.NamesMember()) {
+      SetScriptError(cx, e.Kind(), MemberName(cx, args) + ": " + e.what());
+    } else {
+      SetScriptError(cx, e.Kind(), e.what());
+    }
+  } catch (const std::exception& e) {
+    SetScriptError(cx, ErrorKind::Error, NativeFailureText(e.what()));
+  } catch (...) {
+    SetScriptError(cx, ErrorKind::Error, NativeFailureText("unknown native exception"));
+  }
+  return false;
+}
+
+void RequireConstructingCall(const JS::CallArgs& args) {
+  if (!args.isConstructing())
+    throw BindingError(ErrorKind::TypeError, "a constructor must be called with new");
+}
+
+}  // namespace keelson::js::detail

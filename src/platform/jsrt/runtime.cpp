@@ -1,0 +1,169 @@
+#include <js/GCAPI.h>
+#include <js/Initialization.h>
+#include <js/Stack.h>
+
+#include <cstdlib>
+#include <deque>
+#include <mutex>
+#include <stdexcept>
+#include <vector>
+
+#include "platform/jsrt/runtime_internal.h"
+#include "platform/jsrt/state_internal.h"
+
+namespace keelson::js::detail {
+
+namespace {
+
+// Script recursion stops with "too much recursion" well before the main thread's stack is used up.
+constexpr size_t kNativeStackQuota = 4 * 1024 * 1024;
+
+std::weak_ptr<Runtime>& CurrentRuntime() {
+  static std::weak_ptr<Runtime> runtime;
+  return runtime;
+}
+
+bool& RuntimeAlive() {
+  static bool alive = false;
+  return alive;
+}
+
+void InitializeEngineOnce() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    if (!JS_Init()) throw std::runtime_error("the script engine failed to initialize");
+    std::atexit([] {
+      if (!RuntimeAlive()) JS_ShutDown();
+    });
+  });
+}
+
+EnvironmentState* EnvironmentOf(JSObject* object) {
+  if (!object) return nullptr;
+  return EnvironmentState::FromGlobal(JS::GetNonCCWObjectGlobal(object));
+}
+
+// Promise jobs put aside while a debugger interrupts the debuggee (the engine asks for this; the
+// host opens no debugger today). An environment disposed meanwhile gets nothing back.
+class SavedEnvironmentJobs final : public Runtime::SavedJobs {
+ public:
+  SavedEnvironmentJobs(JSContext* cx, const std::vector<EnvironmentState*>& environments) {
+    for (EnvironmentState* env : environments) {
+      auto& saved = saved_.emplace_back(env->weak_from_this(), Jobs());
+      while (env->HasJobs())
+        saved.second.push_back(std::make_unique<JS::PersistentRootedObject>(cx, env->TakeJob()));
+    }
+  }
+  ~SavedEnvironmentJobs() override {
+    for (auto& [weak, jobs] : saved_) {
+      auto env = weak.lock();
+      if (!env || env->Disposed()) continue;
+      for (auto& job : jobs) env->EnqueueJob(*job);
+    }
+  }
+
+ private:
+  using Jobs = std::vector<std::unique_ptr<JS::PersistentRootedObject>>;
+  std::vector<std::pair<std::weak_ptr<EnvironmentState>, Jobs>> saved_;
+};
+
+}  // namespace
+
+std::shared_ptr<Runtime> Runtime::Acquire() {
+  if (auto runtime = CurrentRuntime().lock()) {
+    if (runtime->thread_ != std::this_thread::get_id())
+      throw std::logic_error("script environments belong to the main thread");
+    return runtime;
+  }
+  InitializeEngineOnce();
+  std::shared_ptr<Runtime> runtime(new Runtime());
+  CurrentRuntime() = runtime;
+  return runtime;
+}
+
+std::vector<EnvironmentState*> Runtime::Environments() {
+  auto runtime = CurrentRuntime().lock();
+  if (!runtime) return {};
+  return std::vector<EnvironmentState*>(runtime->environments_.begin(), runtime->environments_.end());
+}
+
+Runtime::Runtime() : thread_(std::this_thread::get_id()) {
+  cx_ = JS_NewContext(JS::DefaultHeapMaxBytes);
+  if (!cx_) throw std::runtime_error("the script engine could not create its context");
+  JS_SetNativeStackQuota(cx_, kNativeStackQuota);
+  if (!JS::InitSelfHostedCode(cx_)) {
+    JS_DestroyContext(cx_);
+    throw std::runtime_error("the script engine could not initialize its built-in code");
+  }
+  JS::SetJobQueue(cx_, this);
+  JS::SetPromiseRejectionTrackerCallback(cx_, &Runtime::TrackRejection, this);
+  JS_AddExtraGCRootsTracer(cx_, &Runtime::TraceRoots, this);
+  JS_AddWeakPointerZonesCallback(cx_, &Runtime::SweepWeakPointers, this);
+  RuntimeAlive() = true;
+}
+
+Runtime::~Runtime() {
+  JS_RemoveWeakPointerZonesCallback(cx_, &Runtime::SweepWeakPointers);
+  JS_RemoveExtraGCRootsTracer(cx_, &Runtime::TraceRoots, this);
+  JS_DestroyContext(cx_);
+  RuntimeAlive() = false;
+}
+
+void Runtime::SetSpectreMitigations(bool on) {
+  const uint32_t value = on ? 1 : 0;
+  for (JSJitCompilerOption option :
+       {JSJITCOMPILER_SPECTRE_INDEX_MASKING, JSJITCOMPILER_SPECTRE_OBJECT_MITIGATIONS,
+        JSJITCOMPILER_SPECTRE_STRING_MITIGATIONS, JSJITCOMPILER_SPECTRE_VALUE_MASKING,
+        JSJITCOMPILER_SPECTRE_JIT_TO_CXX_CALLS})
+    JS_SetGlobalJitCompilerOption(cx_, option, value);
+}
+
+JSObject* Runtime::getIncumbentGlobal(JSContext* cx) { return JS::CurrentGlobalOrNull(cx); }
+
+bool Runtime::enqueuePromiseJob(JSContext* cx, JS::HandleObject, JS::HandleObject job, JS::HandleObject,
+                                JS::HandleObject incumbentGlobal) {
+  EnvironmentState* env = EnvironmentState::FromGlobal(JS::CurrentGlobalOrNull(cx));
+  if (!env && incumbentGlobal) env = EnvironmentOf(incumbentGlobal);
+  // A job of a disposed environment has nobody left to run for.
+  if (env && !env->Disposed()) env->EnqueueJob(job);
+  return true;
+}
+
+void Runtime::runJobs(JSContext*) {
+  std::vector<EnvironmentState*> environments(environments_.begin(), environments_.end());
+  for (EnvironmentState* env : environments) {
+    if (env->Disposed()) continue;
+    EnvironmentState::Entry entry(*env);
+    env->RunJobs();
+  }
+}
+
+bool Runtime::empty() const {
+  for (EnvironmentState* env : environments_)
+    if (env->HasJobs()) return false;
+  return true;
+}
+
+::js::UniquePtr<JS::JobQueue::SavedJobQueue> Runtime::saveJobQueue(JSContext* cx) {
+  auto saved = ::js::MakeUnique<SavedEnvironmentJobs>(
+      cx, std::vector<EnvironmentState*>(environments_.begin(), environments_.end()));
+  if (!saved) JS_ReportOutOfMemory(cx);
+  return saved;
+}
+
+void Runtime::TraceRoots(JSTracer* trc, void* data) {
+  for (EnvironmentState* env : static_cast<Runtime*>(data)->environments_) env->Trace(trc);
+}
+
+void Runtime::SweepWeakPointers(JSTracer* trc, void* data) {
+  for (EnvironmentState* env : static_cast<Runtime*>(data)->environments_) env->SweepWeak(trc);
+}
+
+void Runtime::TrackRejection(JSContext*, bool, JS::HandleObject promise,
+                             JS::PromiseRejectionHandlingState state, void*) {
+  EnvironmentState* env = EnvironmentOf(promise);
+  if (env && !env->Disposed())
+    env->TrackRejection(promise, state == JS::PromiseRejectionHandlingState::Unhandled);
+}
+
+}  // namespace keelson::js::detail

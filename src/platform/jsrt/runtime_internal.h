@@ -1,0 +1,61 @@
+#pragma once
+// One SpiderMonkey context per process serves every script environment of the main thread: it is
+// created with the first environment and destroyed after the last one has gone. Each environment is a
+// global of its own (its own compartment), so environments never see each other's objects, and a new
+// environment can be built while the previous one is still unwinding from a call into its own script.
+// The context's job queue, rejection tracker, root tracer and weak-pointer sweep dispatch to the
+// environment that owns the promise, job or global in question.
+#include <js/Promise.h>
+#include <jsapi.h>
+
+#include <memory>
+#include <thread>
+#include <unordered_set>
+#include <vector>
+
+namespace keelson::js::detail {
+
+class EnvironmentState;
+
+class Runtime final : public JS::JobQueue {
+ public:
+  // The runtime of this process, created when none is alive. Throws off the thread that created it.
+  static std::shared_ptr<Runtime> Acquire();
+  ~Runtime() override;
+
+  JSContext* Context() const { return cx_; }
+  bool OnItsThread() const { return std::this_thread::get_id() == thread_; }
+  // The JIT's Spectre mitigations are process-wide in SpiderMonkey: the latest environment's setting
+  // holds for code compiled from then on.
+  void SetSpectreMitigations(bool on);
+
+  // The environments of the live runtime (none when there is no runtime).
+  static std::vector<EnvironmentState*> Environments();
+
+  void Attach(EnvironmentState* env) { environments_.insert(env); }
+  void Detach(EnvironmentState* env) { environments_.erase(env); }
+
+  // JS::JobQueue
+  JSObject* getIncumbentGlobal(JSContext* cx) override;
+  bool enqueuePromiseJob(JSContext* cx, JS::HandleObject promise, JS::HandleObject job,
+                         JS::HandleObject allocationSite, JS::HandleObject incumbentGlobal) override;
+  void runJobs(JSContext* cx) override;
+  bool empty() const override;
+
+  // Jobs put aside while a debugger interrupts the debuggee.
+  using SavedJobs = SavedJobQueue;
+
+ private:
+  Runtime();
+  ::js::UniquePtr<SavedJobQueue> saveJobQueue(JSContext* cx) override;
+  static void TraceRoots(JSTracer* trc, void* data);
+  static void SweepWeakPointers(JSTracer* trc, void* data);
+  static void TrackRejection(JSContext* cx, bool mutedErrors, JS::HandleObject promise,
+                             JS::PromiseRejectionHandlingState state, void* data);
+
+  JSContext* cx_ = nullptr;
+  std::thread::id thread_;
+  std::unordered_set<EnvironmentState*> environments_;
+};
+
+}  // namespace keelson::js::detail

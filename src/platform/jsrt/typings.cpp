@@ -1,0 +1,184 @@
+#include "platform/jsrt/typings.h"
+
+#include <cctype>
+#include <map>
+#include <sstream>
+
+#include "platform/jsrt/binding_description.h"
+
+namespace keelson::js {
+
+namespace {
+
+constexpr const char* kRoot = "KeelsonNative";
+
+std::vector<std::string> SplitTypeName(const std::string& fullName) {
+  std::vector<std::string> parts(1);
+  int depth = 0;
+  for (char c : fullName) {
+    if (c == '<') ++depth;
+    if (c == '>') --depth;
+    if (c == '.' && depth == 0) {
+      parts.emplace_back();
+    } else {
+      parts.back() += c;
+    }
+  }
+  return parts;
+}
+
+bool IsIdentifier(const std::string& name) {
+  if (name.empty() || std::isdigit(static_cast<unsigned char>(name[0]))) return false;
+  for (char c : name)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '$') return false;
+  return true;
+}
+
+std::string Identifier(const std::string& name) {
+  std::string out = name;
+  for (char& c : out)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '$') c = '_';
+  return out;
+}
+
+std::string QualifiedName(const std::string& fullName) {
+  std::string out = kRoot;
+  for (const std::string& part : SplitTypeName(fullName)) {
+    out += '.';
+    out += Identifier(part);
+  }
+  return out;
+}
+
+class Writer {
+ public:
+  explicit Writer(const TypeRegistry& registry) : registry_(registry) {}
+
+  std::string Type(const TypeRef& t) const {
+    switch (t.kind) {
+      case TypeRef::Kind::Primitive:
+        return t.name;
+      case TypeRef::Kind::Host: {
+        const auto* entry = registry_.Find(*t.host);
+        return entry ? QualifiedName(entry->fullName) : "unknown";
+      }
+      case TypeRef::Kind::Nullable:
+        return Type(t.args.at(0)) + " | null";
+      case TypeRef::Kind::Promise:
+        return Wrapped("Promise<", t.args.at(0), ">");
+      case TypeRef::Kind::Array:
+        return Wrapped("(", t.args.at(0), ")[]");
+      case TypeRef::Kind::Function: {
+        std::string out = "((";
+        out += Parameters({{t.args.begin(), t.args.end() - 1}, t.args.back()});
+        out += ") => ";
+        out += Type(t.args.back());
+        out += ')';
+        return out;
+      }
+    }
+    return "unknown";
+  }
+
+  std::string Parameters(const Signature& s) const {
+    std::string out;
+    for (size_t i = 0; i < s.params.size(); ++i) {
+      out += i ? ", arg" : "arg";
+      out += std::to_string(i);
+      out += ": ";
+      out += Type(s.params[i]);
+    }
+    return out;
+  }
+
+  std::string Wrapped(const char* before, const TypeRef& inner, const char* after) const {
+    std::string out = before;
+    out += Type(inner);
+    out += after;
+    return out;
+  }
+
+  void Class(std::ostringstream& out, const std::string& indent, const std::string& name,
+             const TypeDescription& d) const {
+    out << indent << "/** " << d.fullName << " */\n";
+    out << indent << "class " << name;
+    if (d.base) {
+      if (const auto* base = registry_.Find(*d.base)) out << " extends " << QualifiedName(base->fullName);
+    }
+    out << " {\n";
+    const std::string in = indent + "  ";
+    if (d.constructor.overloads.empty()) out << in << "protected constructor();\n";
+    for (const Overload& o : d.constructor.overloads)
+      out << in << "constructor(" << Parameters(o.signature) << ");\n";
+    for (const ConstantEntry& c : d.constants)
+      out << in << "static readonly " << c.name << ": " << Type(c.type) << ";\n";
+    for (const PropertyEntry& p : d.properties)
+      out << in << (p.isStatic ? "static " : "") << (p.setter ? "" : "readonly ") << p.name << ": "
+          << Type(p.type) << ";\n";
+    for (const MethodEntry& m : d.methods)
+      for (const Overload& o : m.overloads)
+        out << in << (m.isStatic ? "static " : "") << m.name << "(" << Parameters(o.signature)
+            << "): " << Type(o.signature.result) << ";\n";
+    if (d.indexer) {
+      out << in << "readonly length: number;\n";
+      out << in << "[index: number]: " << Type(d.indexer->element) << ";\n";
+    }
+    out << indent << "}\n";
+  }
+
+ private:
+  const TypeRegistry& registry_;
+};
+
+struct Namespace {
+  std::map<std::string, Namespace> children;
+  std::vector<const TypeRegistry::Entry*> types;
+};
+
+void WriteNamespace(std::ostringstream& out, const Writer& writer, const TypeRegistry& registry,
+                    const Namespace& ns, const std::string& indent) {
+  for (const auto* entry : ns.types)
+    writer.Class(out, indent, Identifier(SplitTypeName(entry->fullName).back()),
+                 registry.Describe(*entry->type));
+  for (const auto& [name, child] : ns.children) {
+    out << indent << "namespace " << Identifier(name) << " {\n";
+    WriteNamespace(out, writer, registry, child, indent + "  ");
+    out << indent << "}\n";
+  }
+}
+
+}  // namespace
+
+std::string GenerateTypings(const TypeRegistry& registry) {
+  Namespace root;
+  std::vector<const TypeRegistry::Entry*> renamed;
+  for (const auto& entry : registry.Entries()) {
+    std::vector<std::string> parts = SplitTypeName(entry.fullName);
+    Namespace* ns = &root;
+    for (size_t i = 0; i + 1 < parts.size(); ++i) ns = &ns->children[parts[i]];
+    ns->types.push_back(&entry);
+    if (!IsIdentifier(parts.back()) && parts.size() == 1) renamed.push_back(&entry);
+  }
+
+  const Writer writer(registry);
+  std::ostringstream out;
+  out << "// The host's native types as scripts see them. Generated by `keelson typings`: do not edit.\n\n";
+  out << "declare namespace " << kRoot << " {\n";
+  WriteNamespace(out, writer, registry, root, "  ");
+  out << "  /** Whether a host object's native object is gone (destroyed, or released with its environment). "
+         "*/\n";
+  out << "  function isDestroyed(object: unknown): boolean;\n";
+  out << "}\n\n";
+  out << "declare const native: typeof " << kRoot;
+  if (!renamed.empty()) {
+    out << " & {\n";
+    for (const auto* entry : renamed)
+      out << "  readonly \"" << entry->fullName << "\": typeof " << QualifiedName(entry->fullName) << ";\n";
+    out << "}";
+  }
+  out << ";\n";
+  out << "declare function require(name: \"native\"): typeof native;\n";
+  return out.str();
+}
+
+}  // namespace keelson::js

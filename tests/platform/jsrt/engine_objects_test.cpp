@@ -1,0 +1,68 @@
+// Scene objects and components held by scripts: weak handles that read as destroyed.
+#include "js_test_support.h"
+#include "platform/engine/engine.h"
+#include "platform/jsrt/binding.h"
+
+namespace keelson::js {
+namespace {
+
+class Sail : public engine::Component {
+ public:
+  float Angle() const { return angle_; }
+  void SetAngle(float a) { angle_ = a; }
+
+ private:
+  float angle_ = 0;
+};
+
+struct World {
+  static engine::SceneObject* Boat() { return engine::SceneObject::Find("boat"); }
+  static Sail* SailOf(engine::SceneObject& boat) { return boat.GetComponent<Sail>(); }
+};
+
+std::string NameOf(const engine::SceneObject& o) { return o.Name(); }
+
+void Register(TypeRegistry& r) {
+  AddType<engine::SceneObject>(r, "Engine.SceneObject", [](ClassBuilder<engine::SceneObject>& c) {
+    c.extensionMethod<&NameOf>("GetName");
+  });
+  AddType<engine::Component>(r, "Engine.Component", [](ClassBuilder<engine::Component>& c) {
+    c.method<&engine::Component::Enabled>("Enabled");
+  });
+  AddType<Sail>(r, "Sail", [](ClassBuilder<Sail>& c) {
+    c.base<engine::Component>().property<&Sail::Angle, &Sail::SetAngle>("angle");
+  });
+  AddType<World>(r, "World", [](ClassBuilder<World>& c) {
+    c.method<&World::Boat>("Boat").method<&World::SailOf>("SailOf");
+  });
+}
+
+class JsEngineObjects : public testing::ScriptTest {
+ protected:
+  engine::Engine engine_;
+};
+
+TEST_F(JsEngineObjects, AComponentIsSeenAsItsMostDerivedTypeAndAsDestroyedOnceGone) {
+  engine::SceneObject& boat = engine::SceneObject::Create("boat");
+  Sail& sail = boat.AddComponent<Sail>();
+  Start(&Register);
+  Eval("var boat = native.World.Boat(); var sail = native.World.SailOf(boat);");
+  EXPECT_EQ(Eval("boat.GetName() + ' ' + (sail instanceof native.Sail) + ' ' + sail.Enabled()"),
+            "boat true true");
+  Eval("sail.angle = 30;");
+  EXPECT_EQ(sail.Angle(), 30);
+  EXPECT_EQ(Eval("native.World.SailOf(boat) === sail && native.World.Boat() === boat"), "true");
+
+  boat.DestroyImmediate();
+  EXPECT_EQ(Eval("native.isDestroyed(boat) + ' ' + native.isDestroyed(sail)"), "true true");
+  EXPECT_EQ(ErrorOf("sail.angle"), "Error: angle: the Sail has been destroyed");
+  EXPECT_EQ(ErrorOf("boat.GetName()"), "Error: GetName: the Engine.SceneObject has been destroyed");
+  EXPECT_EQ(Eval("native.World.Boat()"), "null");
+
+  // A new object in the same handle slot is a new script object.
+  engine::SceneObject::Create("boat");
+  EXPECT_EQ(Eval("native.World.Boat() !== boat && !native.isDestroyed(native.World.Boat())"), "true");
+}
+
+}  // namespace
+}  // namespace keelson::js

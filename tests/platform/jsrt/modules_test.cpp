@@ -1,0 +1,151 @@
+#include "js_test_support.h"
+
+namespace keelson::js {
+namespace {
+
+class JsModules : public testing::ScriptTest {};
+
+TEST_F(JsModules, RequireAsksTheLoaderForTheNamePlusJs) {
+  loader->files["util.js"] = "exports.answer = 42;";
+  Start();
+  EXPECT_EQ(Eval("require('util').answer"), "42");
+  EXPECT_EQ(loader->existsAsked, std::vector<std::string>{"util.js"});
+  EXPECT_EQ(loader->reads, std::vector<std::string>{"util.js"});
+}
+
+TEST_F(JsModules, NamesResolveAgainstTheRequiringModule) {
+  struct Case {
+    const char* from;
+    const char* name;
+    const char* path;
+  };
+  const Case cases[] = {
+      {"lib/a.js", "./b", "lib/b.js"},
+      {"lib/a.js", "../c", "c.js"},
+      {"lib/a.js", "./sub/d.js", "lib/sub/d.js"},
+      {"lib/a.js", "top/e", "top/e.js"},
+      {"lib/deep/a.js", "../../f", "f.js"},
+      {"a.js", "./g", "g.js"},
+  };
+  for (const Case& c : cases) {
+    loader->files.clear();
+    loader->files[c.from] = std::string("module.exports = require('") + c.name + "');";
+    loader->files[c.path] = "module.exports = __filename + ' in ' + JSON.stringify(__dirname);";
+    Start();
+    std::string from = c.from;
+    from.resize(from.size() - 3);
+    const std::string folder = std::string(c.path).rfind('/') == std::string::npos
+                                   ? ""
+                                   : std::string(c.path).substr(0, std::string(c.path).rfind('/'));
+    EXPECT_EQ(Eval("require('" + from + "')"), std::string(c.path) + " in \"" + folder + "\"")
+        << c.from << " " << c.name;
+  }
+}
+
+TEST_F(JsModules, ANameLeadingOutsideTheRootIsNotFound) {
+  loader->files["a.js"] = "require('../x');";
+  Start();
+  EXPECT_EQ(ErrorOf("require('a')"),
+            "Error: Cannot find module '../x' from 'a.js': it leads outside the module root");
+  EXPECT_EQ(ErrorOf("require('./..')"), "Error: Cannot find module './..': it leads outside the module root");
+}
+
+TEST_F(JsModules, ExportsAreCachedAndTheBodyRunsOnce) {
+  loader->files["counter.js"] = "globalThis.runs = (globalThis.runs || 0) + 1; exports.made = {};";
+  loader->files["other.js"] = "module.exports = require('./counter').made;";
+  Start();
+  EXPECT_EQ(
+      Eval("require('counter').made === require('other') && require('./counter') === require('counter')"),
+      "true");
+  EXPECT_EQ(Eval("runs"), "1");
+  EXPECT_EQ(loader->reads.size(), 2u);
+}
+
+TEST_F(JsModules, ACycleSeesTheExportsAsTheyStand) {
+  loader->files["a.js"] = R"(
+    exports.early = 'a-early';
+    const b = require('./b');
+    exports.late = 'a-late';
+    exports.fromB = b.seen;
+  )";
+  loader->files["b.js"] = R"(
+    const a = require('./a');
+    exports.seen = [a.early, String(a.late)].join();
+  )";
+  Start();
+  EXPECT_EQ(Eval("require('a').fromB"), "a-early,undefined");
+  EXPECT_EQ(Eval("require('a').late"), "a-late");
+}
+
+TEST_F(JsModules, AModuleTheLoaderDoesNotHaveIsNotFound) {
+  Start();
+  EXPECT_EQ(ErrorOf("require('nope')"), "Error: Cannot find module 'nope' (nope.js)");
+  EXPECT_TRUE(loader->reads.empty());
+}
+
+TEST_F(JsModules, AnEmptyReadIsAModuleWithoutExports) {
+  loader->answerExists = true;  // the host's loader says yes to every path
+  Start();
+  EXPECT_EQ(Eval("JSON.stringify(require('ghost'))"), "{}");
+}
+
+TEST_F(JsModules, AModuleThatThrowsIsNotCached) {
+  loader->files["flaky.js"] =
+      "globalThis.tries = (globalThis.tries || 0) + 1; if (tries === 1) throw new Error('first');"
+      "exports.ok = true;";
+  Start();
+  EXPECT_EQ(ErrorOf("require('flaky')"), "Error: first");
+  EXPECT_EQ(Eval("require('flaky').ok"), "true");
+  EXPECT_EQ(Eval("tries"), "2");
+}
+
+TEST_F(JsModules, StacksNameTheModuleByItsDebugPath) {
+  loader->files["m.js"] = "exports.fail = function fail() { throw new Error('m'); };";
+  loader->files["plain.js"] = "exports.fail = function fail() { throw new Error('p'); };";
+  loader->debugPaths["m.js"] = "src/game/m.ts";
+  Start();
+  try {
+    Eval("require('m').fail()");
+    FAIL();
+  } catch (const ScriptError& e) {
+    EXPECT_NE(e.ScriptStack().find("fail@src/game/m.ts:1"), std::string::npos) << e.ScriptStack();
+  }
+  try {
+    Eval("require('plain').fail()");
+    FAIL();
+  } catch (const ScriptError& e) {
+    EXPECT_NE(e.ScriptStack().find("fail@plain.js:1"), std::string::npos) << e.ScriptStack();
+  }
+}
+
+TEST_F(JsModules, AModuleBodyIsAnAnonymousFrameOfItsFile) {
+  loader->files["top.js"] = "\n\nthrow new Error('at the top');";
+  Start();
+  try {
+    Eval("require('top')");
+    FAIL();
+  } catch (const ScriptError& e) {
+    EXPECT_EQ(e.ScriptStack().rfind("@top.js:3:7\n", 0), 0u) << e.ScriptStack();
+  }
+}
+
+TEST_F(JsModules, ModuleExportsCanBeReplaced) {
+  loader->files["fn.js"] = "module.exports = function () { return 'called'; }; exports.lost = true;";
+  Start();
+  EXPECT_EQ(Eval("require('fn')() + ' ' + require('fn').lost"), "called undefined");
+}
+
+TEST_F(JsModules, RequireNativeIsTheNativeRoot) {
+  loader->files["uses.js"] = "module.exports = require('native');";
+  Start();
+  EXPECT_EQ(Eval("require('native') === native && require('uses') === native"), "true");
+  EXPECT_TRUE(loader->reads.size() == 1u);
+}
+
+TEST_F(JsModules, TheModuleNameMustBeAString) {
+  Start();
+  EXPECT_EQ(ErrorOf("require(1)"), "TypeError: require: the module name must be a string");
+}
+
+}  // namespace
+}  // namespace keelson::js

@@ -1,0 +1,86 @@
+#include "js_test_support.h"
+#include "test_types.h"
+
+namespace keelson::js {
+namespace {
+
+class JsOverloads : public testing::ScriptTest {
+ protected:
+  void SetUp() override {
+    Start(&testing::RegisterTestTypes);
+    Eval("var K = native.Keelson; var bytes = new native.ByteArray(4);");
+  }
+};
+
+struct Call {
+  const char* script;
+  const char* result;  // or, for a failure, the error text
+};
+
+TEST_F(JsOverloads, OneArgumentSelectsByItsKindInDeclarationOrder) {
+  const Call calls[] = {
+      {"K.MurmurHash2.Hash('abc')", "string:abc"},
+      {"K.MurmurHash2.Hash(bytes)", "bytes:4"},
+      {"K.MurmurHash2.Hash(bytes, 7)", "bytes:4 seed:7"},
+      {"K.ByteHelper.ToHex(10)", "0A"},
+      {"K.ByteHelper.ToHex(native.ByteArray.FromArray([10, 255]))", "0AFF"},
+      {"K.ByteHelper.ToHex(native.ByteArray.FromArray([10, 255]), 'x2')", "0aff"},
+      {"K.ByteHelper.ToHex(native.ByteArray.FromArray([10, 255]), 1, 1)", "FF"},
+  };
+  for (const Call& c : calls) EXPECT_EQ(Eval(c.script), c.result) << c.script;
+}
+
+TEST_F(JsOverloads, NoMatchingSignatureIsAnInvalidArgumentsError) {
+  const Call calls[] = {
+      {"K.MurmurHash2.Hash(1)", "Error: invalid arguments to Hash"},
+      {"K.MurmurHash2.Hash()", "Error: invalid arguments to Hash"},
+      {"K.MurmurHash2.Hash('a', 1)", "Error: invalid arguments to Hash"},
+      {"K.MurmurHash2.Hash(bytes, 1n)", "Error: invalid arguments to Hash"},
+      {"K.MurmurHash2.Hash(new K.TService())", "Error: invalid arguments to Hash"},
+      {"K.ByteHelper.ToHex('0A')", "Error: invalid arguments to ToHex"},
+      {"new K.IdStruct(1)", "Error: invalid arguments to Keelson.IdStruct constructor"},
+      {"new K.IdStruct('1')", "Error: invalid arguments to Keelson.IdStruct constructor"},
+      {"new K.IdStruct(1, 2, 3)", "Error: invalid arguments to Keelson.IdStruct constructor"},
+      {"new K.Log()", "Error: invalid arguments to Keelson.Log constructor"},
+  };
+  for (const Call& c : calls) EXPECT_EQ(ErrorOf(c.script), c.result) << c.script;
+}
+
+TEST_F(JsOverloads, NullMatchesStringAndObjectParameters) {
+  // Hash(null) takes the string form, whose native side refuses a null string.
+  const std::string error = ErrorOf("K.MurmurHash2.Hash(null)");
+  EXPECT_EQ(error.rfind("Error: native exception: data is null,stack:", 0), 0u) << error;
+  // Hash(null, 3) selects the byte-array form; a byte array passed by reference cannot be null.
+  EXPECT_EQ(ErrorOf("K.MurmurHash2.Hash(null, 3)"), "TypeError: Hash: expected a ByteArray, got null");
+}
+
+TEST_F(JsOverloads, WriteToFromAScriptAlwaysTakesTheFirstOverload) {
+  EXPECT_EQ(Eval("K.ByteHelper.WriteTo(bytes, 0, 1); bytes.ToArray().join()"), "1,0,0,0");
+  EXPECT_EQ(Eval("K.ByteHelper.WriteTo(bytes, 0, -2); bytes.ToArray().join()"), "254,255,255,255");
+}
+
+TEST_F(JsOverloads, ConstructorsSelectByCountAndKind) {
+  EXPECT_EQ(Eval("const a = new K.IdStruct(); a.Time + ',' + a.Value"), "0,0");
+  EXPECT_EQ(Eval("new K.IdStruct(1000, 2).ToLong()"), "17179869708288");
+  EXPECT_EQ(Eval("const b = new K.IdStruct(17179869708288n); b.Time + ',' + b.Value"), "262144008,0");
+  EXPECT_EQ(Eval("new K.IdStruct(1, 2).ToString()"), " time: 1, value: 2");
+  EXPECT_EQ(ErrorOf("K.IdStruct()"), "TypeError: IdStruct: a constructor must be called with new");
+}
+
+TEST_F(JsOverloads, ASingleSignatureConvertsWithoutTesting) {
+  EXPECT_EQ(Eval("native.TEST.Echo.Both('5', 7)"), "5|7");
+  EXPECT_EQ(Eval("native.TEST.Echo.Both()"), "0|");
+  EXPECT_EQ(Eval("native.TEST.Echo.Both(1.9, null, 'extra')"), "1|");
+  // The one constructor: a missing id converts from undefined, which no 64-bit integer takes.
+  EXPECT_EQ(ErrorOf("new K.TChannel()"), "TypeError: TChannel: expected a BigInt, got undefined");
+}
+
+TEST_F(JsOverloads, AnInstanceMemberOnAnotherObjectIsATypeError) {
+  EXPECT_EQ(ErrorOf("K.IdStruct.prototype.ToLong.call({})"),
+            "TypeError: ToLong: called on an object that is not a Keelson.IdStruct");
+  EXPECT_EQ(ErrorOf("K.IdStruct.prototype.ToLong.call(new K.TService())"),
+            "TypeError: ToLong: expected a Keelson.IdStruct, got a Keelson.TService");
+}
+
+}  // namespace
+}  // namespace keelson::js

@@ -1,0 +1,65 @@
+#include "platform/jsrt/typings.h"
+
+#include <gtest/gtest.h>
+
+#include "test_types.h"
+
+namespace keelson::js {
+namespace {
+
+class JsTypings : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testing::RegisterTestTypes(registry);
+    text = GenerateTypings(registry);
+  }
+  void ExpectLine(const std::string& line) {
+    EXPECT_NE(text.find(line + "\n"), std::string::npos) << "missing: " << line << "\n" << text;
+  }
+  TypeRegistry registry;
+  std::string text;
+};
+
+TEST_F(JsTypings, EveryTypeIsAClassInItsNamespace) {
+  ExpectLine("declare namespace KeelsonNative {");
+  ExpectLine("  namespace Keelson {");
+  ExpectLine("    class TChannel {");
+  ExpectLine("  namespace TEST {");
+  ExpectLine("      namespace Inner {");
+  ExpectLine("        class Counted {");
+  ExpectLine("  class ByteArray {");
+}
+
+TEST_F(JsTypings, OverloadsConstructorsAndPropertiesAreDeclared) {
+  ExpectLine("      static Hash(arg0: string | null): string;");
+  ExpectLine("      static Hash(arg0: KeelsonNative.ByteArray): string;");
+  ExpectLine("      static Hash(arg0: KeelsonNative.ByteArray, arg1: number): string;");
+  ExpectLine("      constructor();");
+  ExpectLine("      constructor(arg0: bigint);");
+  ExpectLine("      constructor(arg0: number, arg1: number);");
+  ExpectLine("      ToLong(): bigint;");
+  ExpectLine("      Time: number;");
+  ExpectLine("      readonly Id: bigint;");
+  ExpectLine("      Send(arg0: ArrayBuffer): void;");
+  ExpectLine("      protected constructor();");  // Keelson.Log cannot be constructed
+  ExpectLine("      static readonly PacketSizeLength: number;");
+  ExpectLine("      static Count: number;");
+  ExpectLine("      readonly fixed: number;");
+  ExpectLine("      id: KeelsonNative.Keelson.IdStruct;");
+  ExpectLine("      onUpdate: ((arg0: number) => void);");
+  ExpectLine("      static Later(): Promise<number>;");
+  ExpectLine("      static Optional(arg0: string | null): string | null;");
+  ExpectLine("    readonly length: number;");
+  ExpectLine("    [index: number]: number;");
+  ExpectLine("    ToArray(): (number)[];");
+}
+
+TEST_F(JsTypings, BaseTypesAndGenericNamesAreKept) {
+  ExpectLine("    class Derived extends KeelsonNative.TEST.Base {");
+  ExpectLine("  class SceneSingleton_TService_ {");
+  ExpectLine("  readonly \"SceneSingleton<TService>\": typeof KeelsonNative.SceneSingleton_TService_;");
+  ExpectLine("declare function require(name: \"native\"): typeof native;");
+}
+
+}  // namespace
+}  // namespace keelson::js
