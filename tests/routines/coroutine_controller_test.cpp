@@ -23,10 +23,16 @@ class Flag final : public CustomWait {
   bool waiting = true;
 };
 
+std::string RoutineName(int i) {
+  std::string name = "r";
+  name += std::to_string(i);
+  return name;
+}
+
 // Routine i yields routine i+1; the innermost finishes at once. Each notes its end.
 std::shared_ptr<Routine> Chain(Journal& journal, int depth, std::shared_ptr<Routine> innermost = nullptr) {
-  std::shared_ptr<Routine> routine = innermost ? innermost : Steps(journal, "r" + std::to_string(depth), {});
-  for (int i = depth - 1; i >= 1; --i) routine = Steps(journal, "r" + std::to_string(i), {routine});
+  std::shared_ptr<Routine> routine = innermost ? innermost : Steps(journal, RoutineName(depth), {});
+  for (int i = depth - 1; i >= 1; --i) routine = Steps(journal, RoutineName(i), {routine});
   return routine;
 }
 

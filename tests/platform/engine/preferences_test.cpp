@@ -59,6 +59,10 @@ TEST_F(PreferencesTest, DamagedStoreIsSetAsideReportedAndReplaced) {
   EXPECT_EQ(Preferences::GetInt("fresh"), 1);
 }
 
+std::string KeyOf(int round, int i) {
+  return std::to_string(round) + "-" + std::to_string(i);
+}
+
 // A child writes keys one by one and reports each finished write; it is killed mid-stream. Every key
 // it reported must read back, and the store must open without damage.
 TEST_F(PreferencesTest, KilledWriterLosesNothingItHadSaved) {
@@ -72,7 +76,7 @@ TEST_F(PreferencesTest, KilledWriterLosesNothingItHadSaved) {
     if (child == 0) {
       close(pipeFds[0]);
       for (int i = 0;; ++i) {
-        const std::string key = "r" + std::to_string(round) + "-" + std::to_string(i);
+        const std::string key = KeyOf(round, i);
         Preferences::SetString(key, std::string(static_cast<size_t>(100 + i % 900), 'v'));
         Preferences::SetInt(key + "#", i);
         if (write(pipeFds[1], &i, sizeof i) != sizeof i) _exit(1);
@@ -89,7 +93,7 @@ TEST_F(PreferencesTest, KilledWriterLosesNothingItHadSaved) {
     close(pipeFds[0]);
     ASSERT_GE(last, target);
     for (int i = 0; i <= last; ++i) {
-      const std::string key = "r" + std::to_string(round) + "-" + std::to_string(i);
+      const std::string key = KeyOf(round, i);
       ASSERT_EQ(Preferences::GetString(key).size(), static_cast<size_t>(100 + i % 900)) << key;
       ASSERT_EQ(Preferences::GetInt(key + "#", -1), i) << key;
     }
