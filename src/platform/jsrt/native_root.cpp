@@ -19,21 +19,6 @@ struct Namespace {
   std::vector<std::pair<std::string, const TypeInfo*>> types;
 };
 
-std::vector<std::string> SplitTypeName(const std::string& fullName) {
-  std::vector<std::string> parts(1);
-  int depth = 0;
-  for (char c : fullName) {
-    if (c == '<') ++depth;
-    if (c == '>') --depth;
-    if (c == '.' && depth == 0) {
-      parts.emplace_back();
-    } else {
-      parts.back() += c;
-    }
-  }
-  return parts;
-}
-
 void LazyTypeBody(JSContext* cx, JS::CallArgs& args) {
   // Functions have two reserved slots: the type, and the namespace object holding the property.
   JSObject* callee = &args.callee();

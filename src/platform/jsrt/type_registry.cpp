@@ -48,4 +48,19 @@ const TypeDescription& TypeRegistry::Describe(const TypeInfo& type) const {
   return *slot.description;
 }
 
+std::vector<std::string> SplitTypeName(const std::string& fullName) {
+  std::vector<std::string> parts(1);
+  int depth = 0;
+  for (char c : fullName) {
+    if (c == '<') ++depth;
+    if (c == '>') --depth;
+    if (c == '.' && depth == 0) {
+      parts.emplace_back();
+    } else {
+      parts.back() += c;
+    }
+  }
+  return parts;
+}
+
 }  // namespace keelson::js

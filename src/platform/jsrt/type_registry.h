@@ -43,6 +43,10 @@ constexpr auto EngineCastOf() -> void* (*)(engine::EngineObject*) {
 template <class T>
 inline constexpr TypeInfo kTypeInfo = {&typeid(T), detail::EngineCastOf<T>()};
 
+// A full name's parts: "Keelson.TService" -> {"Keelson", "TService"}; dots inside angle brackets
+// belong to the part ("SceneSingleton<Keelson.TService>" is one part).
+std::vector<std::string> SplitTypeName(const std::string& fullName);
+
 class TypeRegistry {
  public:
   using DescriptionLoader = std::function<std::unique_ptr<TypeDescription>()>;

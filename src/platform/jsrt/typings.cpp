@@ -12,21 +12,6 @@ namespace {
 
 constexpr const char* kRoot = "KeelsonNative";
 
-std::vector<std::string> SplitTypeName(const std::string& fullName) {
-  std::vector<std::string> parts(1);
-  int depth = 0;
-  for (char c : fullName) {
-    if (c == '<') ++depth;
-    if (c == '>') --depth;
-    if (c == '.' && depth == 0) {
-      parts.emplace_back();
-    } else {
-      parts.back() += c;
-    }
-  }
-  return parts;
-}
-
 bool IsIdentifier(const std::string& name) {
   if (name.empty() || std::isdigit(static_cast<unsigned char>(name[0]))) return false;
   for (char c : name)
