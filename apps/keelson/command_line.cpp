@@ -7,14 +7,24 @@
 namespace keelson::host {
 
 const char* const kUsage =
-    "usage: keelson run [--content DIR] [--frames N] [--fps F] [--editor]\n"
+    "usage: keelson run [--content DIR|CATALOG] [--content-url URL] [--content-key PUBFILE]\n"
+    "                   [--frames N] [--fps F] [--editor]\n"
+    "       keelson test [--root DIR] [--content DIR|CATALOG] PATH...\n"
+    "       keelson typings [OUT]\n"
     "       keelson --help | --version\n"
     "\n"
-    "  run            boot the engine and run frames until the game quits\n"
-    "  --content DIR  the content folder to run (default: the demo content)\n"
-    "  --frames N     stop after N frames and exit 0\n"
-    "  --fps F        frames per second; 0 runs as fast as possible (default 60)\n"
-    "  --editor       development mode (the authoring editor's behaviour)\n";
+    "  run              run the game: content update (with --content-url), then the script's bundle\n"
+    "  --content PATH   the content to run: a folder or a built catalog (default: the demo content)\n"
+    "  --content-url URL  the content server to update from\n"
+    "  --content-key PUBFILE  the public key (PEM) that the server's catalogs must be signed with\n"
+    "  --frames N       stop after N frames of the game and exit 0 (unless the script quits first)\n"
+    "  --fps F          frames per second; 0 runs as fast as possible (default 60)\n"
+    "  --editor         development mode (the authoring editor's behaviour)\n"
+    "  test             run script test files (*.test.js, or folders of them): every exported\n"
+    "                   function is a test\n"
+    "  --root DIR       the folder module names start from (default: the current folder)\n"
+    "  typings          write the TypeScript declarations of every script-visible type to OUT\n"
+    "                   (default: standard output)\n";
 
 namespace {
 const std::string& ValueOf(const std::vector<std::string>& args, size_t& i) {
@@ -42,6 +52,57 @@ double Rate(const std::string& option, const std::string& text) {
     throw std::invalid_argument(option + " needs a number of 0 or more, not '" + text + "'");
   return value;
 }
+
+bool IsOption(const std::string& word) { return word.size() > 1 && word[0] == '-'; }
+
+void ParseRun(const std::vector<std::string>& args, CommandLine& line) {
+  for (size_t i = 2; i < args.size(); ++i) {
+    const std::string& word = args[i];
+    if (word == "--content") {
+      line.content = ValueOf(args, i);
+    } else if (word == "--content-url") {
+      line.contentUrl = ValueOf(args, i);
+    } else if (word == "--content-key") {
+      line.contentKey = ValueOf(args, i);
+    } else if (word == "--frames") {
+      line.frames = WholeNumber(word, ValueOf(args, i));
+    } else if (word == "--fps") {
+      line.fps = Rate(word, ValueOf(args, i));
+    } else if (word == "--editor") {
+      line.editor = true;
+    } else if (IsOption(word) && word[1] != '-') {
+      // Single-dash switches ("-loglevel 3") belong to the game and are read where they are used.
+      if (i + 1 < args.size() && !IsOption(args[i + 1])) ++i;
+    } else {
+      throw std::invalid_argument("unknown option '" + word + "'");
+    }
+  }
+}
+
+void ParseTest(const std::vector<std::string>& args, CommandLine& line) {
+  line.content.clear();
+  for (size_t i = 2; i < args.size(); ++i) {
+    const std::string& word = args[i];
+    if (word == "--root") {
+      line.testRoot = ValueOf(args, i);
+    } else if (word == "--content") {
+      line.content = ValueOf(args, i);
+    } else if (IsOption(word)) {
+      throw std::invalid_argument("unknown option '" + word + "'");
+    } else {
+      line.testPaths.emplace_back(word);
+    }
+  }
+  if (line.testPaths.empty()) throw std::invalid_argument("test needs at least one test file or folder");
+}
+
+void ParseTypings(const std::vector<std::string>& args, CommandLine& line) {
+  if (args.size() > 3) throw std::invalid_argument("typings takes one output file, not '" + args[3] + "'");
+  if (args.size() == 3) {
+    if (IsOption(args[2])) throw std::invalid_argument("unknown option '" + args[2] + "'");
+    line.typingsOut = args[2];
+  }
+}
 }  // namespace
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args, std::filesystem::path defaultContent) {
@@ -51,29 +112,18 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, std::filesyst
   const std::string& command = args[1];
   if (command == "--help" || command == "-h" || command == "help") {
     line.action = CommandLine::Action::Help;
-    return line;
-  }
-  if (command == "--version") {
+  } else if (command == "--version") {
     line.action = CommandLine::Action::Version;
-    return line;
-  }
-  if (command != "run") throw std::invalid_argument("unknown command '" + command + "'");
-  for (size_t i = 2; i < args.size(); ++i) {
-    const std::string& word = args[i];
-    if (word == "--content") {
-      line.content = ValueOf(args, i);
-    } else if (word == "--frames") {
-      line.frames = WholeNumber(word, ValueOf(args, i));
-    } else if (word == "--fps") {
-      line.fps = Rate(word, ValueOf(args, i));
-    } else if (word == "--editor") {
-      line.editor = true;
-    } else if (word.rfind('-', 0) == 0 && word.size() > 1 && word[1] != '-') {
-      // Single-dash switches ("-loglevel 3") belong to the game and are read where they are used.
-      if (i + 1 < args.size() && args[i + 1].rfind('-', 0) != 0) ++i;
-    } else {
-      throw std::invalid_argument("unknown option '" + word + "'");
-    }
+  } else if (command == "run") {
+    ParseRun(args, line);
+  } else if (command == "test") {
+    line.action = CommandLine::Action::Test;
+    ParseTest(args, line);
+  } else if (command == "typings") {
+    line.action = CommandLine::Action::Typings;
+    ParseTypings(args, line);
+  } else {
+    throw std::invalid_argument("unknown command '" + command + "'");
   }
   return line;
 }

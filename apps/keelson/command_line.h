@@ -1,5 +1,5 @@
 #pragma once
-// The host's command line: keelson run [--content DIR] [--frames N] [--fps F] [--editor] | --help | --version
+// The host's command line: run, test, typings, --help and --version (kUsage spells them out).
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -9,11 +9,18 @@
 namespace keelson::host {
 
 struct CommandLine {
-  enum class Action { Run, Help, Version } action = Action::Run;
+  enum class Action { Run, Test, Typings, Help, Version } action = Action::Run;
   std::filesystem::path content;
+  std::string contentUrl;
+  std::filesystem::path contentKey;
   std::optional<int64_t> frames;
   double fps = 60;
   bool editor = false;
+  // test: the script test files (or folders of them), and the folder module names start from.
+  std::vector<std::filesystem::path> testPaths;
+  std::filesystem::path testRoot = ".";
+  // typings: the file to write; empty for stdout.
+  std::filesystem::path typingsOut;
 };
 
 // Throws std::invalid_argument with a message that names the bad word.

@@ -1,53 +1,19 @@
-// keelson: the host. Parses the command line, boots the engine and runs frames.
-#include <csignal>
+// keelson: the host. Parses the command line and hands over to the command.
 #include <cstdio>
-#include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "command_line.h"
+#include "game_run.h"
 #include "platform/engine/application.h"
-#include "platform/engine/engine.h"
-#include "platform/engine/engine_log.h"
-
-namespace {
-
-void OnSignal(int signal) { keelson::engine::Application::Quit(128 + signal); }
-
-std::filesystem::path ExecutableFolder() {
-  std::error_code ec;
-  auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
-  return ec ? std::filesystem::current_path() : self.parent_path();
-}
-
-int Run(const keelson::host::CommandLine& line, const std::vector<std::string>& args) {
-  using namespace keelson::engine;
-  std::error_code ec;
-  if (!std::filesystem::is_directory(line.content, ec)) {
-    std::fprintf(stderr, "keelson: the content folder '%s' does not exist\n", line.content.c_str());
-    return 2;
-  }
-  Application::SetCommandLineArgs(args);
-  Application::SetEditor(line.editor);
-  Application::SetDataPath(ExecutableFolder() / "data");
-
-  Engine engine;
-  std::signal(SIGINT, OnSignal);
-  std::signal(SIGTERM, OnSignal);
-  EngineLog::Info("Keelson " + Application::Version() + " running " + line.content.string());
-  RunOptions options;
-  options.maxFrames = line.frames;
-  options.framesPerSecond = line.fps;
-  const int code = engine.Run(options);
-  EngineLog::Info("Keelson stopped with exit code " + std::to_string(code));
-  return code;
-}
-
-}  // namespace
+#include "script_tests.h"
+#include "typings_command.h"
 
 int main(int argc, char** argv) {
+  using keelson::host::CommandLine;
   std::vector<std::string> args(argv, argv + argc);
-  keelson::host::CommandLine line;
+  CommandLine line;
   try {
     line = keelson::host::ParseCommandLine(args, KEELSON_DEMO_CONTENT_DIR);
   } catch (const std::invalid_argument& e) {
@@ -55,11 +21,18 @@ int main(int argc, char** argv) {
     return 2;
   }
   switch (line.action) {
-    case keelson::host::CommandLine::Action::Help: std::fputs(keelson::host::kUsage, stdout); return 0;
-    case keelson::host::CommandLine::Action::Version:
+    case CommandLine::Action::Help:
+      std::fputs(keelson::host::kUsage, stdout);
+      return 0;
+    case CommandLine::Action::Version:
       std::printf("keelson %s\n", keelson::engine::Application::Version().c_str());
       return 0;
-    case keelson::host::CommandLine::Action::Run: break;
+    case CommandLine::Action::Typings:
+      return keelson::host::WriteTypings(line);
+    case CommandLine::Action::Test:
+      return keelson::host::RunScriptTests(line, args);
+    case CommandLine::Action::Run:
+      break;
   }
-  return Run(line, args);
+  return keelson::host::RunGame(line, args);
 }

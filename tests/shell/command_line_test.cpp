@@ -22,8 +22,28 @@ TEST(HostCommandLine, DefaultsAndOptions) {
   EXPECT_EQ(full.frames, 12);
   EXPECT_EQ(full.fps, 0);
   EXPECT_TRUE(full.editor);
+  const CommandLine remote = Parse({"run", "--content", "app/catalog.json", "--content-url",
+                                    "http://127.0.0.1:8765/", "--content-key", "k.pub"});
+  EXPECT_EQ(remote.content, "app/catalog.json");
+  EXPECT_EQ(remote.contentUrl, "http://127.0.0.1:8765/");
+  EXPECT_EQ(remote.contentKey, "k.pub");
+  EXPECT_EQ(plain.contentUrl, "");
   EXPECT_EQ(Parse({"--help"}).action, CommandLine::Action::Help);
   EXPECT_EQ(Parse({"--version"}).action, CommandLine::Action::Version);
+}
+
+TEST(HostCommandLine, TestAndTypings) {
+  const CommandLine tests = Parse({"test", "a.test.js", "--root", "tests/js", "dir", "--content", "game"});
+  EXPECT_EQ(tests.action, CommandLine::Action::Test);
+  EXPECT_EQ(tests.testPaths, (std::vector<std::filesystem::path>{"a.test.js", "dir"}));
+  EXPECT_EQ(tests.testRoot, "tests/js");
+  EXPECT_EQ(tests.content, "game");
+  EXPECT_EQ(Parse({"test", "x.test.js"}).content, "") << "tests run without content unless given some";
+  EXPECT_EQ(Parse({"test", "x.test.js"}).testRoot, ".");
+
+  EXPECT_EQ(Parse({"typings"}).action, CommandLine::Action::Typings);
+  EXPECT_EQ(Parse({"typings"}).typingsOut, "");
+  EXPECT_EQ(Parse({"typings", "keelson.d.ts"}).typingsOut, "keelson.d.ts");
 }
 
 TEST(HostCommandLine, GameSwitchesAreLeftForTheGame) {
@@ -44,6 +64,12 @@ TEST(HostCommandLine, BadWordsAreNamed) {
       {{"run", "--fps", "fast"}, "--fps needs a number of 0 or more, not 'fast'"},
       {{"run", "--fps", "inf"}, "--fps needs a number of 0 or more, not 'inf'"},
       {{"run", "--turbo"}, "unknown option '--turbo'"},
+      {{"run", "--content-url"}, "--content-url needs a value"},
+      {{"test"}, "test needs at least one test file or folder"},
+      {{"test", "--root"}, "--root needs a value"},
+      {{"test", "a.test.js", "--frames", "3"}, "unknown option '--frames'"},
+      {{"typings", "a.d.ts", "b.d.ts"}, "typings takes one output file, not 'b.d.ts'"},
+      {{"typings", "--out"}, "unknown option '--out'"},
   };
   for (const auto& c : cases) {
     try {

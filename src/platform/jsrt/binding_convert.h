@@ -34,6 +34,11 @@
 #include "platform/jsrt/binding_errors.h"
 #include "platform/jsrt/binding_host.h"
 
+namespace keelson::engine {
+class Routine;
+class Yieldable;
+}  // namespace keelson::engine
+
 namespace keelson::js {
 
 inline TypeRef PrimitiveType(std::string name) {
@@ -242,6 +247,14 @@ struct Convert<std::shared_ptr<T>> {
   }
   static TypeRef Describe() { return Convert<U>::Describe(); }
 };
+
+// Routines and yield values have conversions of their own (binding_routine.h, which binding.h
+// includes): scripts give generators for them. Declared here so that no file converts them as plain
+// host objects by mistake.
+template <>
+struct Convert<std::shared_ptr<engine::Routine>>;
+template <>
+struct Convert<std::shared_ptr<engine::Yieldable>>;
 
 template <HostType T>
 struct Convert<std::unique_ptr<T>> {

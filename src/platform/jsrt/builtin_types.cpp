@@ -54,6 +54,7 @@ void BindBytes(ClassBuilder<Bytes>& c) {
 void AddBuiltinTypes(TypeRegistry& registry) {
   AddType<Bytes>(registry, "ByteArray", &BindBytes);
   AddType<Strings>(registry, "StringArray", &BindArray<Strings>);
+  AddRoutineTypes(registry);
 }
 
 }  // namespace keelson::js::detail

@@ -101,6 +101,22 @@ class ClassBuilder {
     }
     return *this;
   }
+  // An instance property computed by free functions taking the object first: Get(const T&) -> V and,
+  // optionally, Set(T&, V).
+  template <auto Get, auto Set = nullptr>
+  ClassBuilder& extensionProperty(std::string name) {
+    using G = detail::ExtensionGlue<Get, T>;
+    static_assert(G::kArity == 0, "a getter takes the object alone");
+    JSNative setter = nullptr;
+    if constexpr (!std::is_null_pointer_v<decltype(Set)>) {
+      using S = detail::ExtensionGlue<Set, T>;
+      static_assert(S::kArity == 1, "a setter takes the object and the value");
+      setter = &detail::Trampoline<&S::Invoke>;
+    }
+    AddProperty({std::move(name), false, &detail::Trampoline<&G::Invoke>, setter,
+                 Result<typename G::R>::Describe()});
+    return *this;
+  }
   // A field (or static variable) that scripts may read but not write.
   template <auto Field>
   ClassBuilder& readonly(std::string name) {

@@ -14,7 +14,9 @@ bool DefineConsole(JSContext* cx, JS::HandleObject global);
 bool DefineTimers(JSContext* cx, JS::HandleObject global);
 // `require` for the module at `modulePath` ("" for code outside any module).
 JSObject* NewRequireFunction(JSContext* cx, const std::string& modulePath);
-// The runtime's own script-visible types: ByteArray and StringArray.
+// The runtime's own script-visible types: ByteArray, StringArray, Engine.Yieldable, Engine.Routine.
 void AddBuiltinTypes(TypeRegistry& registry);
+// The bases of what routines yield (script_routine.cpp).
+void AddRoutineTypes(TypeRegistry& registry);
 
 }  // namespace keelson::js::detail

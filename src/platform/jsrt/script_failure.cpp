@@ -29,14 +29,36 @@ JSObject* ErrorStack(JSContext* cx, JS::HandleValue value) {
 
 bool IsError(JSContext* cx, JS::HandleValue value) { return ErrorStack(cx, value) != nullptr; }
 
-std::string ErrorText(JSContext* cx, JS::HandleValue error) {
+struct ErrorReportText {
+  std::string text;      // "SyntaxError: expected expression, got ';'"
+  std::string location;  // "bundle.js:2:9", where the error says it happened; may be empty
+};
+
+ErrorReportText ErrorText(JSContext* cx, JS::HandleValue error) {
   JS::ExceptionStack stack(cx, error, nullptr);
   JS::ErrorReportBuilder report(cx);
   if (!report.init(cx, stack, JS::ErrorReportBuilder::WithSideEffects) || !report.toStringResult()) {
     JS_ClearPendingException(cx);
-    return "Error";
+    return {"Error", {}};
   }
-  return report.toStringResult().c_str();
+  ErrorReportText out{report.toStringResult().c_str(), {}};
+  if (const JSErrorReport* r = report.report(); r && r->filename && r->lineno > 0)
+    out.location =
+        std::string(r->filename) + ":" + std::to_string(r->lineno) + ":" + std::to_string(r->column + 1);
+  return out;
+}
+
+// The error's stack, led by the error's own location when the stack does not start there: a syntax
+// error names the module that failed to compile, while its stack only reaches the require call.
+std::string ErrorStackText(JSContext* cx, JS::HandleValue error, const ErrorReportText& report) {
+  JS::RootedObject savedFrame(cx, ErrorStack(cx, error));
+  std::string frames = StackText(cx, savedFrame);
+  if (report.location.empty()) return frames;
+  const std::string top = frames.substr(0, frames.find('\n'));
+  const size_t at = top.rfind('@');
+  const std::string fileAndLine = report.location.substr(0, report.location.rfind(':') + 1);
+  if (at != std::string::npos && top.compare(at + 1, fileAndLine.size(), fileAndLine) == 0) return frames;
+  return "@" + report.location + (frames.empty() ? "" : "\n" + frames);
 }
 
 bool JsonText(JSContext* cx, JS::HandleValue value, std::string& out) {
@@ -92,10 +114,9 @@ std::string DescribeValue(JSContext* cx, JS::HandleValue value) {
     return "Symbol(" + (description ? Utf8(cx, description) : std::string()) + ")";
   }
   if (IsError(cx, value)) {
-    JS::RootedObject stack(cx, ErrorStack(cx, value));
-    std::string text = ErrorText(cx, value);
-    std::string frames = StackText(cx, stack);
-    return frames.empty() ? text : text + "\n" + frames;
+    const ErrorReportText report = ErrorText(cx, value);
+    std::string frames = ErrorStackText(cx, value, report);
+    return frames.empty() ? report.text : report.text + "\n" + frames;
   }
   if (value.isObject() && !HolderOf(value) && !JS::IsCallable(&value.toObject())) {
     std::string json;
@@ -111,8 +132,9 @@ std::string DescribeValue(JSContext* cx, JS::HandleValue value) {
 
 ScriptFailure DescribeFailure(JSContext* cx, JS::HandleValue value, JS::HandleObject fallbackStack) {
   if (IsError(cx, value)) {
-    JS::RootedObject stack(cx, ErrorStack(cx, value));
-    return {ErrorText(cx, value), StackText(cx, stack)};
+    ErrorReportText report = ErrorText(cx, value);
+    std::string frames = ErrorStackText(cx, value, report);
+    return {std::move(report.text), std::move(frames)};
   }
   return {DescribeValue(cx, value), StackText(cx, fallbackStack)};
 }

@@ -1,0 +1,93 @@
+#include "game_run.h"
+
+#include <csignal>
+#include <cstdio>
+#include <exception>
+
+#include "content/content_host.h"
+#include "content/resource_manager.h"
+#include "frame_pacer.h"
+#include "platform/engine/application.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/engine_log.h"
+#include "script/js_manager.h"
+
+namespace keelson::host {
+namespace {
+
+using engine::Application;
+using engine::EngineLog;
+
+void OnSignal(int signal) { Application::Quit(128 + signal); }
+
+std::filesystem::path ExecutableFolder() {
+  std::error_code ec;
+  auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::filesystem::current_path() : self.parent_path();
+}
+
+// A failed update leaves the verified content there was in place, so the game still starts on it.
+engine::Task<> UpdateContent() {
+  EngineLog::Info("Keelson: checking the content server for updates");
+  try {
+    if (!co_await Keelson::ResourceManager::UpdateData())
+      EngineLog::Warning("Keelson: the content update check failed; the game runs on the content it has");
+  } catch (const std::exception& e) {
+    EngineLog::Error(std::string("Keelson: the content update failed: ") + e.what() +
+                     "; the game runs on the content it has");
+  }
+}
+
+engine::Task<> StartTheGame(bool update) {
+  if (update) co_await UpdateContent();
+  JsManager* manager = JsManager::Instance();
+  manager->Startup();
+  co_await manager->StartGame();
+}
+
+}  // namespace
+
+int RunGame(const CommandLine& line, const std::vector<std::string>& args) {
+  std::error_code ec;
+  if (!std::filesystem::exists(line.content, ec)) {
+    std::fprintf(stderr, "keelson: the content folder or catalog '%s' does not exist\n",
+                 line.content.c_str());
+    return 2;
+  }
+  Application::SetCommandLineArgs(args);
+  Application::SetEditor(line.editor);
+  Application::SetDataPath(ExecutableFolder() / "data");
+
+  engine::Engine engine;
+  std::signal(SIGINT, OnSignal);
+  std::signal(SIGTERM, OnSignal);
+  try {
+    Keelson::StartContentSystem({line.content, line.contentUrl, line.contentKey});
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "keelson: %s\n", e.what());
+    return 2;
+  }
+  EngineLog::Info("Keelson " + Application::Version() + " running " + line.content.string());
+
+  // The start spans frames of its own (downloads, the preload); --frames counts the game's frames.
+  const engine::Task<> start = StartTheGame(!line.contentUrl.empty());
+  FramePacer pacer(line.fps);
+  while (!start.IsDone() && !Application::QuitRequested()) pacer.Step(engine);
+  if (start.IsFaulted()) {
+    try {
+      start.Result();
+    } catch (const std::exception& e) {
+      EngineLog::Error(std::string("Keelson: the game could not start: ") + e.what());
+    }
+    Application::Quit(1);
+  }
+
+  engine::RunOptions options;
+  options.maxFrames = line.frames;
+  options.framesPerSecond = line.fps;
+  const int code = engine.Run(options);
+  EngineLog::Info("Keelson stopped with exit code " + std::to_string(code));
+  return code;
+}
+
+}  // namespace keelson::host

@@ -1,0 +1,211 @@
+#include "script_tests.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "content/content_host.h"
+#include "frame_pacer.h"
+#include "platform/engine/application.h"
+#include "platform/engine/engine.h"
+#include "platform/jsrt/binding.h"
+#include "platform/jsrt/environment.h"
+#include "script/auto_static_code_register.h"
+
+namespace keelson::host {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A test that has not settled by then is reported as hanging, and its file ends there.
+constexpr auto kTestTimeLimit = std::chrono::seconds(30);
+
+// Modules straight from the files under the root.
+class FolderLoader final : public js::Loader {
+ public:
+  explicit FolderLoader(fs::path root) : root_(std::move(root)) {}
+  bool FileExists(const std::string& path) override { return fs::is_regular_file(root_ / path); }
+  std::string ReadFile(const std::string& path, std::string& debugPath) override {
+    debugPath = path;
+    std::ifstream in(root_ / path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+ private:
+  fs::path root_;
+};
+
+// What the driver script reports, as the tests of one file settle.
+struct FileResults {
+  std::string file;
+  std::string running;
+  std::chrono::steady_clock::time_point since;
+  int passed = 0;
+  int failed = 0;
+  bool done = false;
+};
+FileResults* gResults = nullptr;
+
+struct Results {
+  static void Begin(std::string name) {
+    gResults->running = std::move(name);
+    gResults->since = std::chrono::steady_clock::now();
+  }
+  static void Pass(std::string name) {
+    ++gResults->passed;
+    std::printf("ok   %s: %s\n", gResults->file.c_str(), name.c_str());
+  }
+  static void Fail(std::string name, std::string error) {
+    ++gResults->failed;
+    std::string indented;
+    std::istringstream lines(error);
+    for (std::string l; std::getline(lines, l);) indented += "\n       " + l;
+    std::printf("FAIL %s: %s%s\n", gResults->file.c_str(), name.c_str(), indented.c_str());
+  }
+  static void Done() { gResults->done = true; }
+};
+
+void RegisterTypes(js::TypeRegistry& registry) {
+  Keelson::AutoStaticCodeRegister::Register(registry);
+  js::AddType<Results>(registry, "KeelsonTest.Results", [](js::ClassBuilder<Results>& c) {
+    c.method<&Results::Begin>("Begin")
+        .method<&Results::Pass>("Pass")
+        .method<&Results::Fail>("Fail")
+        .method<&Results::Done>("Done");
+  });
+}
+
+std::string Quoted(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) {
+    if (c == '\\' || c == '\'') out += '\\';
+    out += c;
+  }
+  return out + "'";
+}
+
+std::string DriverSource(const std::string& module) {
+  return R"((async () => {
+  const results = native.KeelsonTest.Results;
+  const describe = (e) => String(e) + (e && e.stack ? '\n' + e.stack : '');
+  let tests;
+  try {
+    tests = require()" +
+         Quoted(module) + R"();
+  } catch (e) {
+    results.Fail('(loading the file)', describe(e));
+    return;
+  }
+  const entries = Object.entries(tests).filter(([, test]) => typeof test === 'function');
+  if (entries.length === 0) results.Fail('(the file)', 'it exports no test functions');
+  for (const [name, test] of entries) {
+    results.Begin(name);
+    try {
+      await test();
+      results.Pass(name);
+    } catch (e) {
+      results.Fail(name, describe(e));
+    }
+  }
+})().finally(() => native.KeelsonTest.Results.Done());
+)";
+}
+
+// Runs one file's tests; its counts go to `results`.
+void RunFile(engine::Engine& engine, const fs::path& root, const std::string& module, FileResults& results) {
+  gResults = &results;
+  results.since = std::chrono::steady_clock::now();
+  js::EnvironmentOptions options;
+  options.loader = std::make_shared<FolderLoader>(root);
+  options.registerTypes = &RegisterTypes;
+  js::Environment env(std::move(options));
+  try {
+    env.Evaluate(DriverSource(module), "keelson-test");
+  } catch (const js::ScriptError& e) {
+    Results::Fail("(the test driver)", e.what());
+    return;
+  }
+  FramePacer pacer(1000);
+  while (!results.done) {
+    if (std::chrono::steady_clock::now() - results.since > kTestTimeLimit) {
+      Results::Fail(results.running.empty() ? "(the file)" : results.running,
+                    "did not finish within " + std::to_string(kTestTimeLimit.count()) + " s");
+      break;
+    }
+    pacer.Step(engine);
+    env.Tick();
+  }
+  env.Dispose();
+  gResults = nullptr;
+}
+
+// Test files under `path` (itself, or every *.test.js below it), as module names under `root`.
+void CollectModules(const fs::path& root, const fs::path& path, std::vector<std::string>& modules) {
+  std::error_code ec;
+  const fs::path full = fs::weakly_canonical(path, ec);
+  if (ec || !fs::exists(full))
+    throw std::invalid_argument("the test path '" + path.string() + "' does not exist");
+  std::vector<fs::path> files;
+  if (fs::is_directory(full)) {
+    for (const auto& entry : fs::recursive_directory_iterator(full))
+      if (entry.is_regular_file() && entry.path().filename().string().ends_with(".test.js"))
+        files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+  } else {
+    files.push_back(full);
+  }
+  for (const fs::path& file : files) {
+    fs::path relative = file.lexically_relative(root);
+    if (relative.empty() || *relative.begin() == "..")
+      throw std::invalid_argument("the test file '" + file.string() + "' is outside the module root '" +
+                                  root.string() + "'");
+    if (relative.extension() != ".js")
+      throw std::invalid_argument("the test file '" + file.string() + "' is not a .js file");
+    modules.push_back(relative.replace_extension().generic_string());
+  }
+}
+
+}  // namespace
+
+int RunScriptTests(const CommandLine& line, const std::vector<std::string>& args) {
+  std::error_code ec;
+  const fs::path root = fs::weakly_canonical(line.testRoot, ec);
+  std::vector<std::string> modules;
+  try {
+    if (ec || !fs::is_directory(root))
+      throw std::invalid_argument("the module root '" + line.testRoot.string() + "' is not a folder");
+    for (const fs::path& path : line.testPaths) CollectModules(root, path, modules);
+    if (modules.empty()) throw std::invalid_argument("no test files found");
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "keelson: %s\n", e.what());
+    return 2;
+  }
+
+  engine::Application::SetCommandLineArgs(args);
+  engine::Engine engine;
+  if (!line.content.empty()) {
+    try {
+      Keelson::StartContentSystem({line.content, "", ""});
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "keelson: %s\n", e.what());
+      return 2;
+    }
+  }
+  int passed = 0, failed = 0;
+  for (const std::string& module : modules) {
+    FileResults results;
+    results.file = module + ".js";
+    RunFile(engine, root, module, results);
+    passed += results.passed;
+    failed += results.failed;
+  }
+  std::printf("%d passed, %d failed\n", passed, failed);
+  return failed == 0 ? 0 : 1;
+}
+
+}  // namespace keelson::host

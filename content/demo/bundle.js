@@ -1,0 +1,17 @@
+// The demo game's entry module: each part shows one piece of the host at work.
+const log = require('demo_log');
+const lifecycle = require('demo_lifecycle');
+const config = require('demo_config');
+const timers = require('demo_timers');
+
+log.greet();
+lifecycle.install();
+require('net_demo').start();
+require('routines_demo').start();
+
+(async () => {
+  const fleet = await config.loadFleet();
+  log.info('the fleet of ' + fleet.harbor + ': ' + fleet.ships.map((s) => s.name).join(', '));
+  await timers.show();
+  lifecycle.quitSoonUnlessFramesGiven(3000);
+})().catch((e) => log.error('the demo failed: ' + e));

@@ -1,0 +1,254 @@
+// The engine layer as scripts see it. Vectors and colours are values: a script reads copies and
+// writes whole values back (`t.position = v`). Scene objects and components are held by weak handle;
+// a transform is reached through its scene object's handle, so every use of a transform whose scene
+// object has been destroyed fails clearly instead of touching freed memory.
+#include "platform/jsrt/engine_bindings.h"
+
+#include <optional>
+#include <string>
+
+#include "platform/engine/application.h"
+#include "platform/engine/component.h"
+#include "platform/engine/engine_log.h"
+#include "platform/engine/math.h"
+#include "platform/engine/preferences.h"
+#include "platform/engine/scene_object.h"
+#include "platform/engine/time.h"
+#include "platform/jsrt/binding.h"
+
+namespace keelson::js {
+namespace {
+
+using engine::Color;
+using engine::Component;
+using engine::SceneObject;
+using engine::Vector2;
+using engine::Vector3;
+
+// ---- values
+
+Vector2 AddVector2(Vector2 a, Vector2 b) { return a + b; }
+Vector2 SubtractVector2(Vector2 a, Vector2 b) { return a - b; }
+Vector3 AddVector3(Vector3 a, Vector3 b) { return a + b; }
+Vector3 SubtractVector3(Vector3 a, Vector3 b) { return a - b; }
+
+void BindVector2(ClassBuilder<Vector2>& c) {
+  c.ctor<>()
+      .ctor<float, float>()
+      .property<&Vector2::x>("x")
+      .property<&Vector2::y>("y")
+      .property<&Vector2::Magnitude>("magnitude")
+      .method<&AddVector2>("Add")
+      .method<&SubtractVector2>("Subtract");
+}
+
+void BindVector3(ClassBuilder<Vector3>& c) {
+  c.ctor<>()
+      .ctor<float, float, float>()
+      .property<&Vector3::x>("x")
+      .property<&Vector3::y>("y")
+      .property<&Vector3::z>("z")
+      .property<&Vector3::Magnitude>("magnitude")
+      .method<&AddVector3>("Add")
+      .method<&SubtractVector3>("Subtract")
+      .method<&Vector3::Scale>("Scale");
+}
+
+void BindColor(ClassBuilder<Color>& c) {
+  c.ctor<>()
+      .ctor<float, float, float>()
+      .ctor<float, float, float, float>()
+      .property<&Color::r>("r")
+      .property<&Color::g>("g")
+      .property<&Color::b>("b")
+      .property<&Color::a>("a");
+}
+
+// ---- scene objects, transforms, components
+
+// A transform as scripts hold it: the handle of its scene object.
+class TransformView {
+ public:
+  explicit TransformView(const SceneObject& owner) : owner_(owner.GetHandle()) {}
+
+  Vector3 LocalPosition() const { return Get().LocalPosition(); }
+  void SetLocalPosition(Vector3 p) const { Get().SetLocalPosition(p); }
+  Vector3 Position() const { return Get().Position(); }
+  void SetPosition(Vector3 p) const { Get().SetPosition(p); }
+  Vector3 LocalEulerAngles() const { return Get().LocalEulerAngles(); }
+  void SetLocalEulerAngles(Vector3 degrees) const { Get().SetLocalEulerAngles(degrees); }
+  Vector3 EulerAngles() const { return Get().EulerAngles(); }
+  void SetEulerAngles(Vector3 degrees) const { Get().SetEulerAngles(degrees); }
+  Vector3 LocalScale() const { return Get().LocalScale(); }
+  void SetLocalScale(Vector3 s) const { Get().SetLocalScale(s); }
+  Vector3 LossyScale() const { return Get().LossyScale(); }
+  std::optional<TransformView> Parent() const {
+    SceneObject* parent = Object().Parent();
+    return parent ? std::optional<TransformView>(TransformView(*parent)) : std::nullopt;
+  }
+  SceneObject* Owner() const { return &Object(); }
+
+ private:
+  SceneObject& Object() const {
+    SceneObject* object = owner_.Get();
+    if (!object)
+      throw detail::BindingError(detail::ErrorKind::Error,
+                                 "the scene object of this Engine.Transform has been destroyed");
+    return *object;
+  }
+  engine::Transform& Get() const { return Object().GetTransform(); }
+
+  engine::Handle<SceneObject> owner_;
+};
+
+void BindTransform(ClassBuilder<TransformView>& c) {
+  c.property<&TransformView::LocalPosition, &TransformView::SetLocalPosition>("localPosition")
+      .property<&TransformView::Position, &TransformView::SetPosition>("position")
+      .property<&TransformView::LocalEulerAngles, &TransformView::SetLocalEulerAngles>("localEulerAngles")
+      .property<&TransformView::EulerAngles, &TransformView::SetEulerAngles>("eulerAngles")
+      .property<&TransformView::LocalScale, &TransformView::SetLocalScale>("localScale")
+      .property<&TransformView::LossyScale>("lossyScale")
+      .property<&TransformView::Parent>("parent")
+      .property<&TransformView::Owner>("sceneObject");
+}
+
+SceneObject& CreateSceneObject(std::string name) { return SceneObject::Create(std::move(name)); }
+SceneObject* FindSceneObject(std::string name) { return SceneObject::Find(name); }
+TransformView TransformOf(const SceneObject& object) { return TransformView(object); }
+SceneObject* ParentOf(const SceneObject& object) { return object.Parent(); }
+void SetParent(SceneObject& object, SceneObject* parent) { object.SetParent(parent); }
+uint32_t ChildCount(const SceneObject& object) { return static_cast<uint32_t>(object.Children().size()); }
+SceneObject* ChildAt(const SceneObject& object, uint32_t index) {
+  if (index >= object.Children().size())
+    throw detail::BindingError(detail::ErrorKind::RangeError,
+                               "index " + std::to_string(index) + " is out of range; " + object.Name() +
+                                   " has " + std::to_string(object.Children().size()) + " children");
+  return object.Children()[index];
+}
+uint32_t ComponentCount(const SceneObject& object) {
+  return static_cast<uint32_t>(object.Components().size());
+}
+Component* ComponentAt(const SceneObject& object, uint32_t index) {
+  if (index >= object.Components().size())
+    throw detail::BindingError(detail::ErrorKind::RangeError,
+                               "index " + std::to_string(index) + " is out of range; " + object.Name() +
+                                   " has " + std::to_string(object.Components().size()) + " components");
+  return object.Components()[index].get();
+}
+void DestroySceneObject(SceneObject& object) { object.Destroy(); }
+
+void BindSceneObject(ClassBuilder<SceneObject>& c) {
+  c.method<&CreateSceneObject>("Create")
+      .method<&FindSceneObject>("Find")
+      .property<&SceneObject::Name, &SceneObject::SetName>("name")
+      .property<&SceneObject::ActiveSelf>("activeSelf")
+      .property<&SceneObject::ActiveInHierarchy>("activeInHierarchy")
+      .method<&SceneObject::SetActive>("SetActive")
+      .property<&SceneObject::Layer, &SceneObject::SetLayer>("layer")
+      .extensionMethod<&SetParent>("SetParent")
+      .extensionMethod<&ChildAt>("GetChild")
+      .extensionMethod<&ComponentAt>("GetComponentAt")
+      .method<&SceneObject::MarkSurviveSceneChanges>("MarkSurviveSceneChanges")
+      .extensionMethod<&DestroySceneObject>("Destroy")
+      .extensionProperty<&TransformOf>("transform")
+      .extensionProperty<&ParentOf>("parent")
+      .extensionProperty<&ChildCount>("childCount")
+      .extensionProperty<&ComponentCount>("componentCount");
+}
+
+SceneObject* OwnerOf(const Component& component) { return &component.Owner(); }
+void DestroyComponent(Component& component) { component.Destroy(); }
+
+void BindComponent(ClassBuilder<Component>& c) {
+  c.property<&Component::Enabled, &Component::SetEnabled>("enabled")
+      .property<&Component::IsActiveAndEnabled>("isActiveAndEnabled")
+      .extensionMethod<&DestroyComponent>("Destroy")
+      .extensionProperty<&OwnerOf>("sceneObject");
+}
+
+// ---- time, preferences, application, debug log
+
+// Frame counts stay far below 2^53: scripts get a number, not a BigInt.
+double FrameCount() { return static_cast<double>(engine::Time::FrameCount()); }
+
+void BindTime(ClassBuilder<engine::Time>& c) {
+  c.property<&FrameCount>("frameCount")
+      .property<&engine::Time::DeltaTime>("deltaTime")
+      .property<&engine::Time::UnscaledDeltaTime>("unscaledDeltaTime")
+      .property<&engine::Time::TimeScale, &engine::Time::SetTimeScale>("timeScale")
+      .property<&engine::Time::GameTime>("time")
+      .property<&engine::Time::RealtimeSinceStartup>("realtimeSinceStartup");
+}
+
+std::string GetString(std::string key) { return engine::Preferences::GetString(key); }
+std::string GetStringOr(std::string key, std::string fallback) {
+  return engine::Preferences::GetString(key, fallback);
+}
+int32_t GetInt(std::string key) { return engine::Preferences::GetInt(key); }
+int32_t GetIntOr(std::string key, int32_t fallback) { return engine::Preferences::GetInt(key, fallback); }
+float GetFloat(std::string key) { return engine::Preferences::GetFloat(key); }
+float GetFloatOr(std::string key, float fallback) { return engine::Preferences::GetFloat(key, fallback); }
+
+void BindPreferences(ClassBuilder<engine::Preferences>& c) {
+  using engine::Preferences;
+  c.method<&Preferences::SetString>("SetString")
+      .method<&GetString>("GetString")
+      .method<&GetStringOr>("GetString")
+      .method<&Preferences::SetInt>("SetInt")
+      .method<&GetInt>("GetInt")
+      .method<&GetIntOr>("GetInt")
+      .method<&Preferences::SetFloat>("SetFloat")
+      .method<&GetFloat>("GetFloat")
+      .method<&GetFloatOr>("GetFloat")
+      .method<&Preferences::HasKey>("HasKey")
+      .method<&Preferences::DeleteKey>("DeleteKey")
+      .method<&Preferences::DeleteAll>("DeleteAll")
+      .method<&Preferences::Save>("Save");
+}
+
+void Quit() { engine::Application::Quit(0); }
+void QuitWith(int32_t exitCode) { engine::Application::Quit(exitCode); }
+std::string DataPath() { return engine::Application::DataPath().string(); }
+std::string PersistentDataPath() { return engine::Application::PersistentDataPath().string(); }
+// A copy: the game reads its own single-dash switches ("-harbor HOST:PORT") but cannot change them.
+std::vector<std::string> CommandLineArgs() { return engine::Application::CommandLineArgs(); }
+
+void BindApplication(ClassBuilder<engine::Application>& c) {
+  using engine::Application;
+  c.method<&Quit>("Quit")
+      .method<&QuitWith>("Quit")
+      .property<&Application::PlatformName>("platform")
+      .property<&Application::Version>("version")
+      .property<&Application::IsEditor>("isEditor")
+      .property<&DataPath>("dataPath")
+      .property<&PersistentDataPath>("persistentDataPath")
+      .property<&CommandLineArgs>("commandLineArgs");
+}
+
+// The engine log from script; distinct from the script's console only in its name.
+struct Debug {
+  static void Log(std::string message) { engine::EngineLog::Info(message); }
+  static void LogWarning(std::string message) { engine::EngineLog::Warning(message); }
+  static void LogError(std::string message) { engine::EngineLog::Error(message); }
+};
+
+void BindDebug(ClassBuilder<Debug>& c) {
+  c.method<&Debug::Log>("Log").method<&Debug::LogWarning>("LogWarning").method<&Debug::LogError>("LogError");
+}
+
+}  // namespace
+
+void RegisterEngineTypes(TypeRegistry& registry) {
+  AddType<Vector2>(registry, "Engine.Vector2", &BindVector2);
+  AddType<Vector3>(registry, "Engine.Vector3", &BindVector3);
+  AddType<Color>(registry, "Engine.Color", &BindColor);
+  AddType<SceneObject>(registry, "Engine.SceneObject", &BindSceneObject);
+  AddType<TransformView>(registry, "Engine.Transform", &BindTransform);
+  AddType<Component>(registry, "Engine.Component", &BindComponent);
+  AddType<engine::Time>(registry, "Engine.Time", &BindTime);
+  AddType<engine::Preferences>(registry, "Engine.Preferences", &BindPreferences);
+  AddType<engine::Application>(registry, "Engine.Application", &BindApplication);
+  AddType<Debug>(registry, "Engine.Debug", &BindDebug);
+}
+
+}  // namespace keelson::js

@@ -1,0 +1,28 @@
+#include "script/auto_static_code_register.h"
+
+#include "content/bindings.h"
+#include "logging/bindings.h"
+#include "net/bindings.h"
+#include "platform/jsrt/engine_bindings.h"
+#include "routines/bindings.h"
+#include "script/bindings.h"
+#include "script/preload_js.h"
+#include "shell/bindings.h"
+#include "util/bindings.h"
+
+namespace Keelson {
+
+// One call per subsystem; the order carries no meaning, each type is built on first use.
+void AutoStaticCodeRegister::Register(keelson::js::TypeRegistry& registry) {
+  keelson::js::RegisterEngineTypes(registry);
+  RegisterShellTypes(registry);
+  RegisterScriptTypes(registry);
+  SetPreloadJS(&PreloadJS);  // ResourceManager.PreloadJS fills this layer's script cache
+  RegisterContentTypes(registry);
+  RegisterNetTypes(registry);
+  RegisterUtilTypes(registry);
+  RegisterLoggingTypes(registry);
+  RegisterRoutinesTypes(registry);
+}
+
+}  // namespace Keelson

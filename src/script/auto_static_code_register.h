@@ -1,0 +1,15 @@
+#pragma once
+// The one list of every script-visible type: each subsystem adds its types through its own
+// Register*Types function, and this calls them all, so the full list can be read in one place.
+namespace keelson::js {
+class TypeRegistry;
+}
+
+namespace Keelson {
+
+class AutoStaticCodeRegister {
+ public:
+  static void Register(keelson::js::TypeRegistry& registry);
+};
+
+}  // namespace Keelson

@@ -1,0 +1,101 @@
+// The shell's script-visible types. A script passes plain functions to the global update hook; the
+// hook removes by callback identity, so the callbacks made from script functions are remembered here
+// and RemoveUpdate finds the most recent one made from the same script function. AddUpdate returns
+// the script function itself, which therefore works for the removal as well.
+#include "shell/bindings.h"
+
+#include <algorithm>
+#include <functional>
+#include <vector>
+
+#include "platform/jsrt/binding.h"
+#include "shell/core/build_settings.h"
+#include "shell/core/global_scene_behavior.h"
+
+namespace Keelson {
+namespace {
+
+namespace js = keelson::js;
+using keelson::engine::Handle;
+
+struct ScriptUpdate {
+  Handle<GlobalSceneBehaviorInst> inst;
+  OnUpdate callback;
+};
+
+std::vector<ScriptUpdate>& ScriptUpdates() {
+  static std::vector<ScriptUpdate> updates;
+  return updates;
+}
+
+Handle<GlobalSceneBehaviorInst> HandleOf(const GlobalSceneBehaviorInst& inst) {
+  return Handle<GlobalSceneBehaviorInst>(inst.Id());
+}
+
+// The script function a callback was made from (null for a native one).
+JSObject* ScriptFunctionOf(const std::function<void()>& callback) {
+  return js::detail::ScriptFunctionOf(callback);
+}
+
+std::function<void()> AddUpdate(GlobalSceneBehaviorInst& inst, std::function<void()> e) {
+  if (!e) return e;
+  auto& updates = ScriptUpdates();
+  std::erase_if(updates, [](const ScriptUpdate& u) { return !u.inst; });
+  updates.push_back({HandleOf(inst), inst.AddUpdate(MakeOnUpdate(e))});
+  return e;
+}
+
+void RemoveUpdate(GlobalSceneBehaviorInst& inst, std::function<void()> e) {
+  if (!e) return;
+  JSObject* function = ScriptFunctionOf(e);
+  auto& updates = ScriptUpdates();
+  auto last = std::find_if(updates.rbegin(), updates.rend(), [&](const ScriptUpdate& u) {
+    return u.inst == HandleOf(inst) && function && ScriptFunctionOf(*u.callback) == function;
+  });
+  if (last == updates.rend()) return;
+  inst.RemoveUpdate(last->callback);
+  updates.erase(std::next(last).base());
+}
+
+void BindGlobalSceneBehavior(js::ClassBuilder<GlobalSceneBehavior>& c) {
+  c.property<&GlobalSceneBehavior::Inst>("Inst");
+}
+
+void BindGlobalSceneBehaviorInst(js::ClassBuilder<GlobalSceneBehaviorInst>& c) {
+  c.base<keelson::engine::Component>()
+      .extensionMethod<&AddUpdate>("AddUpdate")
+      .extensionMethod<&RemoveUpdate>("RemoveUpdate");
+}
+
+void BindGlobalConfig(js::ClassBuilder<GlobalConfig>& c) {
+  c.ctor<>()
+      .property<&GlobalConfig::PaneDesignResolutionX>("PaneDesignResolutionX")
+      .property<&GlobalConfig::PaneDesignResolutionY>("PaneDesignResolutionY")
+      .property<&GlobalConfig::Branch>("Branch");
+}
+
+void BindAddressableConfig(js::ClassBuilder<AddressableConfig>& c) {
+  c.ctor<>()
+      .property<&AddressableConfig::server_local_url>("server_local_url")
+      .property<&AddressableConfig::server_android_url>("server_android_url")
+      .property<&AddressableConfig::server_ios_url>("server_ios_url")
+      .constant("AssetsFolderName", AddressableConfig::AssetsFolderName)
+      .constant("VariantMapParttren", AddressableConfig::VariantMapParttren)
+      .constant("CommonMapPattren", AddressableConfig::CommonMapPattren)
+      .constant("FlatBufferLable", AddressableConfig::FlatBufferLable)
+      .constant("JSLable", AddressableConfig::JSLable)
+      .constant("ConfigLabel", AddressableConfig::ConfigLabel)
+      .constant("LanguageConfigKey", AddressableConfig::LanguageConfigKey);
+}
+
+}  // namespace
+
+void RegisterShellTypes(js::TypeRegistry& registry) {
+  js::AddType<GlobalSceneBehavior>(registry, "Keelson.GlobalSceneBehavior", &BindGlobalSceneBehavior);
+  js::AddType<GlobalSceneBehaviorInst>(registry, "Keelson.GlobalSceneBehaviorInst",
+                                       &BindGlobalSceneBehaviorInst);
+  js::AddType<GlobalConfig>(registry, "GlobalConfig", &BindGlobalConfig);
+  js::AddType<AddressableConfig>(registry, "Keelson.AddressableConfig", &BindAddressableConfig);
+}
+
+}  // namespace Keelson

@@ -1,0 +1,133 @@
+// The host as a user runs it: `keelson run` on a content folder of the test's own, `keelson test` and
+// `keelson typings`.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "fixtures/test_files.h"
+#include "support/temp_dir.h"
+
+namespace keelson::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+  int exitCode;
+  std::string output;  // stdout and stderr together
+};
+
+std::string Quoted(const std::string& word) { return "'" + word + "'"; }
+
+class Host : public ::testing::Test {
+ protected:
+  Outcome Keelson(const std::string& arguments) {
+    const std::string command = "env XDG_DATA_HOME=" + Quoted((temp_ / "data").string()) + " " +
+                                Quoted(KEELSON_HOST) + " " + arguments + " 2>&1";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return {-1, "cannot start " + command};
+    std::string output;
+    std::array<char, 4096> buffer{};
+    while (size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) output.append(buffer.data(), n);
+    const int status = ::pclose(pipe);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+  }
+  Outcome Run(const std::string& bundle, const std::string& options = "--fps 0") {
+    WriteTestFile(temp_ / "game/bundle.js", bundle);
+    return Keelson("run --content " + Quoted((temp_ / "game").string()) + " " + options);
+  }
+
+  TempDir temp_;
+};
+
+TEST_F(Host, ExitsWithTheCodeTheScriptQuitWith) {
+  const struct {
+    const char* bundle;
+    int exitCode;
+  } cases[] = {
+      {"native.Engine.Application.Quit(7);", 7},
+      {"native.Engine.Application.Quit();", 0},
+      {"setTimeout(() => native.Engine.Application.Quit(3), 20);", 3},
+  };
+  for (const auto& c : cases) {
+    const Outcome outcome = Run(c.bundle);
+    EXPECT_EQ(outcome.exitCode, c.exitCode) << c.bundle << "\n" << outcome.output;
+    EXPECT_NE(outcome.output.find("Keelson stopped with exit code " + std::to_string(c.exitCode)),
+              std::string::npos)
+        << outcome.output;
+  }
+}
+
+TEST_F(Host, AThrowingBundleIsLoggedWithFileAndLineAndTheGameRunsOn) {
+  const Outcome outcome =
+      Run("native.JsManager.Instance.JsOnApplicationQuit = () => native.Engine.Debug.Log('still ticking');\n"
+          "throw new Error('the bundle broke');\n",
+          "--frames 5 --fps 0");
+  EXPECT_EQ(outcome.exitCode, 0) << outcome.output;
+  EXPECT_NE(outcome.output.find(
+                "[Error] JsManager: the entry module bundle failed: Error: the bundle broke\n@bundle.js:2:7"),
+            std::string::npos)
+      << outcome.output;
+  EXPECT_NE(outcome.output.find("[Log] still ticking"), std::string::npos) << outcome.output;
+}
+
+TEST_F(Host, TheDemoLoadsItsConfigAndQuitsByItself) {
+  fs::copy(KEELSON_DEMO_CONTENT_DIR, temp_ / "demo", fs::copy_options::recursive);
+  const Outcome outcome = Keelson("run --content " + Quoted((temp_ / "demo").string()));
+  EXPECT_EQ(outcome.exitCode, 0) << outcome.output;
+  for (const char* line : {"[demo] the fleet of Saltmere: Kestrel, Marram, Tidewren",
+                           "[demo] an interval beat 3 times and was cleared", "[demo] quitting after"})
+    EXPECT_NE(outcome.output.find(line), std::string::npos) << line << "\n" << outcome.output;
+  EXPECT_EQ(outcome.output.find("[Error]"), std::string::npos) << outcome.output;
+}
+
+TEST_F(Host, AGameThatCannotStartExitsOne) {
+  WriteTestFile(temp_ / "game/a/bundle.js", "1");
+  WriteTestFile(temp_ / "game/b/bundle.js", "2");
+  const Outcome outcome = Keelson("run --fps 0 --content " + Quoted((temp_ / "game").string()));
+  EXPECT_EQ(outcome.exitCode, 1) << outcome.output;
+  EXPECT_NE(
+      outcome.output.find(
+          "Keelson: the game could not start: PreloadJS: the script cache already holds the key bundle.js"),
+      std::string::npos)
+      << outcome.output;
+}
+
+TEST_F(Host, ScriptTestsReportEachTestAndFailWhenOneFails) {
+  WriteTestFile(temp_ / "tests/sums.test.js",
+                "exports['adds'] = () => { if (1 + 1 !== 2) throw new Error('no'); };\n"
+                "exports['waits'] = () => new Promise((resolve) => setTimeout(resolve, 5));\n"
+                "exports['breaks'] = async () => { throw new Error('on purpose'); };\n");
+  WriteTestFile(temp_ / "tests/empty.test.js", "exports.value = 1;\n");
+  const Outcome outcome =
+      Keelson("test --root " + Quoted(temp_.Path().string()) + " " + Quoted((temp_ / "tests").string()));
+  EXPECT_EQ(outcome.exitCode, 1) << outcome.output;
+  for (const char* line : {"FAIL tests/empty.test.js: (the file)\n       it exports no test functions",
+                           "ok   tests/sums.test.js: adds", "ok   tests/sums.test.js: waits",
+                           "FAIL tests/sums.test.js: breaks\n       Error: on purpose", "2 passed, 2 failed"})
+    EXPECT_NE(outcome.output.find(line), std::string::npos) << line << "\n" << outcome.output;
+
+  WriteTestFile(temp_ / "outside.test.js", "exports.t = () => {};\n");
+  const Outcome outside = Keelson("test --root " + Quoted((temp_ / "tests").string()) + " " +
+                                  Quoted((temp_ / "outside.test.js").string()));
+  EXPECT_EQ(outside.exitCode, 2) << outside.output;
+  EXPECT_NE(outside.output.find("is outside the module root"), std::string::npos) << outside.output;
+}
+
+TEST_F(Host, TypingsDeclareEveryRegisteredType) {
+  const fs::path out = temp_ / "keelson.d.ts";
+  const Outcome outcome = Keelson("typings " + Quoted(out.string()));
+  ASSERT_EQ(outcome.exitCode, 0) << outcome.output;
+  const std::string typings = ReadTestFile(out);
+  for (const char* part : {"class JsManager", "class Vector3", "class GlobalSceneBehavior",
+                           "class ResourceManager", "jscache: { [path: string]: string }"})
+    EXPECT_NE(typings.find(part), std::string::npos) << part;
+  EXPECT_EQ(Keelson("typings").output.substr(0, 200), typings.substr(0, 200));
+}
+
+}  // namespace
+}  // namespace keelson::testing
