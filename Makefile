@@ -14,8 +14,17 @@ configure: bootstrap
 build: configure
 	@cmake --build --preset dev -j $(JOBS)
 
+# The demo talks to keelson-harbor: started on a free loopback port, named to the game with -harbor,
+# and stopped when the host exits (its input is a pipe that only the host holds open).
+HARBOR = build/dev/apps/keelson-harbor/keelson-harbor
 run: build
-	build/dev/apps/keelson/keelson run --content content/demo $(RUN_ARGS)
+	@dir=$$(mktemp -d) && mkfifo $$dir/in && \
+	{ $(HARBOR) --until-stdin-closes < $$dir/in > $$dir/out & } && exec 4> $$dir/in && \
+	until grep -q listening $$dir/out 2>/dev/null; do \
+	  kill -0 $$! 2>/dev/null || { echo "keelson-harbor did not start" >&2; exit 1; }; sleep 0.1; done && \
+	address=$$(sed -n 's/^keelson-harbor listening on //p' $$dir/out) && rm -r $$dir && \
+	echo "keelson-harbor listening on $$address" && \
+	exec build/dev/apps/keelson/keelson run --content content/demo -harbor $$address $(RUN_ARGS)
 
 test: build
 	ctest --preset dev -j $(JOBS)
@@ -35,6 +44,14 @@ release: bootstrap
 bench: bootstrap
 	@cmake --preset bench >/dev/null
 	cmake --build --preset bench -j $(JOBS)
+
+# Network reliability runs, outside CI: the soak against keelson-harbor, and the framing fuzzer.
+.PHONY: soak-net fuzz-net
+soak-net: bootstrap
+	tools/soak-net
+
+fuzz-net: bootstrap
+	fuzz/net/run
 
 clean:
 	rm -rf build

@@ -1,0 +1,303 @@
+// Script bindings of the network layer. Where the script's view differs from the native one, small
+// adapters sit in between: payloads are ArrayBuffers (Send takes one, the read callback receives a
+// fresh one per packet), byte arrays are the runtime's ByteArray, the list of channels to send is an
+// array of BigInt ids, and the service's stream pool is reached through a view that follows the
+// service's weak handle.
+#include "net/bindings.h"
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "net/byte_helper.h"
+#include "net/circular_buffer.h"
+#include "net/error_code.h"
+#include "net/memory_stream.h"
+#include "net/memory_stream_pool.h"
+#include "net/network_helper.h"
+#include "net/one_thread_synchronization_context.h"
+#include "net/packet.h"
+#include "net/packet_parser.h"
+#include "net/tchannel.h"
+#include "net/time_helper.h"
+#include "net/tservice.h"
+#include "platform/jsrt/binding.h"
+
+namespace Keelson {
+namespace {
+
+namespace js = keelson::js;
+using Bytes = std::vector<uint8_t>;
+using ServiceSingleton = SceneSingleton<TService>;
+
+// ---- byte streams
+
+int32_t ReadBytes(Stream& stream, Bytes& buffer, int32_t offset, int32_t count) {
+  return stream.Read(buffer, offset, count);
+}
+void WriteBytes(Stream& stream, const Bytes& buffer, int32_t offset, int32_t count) {
+  stream.Write(buffer, offset, count);
+}
+
+void BindStream(js::ClassBuilder<Stream>& c) {
+  c.property<&Stream::CanRead>("CanRead")
+      .property<&Stream::CanSeek>("CanSeek")
+      .property<&Stream::CanWrite>("CanWrite")
+      .property<&Stream::Length>("Length")
+      .property<&Stream::Position, &Stream::SetPosition>("Position")
+      .method<&Stream::Flush>("Flush")
+      .method<&Stream::Seek>("Seek")
+      .method<&Stream::SetLength>("SetLength")
+      .extensionMethod<&ReadBytes>("Read")
+      .extensionMethod<&WriteBytes>("Write");
+}
+
+void BindMemoryStream(js::ClassBuilder<MemoryStream>& c) {
+  c.base<Stream>()
+      .ctor<>()
+      .ctor<int32_t>()
+      .method<&MemoryStream::ToArray>("ToArray")
+      .property<&MemoryStream::Capacity>("Capacity");
+}
+
+// Own Read and Write hide the stream's, so both forms of each are declared here.
+void BindCircularBuffer(js::ClassBuilder<CircularBuffer>& c) {
+  c.base<Stream>()
+      .ctor<>()
+      .method<&CircularBuffer::AddLast>("AddLast")
+      .method<&CircularBuffer::RemoveFirst>("RemoveFirst")
+      .method<static_cast<void (CircularBuffer::*)(Stream&, int32_t)>(&CircularBuffer::Read)>("Read")
+      .extensionMethod<&ReadBytes>("Read")
+      .method<static_cast<void (CircularBuffer::*)(Stream&)>(&CircularBuffer::Write)>("Write")
+      .extensionMethod<&WriteBytes>("Write")
+      .property<&CircularBuffer::LastIndex, &CircularBuffer::SetLastIndex>("LastIndex")
+      .property<&CircularBuffer::FirstIndex, &CircularBuffer::SetFirstIndex>("FirstIndex")
+      .property<&CircularBuffer::First>("First")
+      .property<&CircularBuffer::Last>("Last")
+      .property<&CircularBuffer::ChunkSize, &CircularBuffer::SetChunkSize>("ChunkSize");
+}
+
+// ---- framing
+
+void BindPacket(js::ClassBuilder<Packet>& c) {
+  c.constant("PacketSizeLength", Packet::PacketSizeLength)
+      .constant("MinPacketSize", Packet::MinPacketSize)
+      .constant("OpcodeIndex", Packet::OpcodeIndex)
+      .constant("MessageIndex", Packet::MessageIndex);
+}
+
+// The payload's stream as the parser shares it, so a script never holds a borrowed pointer into a
+// stream the parser may release.
+std::shared_ptr<MemoryStream> GetPacket(PacketParser& parser) {
+  parser.GetPacket();
+  return parser.memoryStream;
+}
+
+void BindPacketParser(js::ClassBuilder<PacketParser>& c) {
+  c.ctor<std::shared_ptr<CircularBuffer>, std::shared_ptr<MemoryStream>>()
+      .method<&PacketParser::Parse>("Parse")
+      .extensionMethod<&GetPacket>("GetPacket")
+      .property<&PacketParser::memoryStream>("memoryStream");
+}
+
+// ---- channel
+
+void Send(TChannel& channel, const js::ArrayBuffer& ab) { channel.Send(ab.bytes); }
+
+// A script function assigned to readCallback: each payload is handed over as an ArrayBuffer.
+struct ScriptReadCallback {
+  std::function<void(js::ArrayBuffer)> script;
+  void operator()(Bytes payload) const { script(js::ArrayBuffer{std::move(payload)}); }
+};
+
+std::function<void(js::ArrayBuffer)> GetReadCallback(const TChannel& channel) {
+  // GCC 12 sees an uninitialised pointer inside std::function::target (a known false positive).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+  if (const auto* fromScript = channel.readCallback.target<ScriptReadCallback>()) return fromScript->script;
+#pragma GCC diagnostic pop
+  if (!channel.readCallback) return {};
+  return [native = channel.readCallback](js::ArrayBuffer ab) { native(std::move(ab.bytes)); };
+}
+
+void SetReadCallback(TChannel& channel, std::function<void(js::ArrayBuffer)> callback) {
+  channel.readCallback = callback ? ReadCallback(ScriptReadCallback{std::move(callback)}) : ReadCallback();
+}
+
+void BindTChannel(js::ClassBuilder<TChannel>& c) {
+  c.ctor<TService&>()
+      .method<&TChannel::Connect>("Connect")
+      .extensionMethod<&Send>("Send")
+      .method<&TChannel::StartSend>("StartSend")
+      .method<&TChannel::SendAsync>("SendAsync")
+      .method<&TChannel::StartRecv>("StartRecv")
+      .method<&TChannel::RecvAsync>("RecvAsync")
+      .method<&TChannel::Dispose>("Dispose")
+      .property<&TChannel::Service>("Service")
+      .property<&TChannel::Id, &TChannel::SetId>("Id")
+      .property<&TChannel::IsSending>("IsSending")
+      .property<&TChannel::Error, &TChannel::SetError>("Error")
+      .property<&TChannel::RemoteAddress>("RemoteAddress")
+      .property<&TChannel::errorCallback>("errorCallback")
+      .extensionProperty<&GetReadCallback, &SetReadCallback>("readCallback");
+}
+
+// ---- service
+
+// The service's stream pool as scripts hold it. It follows the service's weak handle: a pool read
+// from a service that has since been destroyed fails clearly instead of pointing into freed memory.
+struct MemoryStreamPoolView {
+  keelson::engine::Handle<TService> service;
+
+  MemoryStreamPool& Pool() const {
+    TService* owner = service.Get();
+    if (!owner) throw std::runtime_error("MemoryStreamManager: its TService has been destroyed");
+    return owner->MemoryStreamManager;
+  }
+  std::shared_ptr<MemoryStream> GetStream(int32_t capacity) const { return Pool().GetStream(capacity); }
+  void Return(std::shared_ptr<MemoryStream> stream) const { Pool().Return(std::move(stream)); }
+};
+
+void BindMemoryStreamPool(js::ClassBuilder<MemoryStreamPoolView>& c) {
+  c.method<&MemoryStreamPoolView::GetStream>("GetStream").method<&MemoryStreamPoolView::Return>("Return");
+}
+
+MemoryStreamPoolView MemoryStreamManagerOf(const TService& service) {
+  return {keelson::engine::Handle<TService>(service.Id())};
+}
+js::ScriptArray<int64_t> NeedStartSendChannel(const TService& service) {
+  return {service.needStartSendChannel};
+}
+void SetNeedStartSendChannel(TService& service, js::ScriptArray<int64_t> ids) {
+  service.needStartSendChannel = std::move(ids.items);
+}
+
+// No constructor: a service is a component on a scene object; scripts reach the one that exists
+// through SceneSingleton<TService>.Instance.
+void BindTService(js::ClassBuilder<TService>& c) {
+  c.base<ServiceSingleton>()
+      .method<&TService::GetChannel>("GetChannel")
+      .method<&TService::MarkNeedStartSend>("MarkNeedStartSend")
+      .method<&TService::Remove>("Remove")
+      .method<&TService::Update>("Update")
+      .extensionProperty<&MemoryStreamManagerOf>("MemoryStreamManager")
+      .extensionProperty<&NeedStartSendChannel, &SetNeedStartSendChannel>("needStartSendChannel");
+}
+
+// A component: "Engine.Component" comes from the engine's own registrations.
+void BindServiceSingleton(js::ClassBuilder<ServiceSingleton>& c) {
+  c.base<keelson::engine::Component>()
+      .property<&ServiceSingleton::Instance>("Instance")
+      .method<&ServiceSingleton::Startup>("Startup")
+      .method<&ServiceSingleton::DestroySelf>("DestroySelf")
+      .method<&ServiceSingleton::Dispose>("Dispose");
+}
+
+// ---- dispatcher
+
+void Post(OneThreadSynchronizationContext& context, std::function<void()> callback) {
+  if (!callback) throw std::invalid_argument("Post: the callback is null");
+  context.Post(std::move(callback));
+}
+
+// The state travels with the callback as a native copy, so it can be any value the bindings convert:
+// a string (or null), a number, a boolean, a BigInt or an ArrayBuffer.
+template <class State>
+void PostWithState(OneThreadSynchronizationContext& context, std::function<void(State)> callback,
+                   State state) {
+  if (!callback) throw std::invalid_argument("Post: the callback is null");
+  context.Post([callback = std::move(callback), state = std::move(state)] { callback(state); });
+}
+
+// No constructor: there is one dispatcher for the whole process.
+void BindSynchronizationContext(js::ClassBuilder<OneThreadSynchronizationContext>& c) {
+  c.property<&OneThreadSynchronizationContext::SharedInstance>("Instance")
+      .method<&OneThreadSynchronizationContext::Update>("Update")
+      .extensionMethod<&Post>("Post")
+      .extensionMethod<&PostWithState<std::optional<std::string>>>("Post")
+      .extensionMethod<&PostWithState<double>>("Post")
+      .extensionMethod<&PostWithState<bool>>("Post")
+      .extensionMethod<&PostWithState<int64_t>>("Post")
+      .extensionMethod<&PostWithState<js::ArrayBuffer>>("Post");
+}
+
+void BindErrorCode(js::ClassBuilder<ErrorCode>& c) {
+  c.ctor<>()
+      .constant("ERR_SocketConnSucc", ErrorCode::ERR_SocketConnSucc)
+      .constant("ERR_PeerDisconnect", ErrorCode::ERR_PeerDisconnect)
+      .constant("ERR_SocketCantSend", ErrorCode::ERR_SocketCantSend)
+      .constant("ERR_SocketError", ErrorCode::ERR_SocketError)
+      .constant("ERR_SocketConnError", ErrorCode::ERR_SocketConnError);
+}
+
+// ---- helpers
+
+// Script numbers match every overload, so scripts always reach the first (uint32).
+template <class Number>
+void WriteTo(Bytes& bytes, int32_t offset, Number num) {
+  ByteHelper::WriteTo(bytes, offset, num);
+}
+
+void BindByteHelper(js::ClassBuilder<ByteHelper>& c) {
+  c.method<static_cast<std::string (*)(uint8_t)>(&ByteHelper::ToHex)>("ToHex")
+      .method<static_cast<std::string (*)(const Bytes&)>(&ByteHelper::ToHex)>("ToHex")
+      .method<static_cast<std::string (*)(const Bytes&, std::string_view)>(&ByteHelper::ToHex)>("ToHex")
+      .method<static_cast<std::string (*)(const Bytes&, int32_t, int32_t)>(&ByteHelper::ToHex)>("ToHex")
+      .method<static_cast<std::string (*)(const Bytes&)>(&ByteHelper::ToStr)>("ToStr")
+      .method<static_cast<std::string (*)(const Bytes&, int32_t, int32_t)>(&ByteHelper::ToStr)>("ToStr")
+      .method<static_cast<std::string (*)(const Bytes&)>(&ByteHelper::Utf8ToStr)>("Utf8ToStr")
+      .method<static_cast<std::string (*)(const Bytes&, int32_t, int32_t)>(&ByteHelper::Utf8ToStr)>(
+          "Utf8ToStr")
+      .method<&WriteTo<uint32_t>>("WriteTo")
+      .method<&WriteTo<int32_t>>("WriteTo")
+      .method<&WriteTo<uint8_t>>("WriteTo")
+      .method<&WriteTo<int16_t>>("WriteTo")
+      .method<&WriteTo<uint16_t>>("WriteTo");
+}
+
+void BindTimeHelper(js::ClassBuilder<TimeHelper>& c) {
+  c.method<&TimeHelper::ClientNow>("ClientNow")
+      .method<&TimeHelper::ClientNowSeconds>("ClientNowSeconds")
+      .method<&TimeHelper::Now>("Now");
+}
+
+std::string AddressOf(const IPEndPoint& endPoint) { return endPoint.Address().to_string(); }
+
+void BindIPEndPoint(js::ClassBuilder<IPEndPoint>& c) {
+  c.method<&IPEndPoint::ToString>("ToString")
+      .property<&IPEndPoint::Port>("Port")
+      .extensionProperty<&AddressOf>("Address");
+}
+
+void BindNetworkHelper(js::ClassBuilder<NetworkHelper>& c) {
+  c.ctor<>()
+      .method<&NetworkHelper::GetAddressIPs>("GetAddressIPs")
+      .method<static_cast<IPEndPoint (*)(std::string_view, int32_t)>(&NetworkHelper::ToIPEndPoint)>(
+          "ToIPEndPoint")
+      .method<static_cast<IPEndPoint (*)(std::string_view)>(&NetworkHelper::ToIPEndPoint)>("ToIPEndPoint")
+      .method<&NetworkHelper::RequestWebHttpGet>("RequestWebHttpGet");
+}
+
+}  // namespace
+
+void RegisterNetTypes(js::TypeRegistry& registry) {
+  js::AddType<Stream>(registry, "Keelson.Stream", &BindStream);
+  js::AddType<MemoryStream>(registry, "Keelson.MemoryStream", &BindMemoryStream);
+  js::AddType<CircularBuffer>(registry, "Keelson.CircularBuffer", &BindCircularBuffer);
+  js::AddType<Packet>(registry, "Keelson.Packet", &BindPacket);
+  js::AddType<PacketParser>(registry, "Keelson.PacketParser", &BindPacketParser);
+  js::AddType<TChannel>(registry, "Keelson.TChannel", &BindTChannel);
+  js::AddType<TService>(registry, "Keelson.TService", &BindTService);
+  js::AddType<ServiceSingleton>(registry, "SceneSingleton<TService>", &BindServiceSingleton);
+  js::AddType<MemoryStreamPoolView>(registry, "Keelson.MemoryStreamPool", &BindMemoryStreamPool);
+  js::AddType<OneThreadSynchronizationContext>(registry, "Keelson.OneThreadSynchronizationContext",
+                                               &BindSynchronizationContext);
+  js::AddType<ErrorCode>(registry, "Keelson.ErrorCode", &BindErrorCode);
+  js::AddType<ByteHelper>(registry, "Keelson.ByteHelper", &BindByteHelper);
+  js::AddType<TimeHelper>(registry, "Keelson.TimeHelper", &BindTimeHelper);
+  js::AddType<IPEndPoint>(registry, "Keelson.IPEndPoint", &BindIPEndPoint);
+  js::AddType<NetworkHelper>(registry, "Keelson.NetworkHelper", &BindNetworkHelper);
+}
+
+}  // namespace Keelson
