@@ -1,0 +1,93 @@
+// Script bindings of the routines layer. Routine parameters take script generators as they are (the
+// runtime adapts them); yield values read back by scripts are what the script yielded. Callbacks are
+// script functions; DelayForFrames.Await reaches scripts as a promise.
+#include "routines/bindings.h"
+
+#include <cmath>
+
+#include "platform/jsrt/binding.h"
+#include "routines/break_zero_frame.h"
+#include "routines/coroutine_controller.h"
+#include "routines/delay_for_frames.h"
+#include "routines/enumerator_stack.h"
+#include "routines/wait_for_loading_done.h"
+
+namespace Keelson {
+namespace {
+
+namespace js = keelson::js;
+using keelson::engine::Routine;
+using keelson::engine::WaitForSeconds;
+using keelson::engine::Yieldable;
+
+void BindEnumeratorStack(js::ClassBuilder<EnumeratorStack>& c) {
+  c.ctor<>()
+      .method<&EnumeratorStack::Reset>("Reset")
+      .method<&EnumeratorStack::Push>("Push")
+      .method<&EnumeratorStack::RunOnce>("RunOnce")
+      .method<&EnumeratorStack::Run>("Run")
+      .method<&EnumeratorStack::Stop>("Stop")
+      .method<&EnumeratorStack::PrintStack>("PrintStack")
+      .method<&EnumeratorStack::ToString>("ToString")
+      .method<&EnumeratorStack::IsChildCoroutine>("IsChildCoroutine")
+      .method<&EnumeratorStack::WasChildCoroutinePopped>("WasChildCoroutinePopped")
+      .property<&EnumeratorStack::Count>("Count");
+}
+
+void BindCoroutineController(js::ClassBuilder<CoroutineController>& c) {
+  c.ctor<>()
+      .method<&CoroutineController::StartCoroutine>("StartCoroutine")
+      .method<&CoroutineController::IsRunning>("IsRunning")
+      .method<&CoroutineController::IsExecuting>("IsExecuting")
+      .method<&CoroutineController::Stop>("Stop")
+      .method<&CoroutineController::PrintStack>("PrintStack")
+      .method<&CoroutineController::ToString>("ToString")
+      .property<&CoroutineController::CurrentExecuting>("CurrentExecuting");
+}
+
+void BindCoroutineControllerExtensions(js::ClassBuilder<CoroutineControllerExtensions>& c) {
+  c.method<&CoroutineControllerExtensions::StartCoroutineController>("StartCoroutineController");
+}
+
+void BindDelayForFrames(js::ClassBuilder<DelayForFrames>& c) {
+  c.ctor<int, DelayCallback, DelayCallback>()
+      .method<static_cast<DelayForFrames& (DelayForFrames::*)()>(&DelayForFrames::Start)>("Start")
+      .method<static_cast<std::shared_ptr<DelayForFrames> (*)(int, DelayCallback, DelayCallback)>(
+          &DelayForFrames::Start)>("Start")
+      .method<&DelayForFrames::Stop>("Stop")
+      .method<&DelayForFrames::Run>("Run")
+      .method<&DelayForFrames::Await>("Await");
+}
+
+void BindBreakZeroFrame(js::ClassBuilder<BreakZeroFrame>& c) { c.ctor<>().base<Yieldable>(); }
+
+void BindWaitForLoadingDone(js::ClassBuilder<WaitForLoadingDone>& c) {
+  c.ctor<>().base<Routine>().property<&WaitForLoadingDone::KeepWaiting>("keepWaiting");
+}
+
+// A wait of NaN seconds (a missing or non-numeric argument) would never end; say so instead.
+std::shared_ptr<WaitForSeconds> MakeWaitForSeconds(double seconds) {
+  if (std::isnan(seconds))
+    throw js::detail::BindingError(js::detail::ErrorKind::TypeError, "the seconds to wait are not a number");
+  return std::make_shared<WaitForSeconds>(seconds);
+}
+
+void BindWaitForSeconds(js::ClassBuilder<WaitForSeconds>& c) {
+  c.factory<&MakeWaitForSeconds>().base<Yieldable>();
+}
+
+}  // namespace
+
+void RegisterRoutinesTypes(js::TypeRegistry& registry) {
+  js::AddType<BreakZeroFrame>(registry, "Keelson.BreakZeroFrame", &BindBreakZeroFrame);
+  js::AddType<CoroutineController>(registry, "Keelson.CoroutineController", &BindCoroutineController);
+  js::AddType<CoroutineControllerExtensions>(registry, "Keelson.CoroutineControllerExtensions",
+                                             &BindCoroutineControllerExtensions);
+  js::AddType<DelayForFrames>(registry, "Keelson.DelayForFrames", &BindDelayForFrames);
+  js::AddType<EnumeratorStack>(registry, "Keelson.EnumeratorStack", &BindEnumeratorStack);
+  js::AddType<WaitForLoadingDone>(registry, "Keelson.WaitForLoadingDone", &BindWaitForLoadingDone);
+  // The engine's bindings have no time wait; scripts yield this one.
+  js::AddType<WaitForSeconds>(registry, "Engine.WaitForSeconds", &BindWaitForSeconds);
+}
+
+}  // namespace Keelson
