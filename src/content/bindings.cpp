@@ -1,0 +1,153 @@
+// Script bindings of the resource facade and of what it loads. The facade's members are bound
+// through small adapters where the script's view differs from the native one: byte copies are
+// ArrayBuffers, and LoadScene/UnloadScene take their defaults when a script leaves arguments out
+// (a missing argument would otherwise read as false or 0).
+#include "content/bindings.h"
+
+#include <optional>
+
+#include "content/resource_manager.h"
+#include "platform/jsrt/binding.h"
+
+namespace Keelson {
+namespace {
+
+namespace js = keelson::js;
+using keelson::assets::ContentError;
+using keelson::assets::SpriteRect;
+using keelson::assets::Texture2D;
+using keelson::engine::SceneObject;
+
+PreloadJSFunction gPreloadJS = nullptr;
+
+Task<bool> InstalledPreloadJS(std::string jsLabel) {
+  if (!gPreloadJS) throw ContentError("PreloadJS: the script host has not installed its preload");
+  return gPreloadJS(std::move(jsLabel));
+}
+
+Task<js::ArrayBuffer> LoadTextBytes(std::string address) {
+  // Awaited in a statement of its own: GCC 12 destroys a co_await result inside a braced
+  // initializer twice.
+  std::vector<uint8_t> bytes = co_await ResourceManager::LoadTextBytes(std::move(address));
+  co_return js::ArrayBuffer{std::move(bytes)};
+}
+
+SceneLoadMode SceneLoadModeOf(int32_t mode) {
+  if (mode != static_cast<int32_t>(SceneLoadMode::Single) &&
+      mode != static_cast<int32_t>(SceneLoadMode::Additive))
+    throw ContentError("LoadScene: the scene load mode " + std::to_string(mode) +
+                       " is neither Single (0) nor Additive (1)");
+  return static_cast<SceneLoadMode>(mode);
+}
+
+Task<SceneInstance> LoadScene(std::string sceneName, int32_t mode, std::function<void(float)> update,
+                              std::optional<bool> isActiveOnLoaded, std::optional<int32_t> priority) {
+  return ResourceManager::LoadScene(std::move(sceneName), SceneLoadModeOf(mode), std::move(update),
+                                    isActiveOnLoaded.value_or(true), priority.value_or(100));
+}
+
+Task<SceneInstance> UnloadScene(SceneInstance sceneInstance, std::optional<bool> autoReleaseHandler) {
+  return ResourceManager::UnloadScene(std::move(sceneInstance), autoReleaseHandler.value_or(true));
+}
+
+void BindResourceManager(js::ClassBuilder<ResourceManager>& c) {
+  c.ctor<>()
+      .method<&InstalledPreloadJS>("PreloadJS")
+      .method<&ResourceManager::LoadTemplate>("LoadTemplate")
+      .method<&ResourceManager::LoadTextAsset>("LoadTextAsset")
+      .method<&ResourceManager::LoadMusicAsset>("LoadMusicAsset")
+      .method<&ResourceManager::LoadSprite>("LoadSprite")
+      .method<&LoadTextBytes>("LoadTextBytes")
+      .method<&ResourceManager::ReleaseAddressGO>("ReleaseAddressGO")
+      .method<&ResourceManager::LoadAllConfigBytes>("LoadAllConfigBytes")
+      .method<&ResourceManager::LoadConfig>("LoadConfig")
+      .method<&ResourceManager::LoadConfigAsset>("LoadConfigAsset")
+      .method<&ResourceManager::ReleaseConfigAsset>("ReleaseConfigAsset")
+      .method<&ResourceManager::GetStatusSummary>("GetStatusSummary")
+      .method<&LoadScene>("LoadScene")
+      .method<&UnloadScene>("UnloadScene")
+      .method<&ResourceManager::UpdateData>("UpdateData");
+}
+
+// The engine's two modes as scripts name them.
+struct SceneLoadModes {};
+void BindSceneLoadModes(js::ClassBuilder<SceneLoadModes>& c) {
+  c.constant("Single", static_cast<int32_t>(SceneLoadMode::Single))
+      .constant("Additive", static_cast<int32_t>(SceneLoadMode::Additive));
+}
+
+void BindAsset(js::ClassBuilder<Asset>& c) { c.property<&Asset::Name>("name"); }
+
+// A copy: the script may keep or change it without touching the loaded asset.
+js::ArrayBuffer TextBytes(const TextAsset& asset) { return {{asset.Bytes().begin(), asset.Bytes().end()}}; }
+
+void BindTextAsset(js::ClassBuilder<TextAsset>& c) {
+  c.base<Asset>().property<&TextAsset::Text>("text").extensionMethod<&TextBytes>("ToArrayBuffer");
+}
+
+void BindTexture(js::ClassBuilder<Texture2D>& c) {
+  c.base<Asset>().property<&Texture2D::Width>("width").property<&Texture2D::Height>("height");
+}
+
+void BindSpriteRect(js::ClassBuilder<SpriteRect>& c) {
+  c.readonly<&SpriteRect::x>("x")
+      .readonly<&SpriteRect::y>("y")
+      .readonly<&SpriteRect::width>("width")
+      .readonly<&SpriteRect::height>("height");
+}
+
+void BindSprite(js::ClassBuilder<Sprite>& c) {
+  c.base<Asset>()
+      .property<&Sprite::Texture>("texture")
+      .property<&Sprite::Rect>("rect")
+      .property<&Sprite::Pivot>("pivot")
+      .property<&Sprite::PixelsPerUnit>("pixelsPerUnit");
+}
+
+void BindAudioClip(js::ClassBuilder<AudioClip>& c) {
+  c.base<Asset>()
+      .property<&AudioClip::Channels>("channels")
+      .property<&AudioClip::Frequency>("frequency")
+      .property<&AudioClip::Length>("length");
+}
+
+// The new object tree, in the active scene or under `parent`.
+SceneObject& Instantiate(const ObjectTemplate& objectTemplate, SceneObject* parent) {
+  return objectTemplate.Instantiate(parent);
+}
+
+void BindObjectTemplate(js::ClassBuilder<ObjectTemplate>& c) {
+  c.base<Asset>().extensionMethod<&Instantiate>("Instantiate");
+}
+
+// Scenes reach scripts only through what LoadScene gives them.
+void BindScene(js::ClassBuilder<keelson::engine::Scene>& c) {
+  c.property<&keelson::engine::Scene::Name>("name").property<&keelson::engine::Scene::IsLoaded>("isLoaded");
+}
+
+void BindSceneInstance(js::ClassBuilder<SceneInstance>& c) {
+  c.property<&SceneInstance::Valid>("isValid")
+      .property<&SceneInstance::Scene>("scene")
+      .property<&SceneInstance::IsActivated>("isActivated")
+      .method<&SceneInstance::Activate>("Activate");
+}
+
+}  // namespace
+
+void SetPreloadJS(PreloadJSFunction preload) { gPreloadJS = preload; }
+
+void RegisterContentTypes(js::TypeRegistry& registry) {
+  js::AddType<ResourceManager>(registry, "Keelson.ResourceManager", &BindResourceManager);
+  js::AddType<SceneLoadModes>(registry, "Engine.SceneLoadMode", &BindSceneLoadModes);
+  js::AddType<Asset>(registry, "Engine.Asset", &BindAsset);
+  js::AddType<TextAsset>(registry, "Engine.TextAsset", &BindTextAsset);
+  js::AddType<Texture2D>(registry, "Engine.Texture2D", &BindTexture);
+  js::AddType<SpriteRect>(registry, "Engine.SpriteRect", &BindSpriteRect);
+  js::AddType<Sprite>(registry, "Engine.Sprite", &BindSprite);
+  js::AddType<AudioClip>(registry, "Engine.AudioClip", &BindAudioClip);
+  js::AddType<ObjectTemplate>(registry, "Engine.ObjectTemplate", &BindObjectTemplate);
+  js::AddType<keelson::engine::Scene>(registry, "Engine.Scene", &BindScene);
+  js::AddType<SceneInstance>(registry, "Engine.SceneInstance", &BindSceneInstance);
+}
+
+}  // namespace Keelson
