@@ -1,0 +1,140 @@
+// The content update as a user sees it: content built and signed with keelson-content, served over
+// HTTP on loopback, and a running host that detects, verifies, downloads and uses the update.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "fixtures/http_test_server.h"
+#include "fixtures/test_files.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using keelson::testing::ReadTestFile;
+using keelson::testing::Snapshot;
+using keelson::testing::WriteTestFile;
+
+struct Outcome {
+  int exitCode;
+  std::string output;  // stdout and stderr together
+};
+
+std::string Quoted(const std::string& word) { return "'" + word + "'"; }
+
+Outcome RunProgram(const std::string& command) {
+  FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+  if (!pipe) return {-1, "cannot start " + command};
+  std::string output;
+  std::array<char, 4096> buffer{};
+  while (size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) output.append(buffer.data(), n);
+  const int status = ::pclose(pipe);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+}
+
+class ContentUpdateHost : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Tool("keygen " + Quoted(At("key")));
+    WriteSource(1);
+    Tool("build " + Quoted(At("src")) + " " + Quoted(At("app")) + " --key " + Quoted(At("key")));
+    WriteSource(2);
+    Tool("build " + Quoted(At("src")) + " " + Quoted(At("served")) + " --key " + Quoted(At("key")));
+    server_ = std::make_unique<keelson::testing::HttpTestServer>(temp_ / "served");
+  }
+
+  std::string At(const std::string& relative) const { return (temp_ / relative).string(); }
+
+  // The game logs the version of its content; the version lives in a bundle of its own.
+  void WriteSource(int version) {
+    WriteTestFile(temp_ / "src/bundle.js",
+                  "console.log('playing content version ' + require('version').number);\n");
+    WriteTestFile(temp_ / "src/story/version.js", "exports.number = " + std::to_string(version) + ";\n");
+  }
+
+  void Tool(const std::string& arguments) {
+    const Outcome outcome = RunProgram(Quoted(KEELSON_CONTENT_TOOL) + " " + arguments);
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.output;
+  }
+
+  // The host on the old built content, with the server and its trusted key; its cache in our folder.
+  Outcome RunHost() {
+    return RunProgram("env XDG_DATA_HOME=" + Quoted(At("data")) + " " + Quoted(KEELSON_HOST) +
+                      " run --content " + Quoted(At("app")) + " --content-url " + Quoted(server_->BaseUrl()) +
+                      " --content-key " + Quoted(At("key.pub")) + " --frames 30 --fps 0");
+  }
+  fs::path Cache() const { return temp_ / "data/keelson/content"; }
+
+  keelson::testing::TempDir temp_;
+  std::unique_ptr<keelson::testing::HttpTestServer> server_;
+};
+
+void ExpectInOrder(const std::string& output, const std::vector<std::string>& lines) {
+  size_t from = 0;
+  for (const auto& line : lines) {
+    const size_t at = output.find(line, from);
+    ASSERT_NE(at, std::string::npos) << "missing, or out of order: \"" << line << "\"\n" << output;
+    from = at + line.size();
+  }
+}
+
+TEST_F(ContentUpdateHost, DetectsVerifiesDownloadsAndUsesTheUpdate) {
+  const Outcome first = RunHost();
+  EXPECT_EQ(first.exitCode, 0) << first.output;
+  const std::string size = std::to_string(fs::file_size(temp_ / "served/bundles/story.zip"));
+  ExpectInOrder(first.output, {"checkUpdateState:Succeeded", "download catalogs start",
+                               "download catalogs finish", "downloads size\xEF\xBC\x9A" + size,
+                               "download bundle finish", "checkUpDatedata ok", "playing content version 2"});
+  EXPECT_EQ(first.output.find("playing content version 1"), std::string::npos) << first.output;
+
+  // The next start finds its cache up to date and downloads nothing.
+  const Outcome second = RunHost();
+  EXPECT_EQ(second.exitCode, 0) << second.output;
+  ExpectInOrder(second.output,
+                {"checkUpdateState:Succeeded", "checkUpDatedata ok", "playing content version 2"});
+  EXPECT_EQ(second.output.find("download catalogs start"), std::string::npos) << second.output;
+}
+
+TEST_F(ContentUpdateHost, ACatalogSignedByAnotherKeyIsRefusedAndTheGameRunsOnWhatItHad) {
+  Tool("keygen " + Quoted(At("other")));
+  Tool("build " + Quoted(At("src")) + " " + Quoted(At("served")) + " --key " + Quoted(At("other")));
+  const Outcome outcome = RunHost();
+  EXPECT_EQ(outcome.exitCode, 0) << outcome.output;
+  ExpectInOrder(outcome.output, {"checkUpdateState:Succeeded", "download catalogs start",
+                                 "does not verify", "playing content version 1"});
+  EXPECT_EQ(outcome.output.find("download catalogs finish"), std::string::npos) << outcome.output;
+  EXPECT_EQ(outcome.output.find("playing content version 2"), std::string::npos) << outcome.output;
+  EXPECT_EQ(Snapshot(Cache()), "");
+}
+
+TEST_F(ContentUpdateHost, ATamperedBundleIsReportedAndNeverEntersTheCache) {
+  ASSERT_EQ(RunHost().exitCode, 0);  // version 2 is cached
+  WriteSource(3);
+  Tool("build " + Quoted(At("src")) + " " + Quoted(At("served")) + " --key " + Quoted(At("key")));
+  std::string bundle = ReadTestFile(temp_ / "served/bundles/story.zip");
+  bundle[bundle.size() / 2] ^= 0x5A;
+  WriteTestFile(temp_ / "served/bundles/story.zip", bundle);
+  const std::string before = Snapshot(Cache() / "bundles");
+  ASSERT_NE(before, "");
+
+  const Outcome outcome = RunHost();
+  ExpectInOrder(outcome.output, {"checkUpdateState:Succeeded", "download catalogs finish", "downloads size",
+                                 "bundle story.zip does not match the SHA-256"});
+  EXPECT_EQ(outcome.output.find("download bundle finish"), std::string::npos) << outcome.output;
+  EXPECT_EQ(outcome.output.find("playing content version 3"), std::string::npos) << outcome.output;
+  EXPECT_EQ(Snapshot(Cache() / "bundles"), before);
+  EXPECT_TRUE(!fs::exists(Cache() / "downloads") || fs::is_empty(Cache() / "downloads"));
+  // The game runs on the verified content it had, in this run and the next, which tries again.
+  EXPECT_EQ(outcome.exitCode, 0) << outcome.output;
+  ExpectInOrder(outcome.output, {"the game runs on the content it has", "playing content version 2"});
+  const Outcome next = RunHost();
+  EXPECT_EQ(next.exitCode, 0) << next.output;
+  ExpectInOrder(next.output, {"download catalogs finish", "bundle story.zip does not match the SHA-256",
+                              "playing content version 2"});
+}
+
+}  // namespace
