@@ -64,18 +64,15 @@ TEST_F(UpdateDataFromScript, ATamperedBundleRejectsAndLeavesTheCacheAsItWas) {
   std::string bundle = keelson::testing::ReadTestFile(temp_ / "served/bundles/b.zip");
   bundle[bundle.size() / 2] ^= 0x7F;
   Write("served/bundles/b.zip", bundle);
-  // The first attempt stores the verified catalog; what matters is what the failed bundle leaves.
   const std::string before = keelson::testing::Snapshot(temp_ / "cache/bundles");
   const std::string message = Reject("await RM.UpdateData();");
   EXPECT_NE(message.find("bundle b.zip does not match the SHA-256"), std::string::npos) << message;
   EXPECT_EQ(message.rfind(keelson::js::kNativeErrorPrefix, 0), 0u) << message;
   EXPECT_EQ(keelson::testing::Snapshot(temp_ / "cache/bundles"), before);
-  // Nothing unverified is used: B's new bundle is not there, so B does not load.
-  EXPECT_EQ(Resolve("const b = await RM.LoadTextAsset('B'); return b === null ? 'none' : b.text;"), "none");
-  const auto errors = Lines(LogType::Error);
-  ASSERT_FALSE(errors.empty());
-  EXPECT_NE(errors.back().find("the bundle b.zip of 'B' is not downloaded"), std::string::npos)
-      << errors.back();
+  // Nothing unverified is used: B stays on the verified bundle it had until its new one arrives.
+  EXPECT_EQ(Resolve("const b = await RM.LoadTextAsset('B'); const text = b.text;"
+                    "RM.ReleaseAddressGO(b); return text;"),
+            "b1");
 }
 
 }  // namespace

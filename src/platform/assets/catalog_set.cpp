@@ -73,15 +73,32 @@ void CatalogSet::Set(std::vector<CatalogSlot> slots) {
   Reindex();
 }
 
-void CatalogSet::Replace(Catalog catalog, std::string hash) {
+void CatalogSet::Replace(SignedCatalog fetched) {
   for (auto& slot : slots_)
-    if (slot.catalog.id == catalog.id) {
-      slot.catalog = std::move(catalog);
-      slot.hash = std::move(hash);
+    if (slot.catalog.id == fetched.catalog.id) {
+      if (!slot.previous) slot.previous = std::move(slot.catalog);
+      slot.catalog = fetched.catalog;
+      slot.hash = fetched.Hash();
+      slot.unsettled = std::move(fetched);
       Reindex();
       return;
     }
-  throw ContentError("no catalog '" + catalog.id + "' is loaded");
+  throw ContentError("no catalog '" + fetched.catalog.id + "' is loaded");
+}
+
+std::vector<SignedCatalog> CatalogSet::Settle(const ContentCache& cache) {
+  std::vector<SignedCatalog> settled;
+  for (auto& slot : slots_) {
+    if (!slot.unsettled) continue;
+    const auto& bundles = slot.catalog.bundles;
+    if (!std::all_of(bundles.begin(), bundles.end(),
+                     [&](const BundleInfo& bundle) { return LocalBundle(slot, bundle, cache).has_value(); }))
+      continue;
+    settled.push_back(std::move(*slot.unsettled));
+    slot.unsettled.reset();
+    slot.previous.reset();
+  }
+  return settled;
 }
 
 const CatalogSlot* CatalogSet::Find(std::string_view id) const {
@@ -154,12 +171,23 @@ ResolvedAsset CatalogSet::Resolve(const CatalogSlot& slot, const AssetEntry& ent
   }
   const BundleInfo* bundle = slot.catalog.FindBundle(entry.bundle);
   auto file = bundle ? LocalBundle(slot, *bundle, cache) : std::nullopt;
+  if (!file && slot.previous)
+    for (const auto& old : slot.previous->assets) {
+      if (old.address != entry.address || old.type != entry.type) continue;
+      const BundleInfo* oldBundle = slot.previous->FindBundle(old.bundle);
+      if (auto oldFile = oldBundle ? LocalBundle(slot, *oldBundle, cache) : std::nullopt) {
+        resolved.entry = old;
+        bundle = oldBundle;
+        file = oldFile;
+      }
+      break;
+    }
   if (!file)
     throw ContentError("the bundle " + entry.bundle + " of '" + entry.address +
                        "' is not downloaded: download the dependencies of its keys first");
   resolved.source.bundleFile = *file;
   resolved.source.bundle = *bundle;
-  resolved.locationKey = "bundle\n" + bundle->sha256 + "\n" + entry.path + "\n" + typeName;
+  resolved.locationKey = "bundle\n" + bundle->sha256 + "\n" + resolved.entry.path + "\n" + typeName;
   return resolved;
 }
 

@@ -11,6 +11,7 @@
 #include "platform/assets/catalog.h"
 #include "platform/assets/content_cache.h"
 #include "platform/assets/ed25519.h"
+#include "platform/assets/signed_catalog.h"
 
 namespace keelson::assets {
 
@@ -26,6 +27,11 @@ struct CatalogSlot {
   std::filesystem::path looseRoot;    // set for a loose folder
   std::filesystem::path builtFolder;  // the built-in content folder
   std::optional<Catalog> builtIn;     // the catalog shipped in builtFolder, whose bundles are found there
+  // After a remote update, until every bundle of `catalog` is here: the catalog it replaced, which
+  // serves the assets whose new bundle is not, and the update as fetched, stored in the cache only
+  // then, so that a restart keeps the old content and checks for the update again.
+  std::optional<Catalog> previous;
+  std::optional<SignedCatalog> unsettled;
   bool Loose() const { return !looseRoot.empty(); }
 };
 
@@ -57,8 +63,11 @@ OpenedContent OpenContent(const std::filesystem::path& contentPath, const Conten
 class CatalogSet {
  public:
   void Set(std::vector<CatalogSlot> slots);
-  // Replaces the catalog of the slot with the same id (a remote update), keeping its built-in bundles.
-  void Replace(Catalog catalog, std::string hash);
+  // Replaces the catalog of the slot with the same id (a remote update), keeping its built-in bundles
+  // and the last catalog whose bundles were all here.
+  void Replace(SignedCatalog fetched);
+  // The updates whose bundles are now all here, for the cache; their previous catalogs are dropped.
+  std::vector<SignedCatalog> Settle(const ContentCache& cache);
   const std::vector<CatalogSlot>& Slots() const { return slots_; }
   const CatalogSlot* Find(std::string_view id) const;
 
@@ -66,7 +75,8 @@ class CatalogSet {
   // Throws ContentError naming a key that no asset has (or none of that type).
   std::vector<std::pair<const CatalogSlot*, const AssetEntry*>> Lookup(const std::vector<std::string>& keys,
                                                                        AssetType type) const;
-  // Where to read one asset from. Throws ContentError when its bundle is neither built in nor cached.
+  // Where to read one asset from: its bundle, or while that is not here, the previous catalog's.
+  // Throws ContentError when neither is built in nor cached.
   ResolvedAsset Resolve(const CatalogSlot& slot, const AssetEntry& entry, AssetType type,
                         const ContentCache& cache) const;
   // The distinct bundles the keys need (all types), with whether each is available locally.

@@ -92,6 +92,21 @@ class ContentSystem::Impl : public std::enable_shared_from_this<Impl> {
   // The content server as it is set now; its transfers end when this system does.
   RemoteContent Remote() const { return RemoteContent(settings_.serverUrl, settings_.http, stop_); }
 
+  // Stores the updates whose bundles have all arrived in the cache, then calls `then` with the error.
+  void StoreSettled(std::function<void(const std::string&)> then) {
+    auto settled = catalogs_.Settle(cache_);
+    if (settled.empty()) return then("");
+    transfers_.Submit([this, cache = cache_, settled = std::move(settled), then = std::move(then)] {
+      std::string error;
+      try {
+        for (const auto& catalog : settled) cache.StoreCatalog(catalog);
+      } catch (const std::exception& e) {
+        error = std::string("the updated catalog could not be stored: ") + e.what();
+      }
+      Post([then, error](Impl&) { then(error); });
+    });
+  }
+
   // ---- initialization
 
   void Initialize() {

@@ -58,29 +58,30 @@ OperationHandle<std::vector<ResourceLocator>> ContentSystem::UpdateCatalogs(
       const CatalogSlot* slot = impl->catalogs_.Find(id);
       if (!slot || slot->Loose()) return fail("no built catalog '" + id + "' is loaded");
     }
-    impl->transfers_.Submit(
-        [impl, remote = impl->Remote(), trusted = *impl->trusted_, cache = impl->cache_, ids, op, fail] {
-          auto fetched = std::make_shared<SignedCatalog>();
-          std::string error;
-          try {
-            *fetched = remote.FetchCatalog(trusted);
-            if (std::find(ids.begin(), ids.end(), fetched->catalog.id) == ids.end())
-              throw ContentError("the content server's catalog is '" + fetched->catalog.id +
-                                 "', which was not asked for");
-            cache.StoreCatalog(*fetched);
-          } catch (const std::exception& e) {
-            error = std::string("the catalog update failed: ") + e.what();
-          }
-          impl->Post([op, fail, fetched, error](Impl& self) {
-            if (!error.empty()) return fail(error);
-            std::string id = fetched->catalog.id;
-            self.catalogs_.Replace(fetched->catalog, fetched->Hash());
-            Result locators;
-            for (auto& locator : self.catalogs_.Locators())
-              if (locator.LocatorId == id) locators.push_back(std::move(locator));
-            op->Succeed(std::move(locators));
-          });
+    impl->transfers_.Submit([impl, remote = impl->Remote(), trusted = *impl->trusted_, ids, op, fail] {
+      auto fetched = std::make_shared<SignedCatalog>();
+      std::string error;
+      try {
+        *fetched = remote.FetchCatalog(trusted);
+        if (std::find(ids.begin(), ids.end(), fetched->catalog.id) == ids.end())
+          throw ContentError("the content server's catalog is '" + fetched->catalog.id +
+                             "', which was not asked for");
+      } catch (const std::exception& e) {
+        error = std::string("the catalog update failed: ") + e.what();
+      }
+      impl->Post([op, fail, fetched, error](Impl& self) {
+        if (!error.empty()) return fail(error);
+        std::string id = fetched->catalog.id;
+        self.catalogs_.Replace(std::move(*fetched));
+        Result locators;
+        for (auto& locator : self.catalogs_.Locators())
+          if (locator.LocatorId == id) locators.push_back(std::move(locator));
+        self.StoreSettled([op, fail, locators = std::move(locators)](const std::string& storeError) mutable {
+          if (!storeError.empty()) return fail(storeError);
+          op->Succeed(std::move(locators));
         });
+      });
+    });
   });
   return OperationHandle<Result>(op);
 }
@@ -137,9 +138,12 @@ OperationHandle<void> ContentSystem::DownloadDependenciesAsync(std::vector<std::
           } catch (const std::exception& e) {
             error = std::string("the download of the dependencies failed: ") + e.what();
           }
-          impl->Post([op, fail, error](Impl&) {
+          impl->Post([op, fail, error](Impl& self) {
             if (!error.empty()) return fail(error);
-            op->Succeed();
+            self.StoreSettled([op, fail](const std::string& storeError) {
+              if (!storeError.empty()) return fail(storeError);
+              op->Succeed();
+            });
           });
         });
   });

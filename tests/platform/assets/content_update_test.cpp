@@ -111,10 +111,7 @@ TEST_F(ContentUpdateTest, UpdateIsDetectedVerifiedDownloadedAndUsedAndSurvivesAR
   int64_t expected = static_cast<int64_t>(fs::file_size(temp_ / "served/bundles/main.zip") +
                                           fs::file_size(temp_ / "served/bundles/music.zip"));
   EXPECT_EQ(DownloadSize(keys), expected);  // config.zip is unchanged and shipped
-  auto missing = Content().LoadAssetAsync<TextAsset>("bundle.js");
-  Await(missing);
-  EXPECT_EQ(missing.Status(), OperationStatus::Failed);
-  EXPECT_NE(missing.Error().find("is not downloaded"), std::string::npos) << missing.Error();
+  EXPECT_EQ(ScriptText(), "version 1");     // until its new bundle is here
 
   EXPECT_EQ(Download(keys), "");
   EXPECT_EQ(DownloadSize(keys), 0);
@@ -141,6 +138,37 @@ TEST_F(ContentUpdateTest, TamperedBundleIsRejectedAndTheCacheStaysAsItWas) {
   EXPECT_EQ(log_.Texts(engine::LogType::Error), std::vector<std::string>{error});
   EXPECT_EQ(CacheSnapshot(), before);
   EXPECT_GT(DownloadSize({"music/theme.bin"}), 0);
+}
+
+TEST_F(ContentUpdateTest, AFailedDownloadKeepsTheContentThereWasUntilTheUpdateArrives) {
+  PublishVersion2();
+  const std::string good = testing::ReadTestFile(temp_ / "served/bundles/main.zip");
+  std::string tampered = good;
+  tampered[tampered.size() / 2] ^= 0x5A;
+  Write("served/bundles/main.zip", tampered);
+  const std::string catalogsBefore = testing::Snapshot(temp_ / "cache/catalogs");
+
+  auto keys = Update({"main"})[0].Keys;
+  EXPECT_NE(Download(keys), "");
+  EXPECT_EQ(ScriptText(), "version 1");
+  auto arrived = Content().LoadAssetAsync<BytesAsset>("music/theme.bin");  // its bundle did arrive
+  Await(arrived);
+  EXPECT_EQ(arrived.Status(), OperationStatus::Succeeded) << arrived.Error();
+  Content().Release(arrived);
+
+  // The update is not kept: the next start runs the old content and finds the update again.
+  EXPECT_EQ(testing::Snapshot(temp_ / "cache/catalogs"), catalogsBefore);
+  Restart();
+  EXPECT_EQ(ScriptText(), "version 1");
+  EXPECT_EQ(Check(), std::vector<std::string>{"main"});
+
+  Write("served/bundles/main.zip", good);
+  keys = Update({"main"})[0].Keys;
+  EXPECT_EQ(Download(keys), "");
+  EXPECT_EQ(ScriptText(), "version 2");
+  Restart();
+  EXPECT_EQ(ScriptText(), "version 2");
+  EXPECT_TRUE(Check().empty());
 }
 
 TEST_F(ContentUpdateTest, CatalogWithABadSignatureIsRejectedAndNothingSwitches) {
