@@ -1,40 +1,25 @@
 // The content update as a user sees it: content built and signed with keelson-content, served over
 // HTTP on loopback, and a running host that detects, verifies, downloads and uses the update.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <string>
 
 #include "fixtures/http_test_server.h"
 #include "fixtures/test_files.h"
+#include "support/program_run.h"
 #include "support/temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using keelson::testing::ExpectInOrder;
+using keelson::testing::Outcome;
+using keelson::testing::Quoted;
 using keelson::testing::ReadTestFile;
+using keelson::testing::RunProgram;
 using keelson::testing::Snapshot;
 using keelson::testing::WriteTestFile;
-
-struct Outcome {
-  int exitCode;
-  std::string output;  // stdout and stderr together
-};
-
-std::string Quoted(const std::string& word) { return "'" + word + "'"; }
-
-Outcome RunProgram(const std::string& command) {
-  FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-  if (!pipe) return {-1, "cannot start " + command};
-  std::string output;
-  std::array<char, 4096> buffer{};
-  while (size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) output.append(buffer.data(), n);
-  const int status = ::pclose(pipe);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
-}
 
 class ContentUpdateHost : public ::testing::Test {
  protected:
@@ -72,15 +57,6 @@ class ContentUpdateHost : public ::testing::Test {
   keelson::testing::TempDir temp_;
   std::unique_ptr<keelson::testing::HttpTestServer> server_;
 };
-
-void ExpectInOrder(const std::string& output, const std::vector<std::string>& lines) {
-  size_t from = 0;
-  for (const auto& line : lines) {
-    const size_t at = output.find(line, from);
-    ASSERT_NE(at, std::string::npos) << "missing, or out of order: \"" << line << "\"\n" << output;
-    from = at + line.size();
-  }
-}
 
 TEST_F(ContentUpdateHost, DetectsVerifiesDownloadsAndUsesTheUpdate) {
   const Outcome first = RunHost();

@@ -1,14 +1,12 @@
 // The host as a user runs it: `keelson run` on a content folder of the test's own, `keelson test` and
 // `keelson typings`.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <string>
 
 #include "fixtures/test_files.h"
+#include "support/program_run.h"
 #include "support/temp_dir.h"
 
 namespace keelson::testing {
@@ -16,25 +14,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Outcome {
-  int exitCode;
-  std::string output;  // stdout and stderr together
-};
-
-std::string Quoted(const std::string& word) { return "'" + word + "'"; }
-
 class Host : public ::testing::Test {
  protected:
   Outcome Keelson(const std::string& arguments) {
-    const std::string command = "env XDG_DATA_HOME=" + Quoted((temp_ / "data").string()) + " " +
-                                Quoted(KEELSON_HOST) + " " + arguments + " 2>&1";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return {-1, "cannot start " + command};
-    std::string output;
-    std::array<char, 4096> buffer{};
-    while (size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) output.append(buffer.data(), n);
-    const int status = ::pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+    return RunProgram("env XDG_DATA_HOME=" + Quoted((temp_ / "data").string()) + " " + Quoted(KEELSON_HOST) +
+                      " " + arguments);
   }
   Outcome Run(const std::string& bundle, const std::string& options = "--fps 0") {
     WriteTestFile(temp_ / "game/bundle.js", bundle);

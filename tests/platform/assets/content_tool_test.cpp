@@ -1,28 +1,16 @@
 // The keelson-content program itself: exit codes and the messages a user reads.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-
-#include <array>
-#include <cstdio>
 
 #include "fixtures/test_files.h"
+#include "support/program_run.h"
 #include "support/temp_dir.h"
 
 namespace {
 
-struct Outcome {
-  int exitCode;
-  std::string output;  // stdout and stderr together
-};
+using keelson::testing::Outcome;
 
 Outcome RunTool(const std::string& arguments) {
-  std::string command = std::string(KEELSON_CONTENT_TOOL) + " " + arguments + " 2>&1";
-  FILE* pipe = ::popen(command.c_str(), "r");
-  std::string output;
-  std::array<char, 4096> buffer{};
-  while (size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) output.append(buffer.data(), n);
-  int status = ::pclose(pipe);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+  return keelson::testing::RunProgram(std::string(KEELSON_CONTENT_TOOL) + " " + arguments);
 }
 
 TEST(ContentTool, BuildVerifyListAndTheirFailures) {
