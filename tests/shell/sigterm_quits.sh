@@ -1,13 +1,19 @@
 #!/usr/bin/env bash
 # The host, sent SIGTERM while it runs frames, quits through its quit path with exit code 143.
 set -u
-"$1" run --fps 60 2>"${TMPDIR:-/tmp}/keelson-sigterm.$$" &
+log="${TMPDIR:-/tmp}/keelson-sigterm.$$"
+"$1" run --fps 60 2>"$log" &
 pid=$!
-sleep 0.5
+# Signal only once the host is running its frames (its handlers are installed by then).
+for _ in $(seq 100); do
+  grep -q "running" "$log" && break
+  sleep 0.1
+done
 kill -TERM "$pid"
 wait "$pid"
 code=$?
-grep -q "Keelson stopped with exit code 143" "${TMPDIR:-/tmp}/keelson-sigterm.$$"
+grep -q "Keelson stopped with exit code 143" "$log"
 found=$?
-rm -f "${TMPDIR:-/tmp}/keelson-sigterm.$$"
+[ "$found" -eq 0 ] || cat "$log"
+rm -f "$log"
 [ "$code" -eq 143 ] && [ "$found" -eq 0 ]
