@@ -6,9 +6,9 @@
 
 #include "content/content_host.h"
 #include "content/resource_manager.h"
-#include "frame_pacer.h"
 #include "platform/engine/application.h"
 #include "platform/engine/engine.h"
+#include "platform/engine/frame_pacer.h"
 #include "platform/engine/engine_log.h"
 #include "script/js_manager.h"
 
@@ -71,7 +71,7 @@ int RunGame(const CommandLine& line, const std::vector<std::string>& args) {
 
   // The start spans frames of its own (downloads, the preload); --frames counts the game's frames.
   const engine::Task<> start = StartTheGame(!line.contentUrl.empty());
-  FramePacer pacer(line.fps);
+  engine::FramePacer pacer(line.fps);
   while (!start.IsDone() && !Application::QuitRequested()) pacer.Step(engine);
   if (start.IsFaulted()) {
     try {

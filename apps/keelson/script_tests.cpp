@@ -8,9 +8,9 @@
 #include <stdexcept>
 
 #include "content/content_host.h"
-#include "frame_pacer.h"
 #include "platform/engine/application.h"
 #include "platform/engine/engine.h"
+#include "platform/engine/frame_pacer.h"
 #include "platform/jsrt/binding.h"
 #include "platform/jsrt/environment.h"
 #include "script/auto_static_code_register.h"
@@ -130,7 +130,7 @@ void RunFile(engine::Engine& engine, const fs::path& root, const std::string& mo
     Results::Fail("(the test driver)", e.what());
     return;
   }
-  FramePacer pacer(1000);
+  engine::FramePacer pacer(1000);
   while (!results.done) {
     if (std::chrono::steady_clock::now() - results.since > kTestTimeLimit) {
       Results::Fail(results.running.empty() ? "(the file)" : results.running,

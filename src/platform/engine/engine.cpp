@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <stdexcept>
-#include <thread>
 
 #include "platform/engine/application.h"
 #include "platform/engine/engine_internal.h"
 #include "platform/engine/engine_log.h"
+#include "platform/engine/frame_pacer.h"
 #include "platform/engine/main_thread.h"
 #include "platform/engine/time.h"
 
@@ -105,27 +105,10 @@ void Engine::Step(double deltaSeconds) {
 }
 
 int Engine::Run(const RunOptions& options) {
-  using Clock = std::chrono::steady_clock;
-  const bool paced = options.framesPerSecond > 0;
-  const auto period = paced ? std::chrono::duration_cast<Clock::duration>(
-                                  std::chrono::duration<double>(1.0 / options.framesPerSecond))
-                            : Clock::duration::zero();
-  auto last = Clock::now();
-  auto next = last;
-  int64_t frames = 0;
-  while (!Application::QuitRequested()) {
+  FramePacer pacer(options.framesPerSecond);
+  for (int64_t frames = 0; !Application::QuitRequested(); ++frames) {
     if (options.maxFrames && frames >= *options.maxFrames) break;
-    const auto now = Clock::now();
-    const double delta = frames == 0 ? std::chrono::duration<double>(period).count()
-                                     : std::chrono::duration<double>(now - last).count();
-    last = now;
-    Step(delta);
-    ++frames;
-    if (paced) {
-      next += period;
-      if (next < Clock::now()) next = Clock::now();  // a slow frame does not make the next ones rush
-      std::this_thread::sleep_until(next);
-    }
+    pacer.Step(*this);
   }
   Quit();
   return Application::ExitCode();

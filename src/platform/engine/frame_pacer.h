@@ -1,18 +1,18 @@
 #pragma once
-// Frames outside Engine::Run, for the phases that last until something has finished rather than for
-// a number of frames: the game's start (content update, script preload) and script tests.
+// Steps an engine at a fixed rate (or as fast as it can): Engine::Run uses it, and so do phases that
+// last until something has finished rather than for a number of frames (the game's start, tests).
 #include <chrono>
 
-#include "platform/engine/engine.h"
+namespace keelson::engine {
 
-namespace keelson::host {
+class Engine;
 
 class FramePacer {
  public:
   // 0 frames per second: no pause between frames.
   explicit FramePacer(double framesPerSecond);
   // One frame with the time since the previous one, then a pause until the next one is due.
-  void Step(engine::Engine& engine);
+  void Step(Engine& engine);
 
  private:
   using Clock = std::chrono::steady_clock;
@@ -22,4 +22,4 @@ class FramePacer {
   bool first_ = true;
 };
 
-}  // namespace keelson::host
+}  // namespace keelson::engine

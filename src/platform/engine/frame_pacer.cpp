@@ -1,8 +1,10 @@
-#include "frame_pacer.h"
+#include "platform/engine/frame_pacer.h"
 
 #include <thread>
 
-namespace keelson::host {
+#include "platform/engine/engine.h"
+
+namespace keelson::engine {
 
 FramePacer::FramePacer(double framesPerSecond)
     : period_(framesPerSecond > 0 ? std::chrono::duration_cast<Clock::duration>(
@@ -11,7 +13,7 @@ FramePacer::FramePacer(double framesPerSecond)
       last_(Clock::now()),
       next_(last_) {}
 
-void FramePacer::Step(engine::Engine& engine) {
+void FramePacer::Step(Engine& engine) {
   const auto now = Clock::now();
   const double delta = first_ ? std::chrono::duration<double>(period_).count()
                               : std::chrono::duration<double>(now - last_).count();
@@ -24,4 +26,4 @@ void FramePacer::Step(engine::Engine& engine) {
   std::this_thread::sleep_until(next_);
 }
 
-}  // namespace keelson::host
+}  // namespace keelson::engine
