@@ -8,6 +8,7 @@
 #include "platform/engine/engine_log.h"
 #include "platform/engine/frame_pacer.h"
 #include "platform/engine/main_thread.h"
+#include "platform/engine/task.h"
 #include "platform/engine/time.h"
 
 namespace keelson::engine {
@@ -33,6 +34,9 @@ Engine::~Engine() {
     while (!(*it)->Roots().empty()) (*it)->Roots().back()->DestroyImmediate();
   state_->routines.Clear();
   objects_.clear();
+  // Nothing resumes a coroutine once the engine has ended: drop posted work, free what still waits.
+  MainThread::ResetContext();
+  DestroyWaitingCoroutines();
   MainThread::ResetContext();
   gCurrent = nullptr;
 }

@@ -41,7 +41,7 @@ class SuspendedFrame {
   std::coroutine_handle<> frame_;
 };
 
-class TaskStateBase {
+class TaskStateBase : public std::enable_shared_from_this<TaskStateBase> {
  public:
   TaskStateBase() = default;
   TaskStateBase(const TaskStateBase&) = delete;
@@ -66,6 +66,8 @@ class TaskStateBase {
   void ReleaseProducer();
   // Marks the failure as seen and rethrows it.
   void RethrowIfFailed();
+  // Hands over the coroutines waiting for this task; they will not be resumed by it.
+  std::vector<std::coroutine_handle<>> TakeWaiting();
   void RequireDone() const;
 
  protected:
@@ -81,6 +83,7 @@ class TaskStateBase {
       done_ = true;
       frames.swap(frames_);
       callbacks.swap(callbacks_);
+      StopWaiting();
     }
     Notify(std::move(frames), std::move(callbacks));
     return true;
@@ -90,6 +93,8 @@ class TaskStateBase {
 
  private:
   static void Notify(std::vector<std::coroutine_handle<>> frames, std::vector<std::function<void()>> callbacks);
+  // Leaves the list of states with waiting coroutines; called under mutex_.
+  void StopWaiting();
   bool done_ = false;
   bool observed_ = false;
   int producers_ = 0;
@@ -149,6 +154,11 @@ struct PromiseBase {
 };
 
 }  // namespace detail
+
+// Frees every coroutine still waiting for a task. Once the engine has ended nothing resumes them, and
+// a coroutine that owns what would complete its own wait (an operation holding its task's source)
+// would otherwise never be freed. The engine calls this when it ends.
+void DestroyWaitingCoroutines();
 
 template <class T = void>
 class Task {

@@ -98,6 +98,24 @@ TEST_F(TaskTest, AbandonedTaskFreesItsWaitersWithoutResumingThem) {
   EXPECT_FALSE(resumed);
 }
 
+TEST_F(TaskTest, ACoroutineWaitingForWhatItOwnsIsFreedWhenTheEngineEnds) {
+  struct Probe {
+    ~Probe() { *destroyed = true; }
+    bool* destroyed;
+  };
+  bool destroyed = false;
+  // The coroutine holds the only source of the task it waits for, as a pending load does.
+  [](bool* destroyed) -> Task<void> {
+    Probe probe{destroyed};
+    TaskSource<void> source;
+    co_await source.GetTask();
+  }(&destroyed);
+  Frames(2);
+  EXPECT_FALSE(destroyed);
+  engine_.reset();
+  EXPECT_TRUE(destroyed);
+}
+
 TEST_F(TaskTest, WorkPostedFromAnotherThreadRunsInTheNextFrameInOrder) {
   std::vector<int> order;
   std::thread worker([&] {
