@@ -1,8 +1,7 @@
 // Keelson.ResourceManager and the loaded assets as scripts see them, on a loose content folder.
-#include <stb_image_write.h>
-
 #include "content/resource_manager.h"
 #include "content_bindings_fixture.h"
+#include "fixtures/media_files.h"
 #include "platform/assets/component_registry.h"
 #include "platform/jsrt/engine_bindings.h"
 #include "shell/core/global_scene_behavior.h"
@@ -11,41 +10,11 @@ namespace Keelson {
 namespace {
 
 using keelson::engine::LogType;
+using keelson::testing::TinyPng;
+using keelson::testing::Wav;
 namespace js = keelson::js;
 
 class Marker : public keelson::engine::Component {};
-
-std::string TinyPng(int width, int height) {
-  std::vector<uint8_t> rgba(static_cast<size_t>(width) * height * 4, 0x80);
-  std::string png;
-  stbi_write_png_to_func(
-      [](void* context, void* data, int size) {
-        static_cast<std::string*>(context)->append(static_cast<char*>(data), size);
-      },
-      &png, width, height, 4, rgba.data(), width * 4);
-  return png;
-}
-
-// 16-bit PCM silence: `frames` frames of `channels` channels at `rate`.
-std::string Wav(int channels, int rate, int frames) {
-  auto le = [](std::string& s, uint32_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i) s.push_back(static_cast<char>(v >> (8 * i)));
-  };
-  const uint32_t dataSize = static_cast<uint32_t>(frames * channels * 2);
-  std::string wav = "RIFF";
-  le(wav, 36 + dataSize, 4);
-  wav += "WAVEfmt ";
-  le(wav, 16, 4);
-  le(wav, 1, 2);
-  le(wav, channels, 2);
-  le(wav, rate, 4);
-  le(wav, rate * channels * 2, 4);
-  le(wav, channels * 2, 2);
-  le(wav, 16, 2);
-  wav += "data";
-  le(wav, dataSize, 4);
-  return wav + std::string(dataSize, '\0');
-}
 
 void RegisterTypes(js::TypeRegistry& registry) {
   js::RegisterEngineTypes(registry);

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
-#include <stb_image_write.h>
-
 #include "fixtures/content_fixture.h"
+#include "fixtures/media_files.h"
 #include "platform/assets/content_builder.h"
 #include "platform/engine/routine.h"
 #include "platform/engine/scene_object.h"
@@ -10,40 +9,8 @@ namespace keelson::assets {
 namespace {
 
 using engine::LogType;
-
-std::string TinyPng(int width, int height) {
-  std::vector<uint8_t> rgba(static_cast<size_t>(width) * height * 4);
-  for (size_t i = 0; i < rgba.size(); ++i) rgba[i] = static_cast<uint8_t>(i * 7);
-  std::string png;
-  stbi_write_png_to_func(
-      [](void* context, void* data, int size) {
-        static_cast<std::string*>(context)->append(static_cast<char*>(data), size);
-      },
-      &png, width, height, 4, rgba.data(), width * 4);
-  return png;
-}
-
-// 16-bit PCM: `frames` frames of `channels` channels at `rate`.
-std::string Wav(int channels, int rate, int frames) {
-  auto le = [](std::string& s, uint32_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i) s.push_back(static_cast<char>(v >> (8 * i)));
-  };
-  std::string data;
-  for (int i = 0; i < frames * channels; ++i) le(data, static_cast<uint16_t>(i % 2 ? 16384 : -16384), 2);
-  std::string wav = "RIFF";
-  le(wav, static_cast<uint32_t>(36 + data.size()), 4);
-  wav += "WAVEfmt ";
-  le(wav, 16, 4);
-  le(wav, 1, 2);
-  le(wav, channels, 2);
-  le(wav, rate, 4);
-  le(wav, rate * channels * 2, 4);
-  le(wav, channels * 2, 2);
-  le(wav, 16, 2);
-  wav += "data";
-  le(wav, static_cast<uint32_t>(data.size()), 4);
-  return wav + data;
-}
+using keelson::testing::TinyPng;
+using keelson::testing::Wav;
 
 // The same content, once as a loose folder and once built and signed: loads must not tell them apart.
 class ContentLoadingTest : public testing::ContentTest, public ::testing::WithParamInterface<bool> {
