@@ -147,16 +147,21 @@ void TChannel::SendAsync(const ByteChunk& buffer, int32_t offset, int32_t count)
                      });
 }
 
-void TChannel::OnSendComplete(const SocketOperation& record) {
-  outArgs = record;
+bool TChannel::Transferred(const SocketOperation& record) {
   if (record.SocketError != SocketError::Success) {
     OnError(record.SocketError);
-    return;
+    return false;
   }
   if (record.BytesTransferred == 0) {
     OnError(ErrorCode::ERR_PeerDisconnect);
-    return;
+    return false;
   }
+  return true;
+}
+
+void TChannel::OnSendComplete(const SocketOperation& record) {
+  outArgs = record;
+  if (!Transferred(record)) return;
   int32_t firstIndex = sendBuffer->FirstIndex() + record.BytesTransferred;
   if (firstIndex == sendBuffer->ChunkSize()) {
     sendBuffer->SetFirstIndex(0);
@@ -184,14 +189,7 @@ void TChannel::RecvAsync(const ByteChunk& buffer, int32_t offset, int32_t count)
 
 void TChannel::OnRecvComplete(const SocketOperation& record) {
   innArgs = record;
-  if (record.SocketError != SocketError::Success) {
-    OnError(record.SocketError);
-    return;
-  }
-  if (record.BytesTransferred == 0) {
-    OnError(ErrorCode::ERR_PeerDisconnect);
-    return;
-  }
+  if (!Transferred(record)) return;
   int32_t lastIndex = recvBuffer->LastIndex() + record.BytesTransferred;
   if (lastIndex == recvBuffer->ChunkSize()) {
     recvBuffer->AddLast();

@@ -90,6 +90,8 @@ class TChannel : public std::enable_shared_from_this<TChannel> {
   void OnRecvComplete(const SocketOperation& record);
   void OnSendComplete(const SocketOperation& record);
   void OnRead(MemoryStream& stream);
+  // Reports a failed transfer (the socket error) or one of 0 bytes (the peer left); true otherwise.
+  bool Transferred(const SocketOperation& record);
   void OnError(int32_t code);
   // Claims the record for a new operation or throws the "socket set buffer error".
   void BeginOperation(SocketOperation& record, SocketAsyncOperation kind, const ByteChunk& buffer,
