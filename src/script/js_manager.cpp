@@ -66,6 +66,7 @@ void JsManager::EvaluateEntryModule() {
 
 void JsManager::Dispose() {
   SceneSingleton::Dispose();
+  ++starts_;  // a start still preloading must not bring an environment back after this
   if (IsSet(JsOnDispose)) JsOnDispose();
   if (!jsEnv) return;
   try {

@@ -34,7 +34,8 @@ class JsManager : public SceneSingleton<JsManager> {
   // Ends the environment there is, then preloads, creates a new one and evaluates the entry module.
   // A failure of that evaluation is logged with its file and line and otherwise dropped.
   keelson::engine::Task<> StartGame();
-  // Tells the script (JsOnDispose), then disposes the environment.
+  // Tells the script (JsOnDispose), then disposes the environment. A start still under way ends
+  // without making one.
   void Dispose() override;
 
  protected:
@@ -46,6 +47,6 @@ class JsManager : public SceneSingleton<JsManager> {
   keelson::engine::Task<> InitJsEnv(uint64_t start);
   void EvaluateEntryModule();
 
-  // Counts StartGame calls: a start overtaken by a later one while it waited stops there.
+  // Counts StartGame and Dispose calls: a start overtaken by either while it waited stops there.
   uint64_t starts_ = 0;
 };

@@ -1,11 +1,9 @@
 #pragma once
 // A script environment with the content types, an engine and a content system over a folder of the
 // test's own. Run() evaluates the body of an async function and runs frames until its promise settles.
-#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "content/bindings.h"
 #include "fixtures/test_files.h"
@@ -13,6 +11,7 @@
 #include "platform/assets/content_system.h"
 #include "platform/engine/engine.h"
 #include "platform/jsrt/binding.h"
+#include "support/frames_until.h"
 #include "support/temp_dir.h"
 
 namespace Keelson::testing {
@@ -54,11 +53,7 @@ class ContentBindingsTest : public keelson::js::testing::ScriptTest {
     Eval("var settled = undefined; (async () => {" + body +
          "\n})().then(v => { settled = [true, String(v)]; }, e => { settled = [false, String(e && "
          "e.message)]; });");
-    for (int frame = 0; frame < 20000 && Eval("settled === undefined") == "true"; ++frame) {
-      Frame();
-      if (Eval("settled === undefined") == "true") std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    if (Eval("settled === undefined") == "true") {
+    if (!keelson::testing::FramesUntil([&] { Frame(); }, [&] { return Eval("settled !== undefined") == "true"; })) {
       ADD_FAILURE() << "the script's promise never settled";
       return {};
     }

@@ -202,10 +202,7 @@ TEST_F(ResourceManagerBindings, ASceneLoadOutlivesTheEnvironmentThatStartedIt) {
   const size_t callbacks = hook->CallbackCount();
   Eval("RM.LoadScene('Harbor', 0, p => {});");
   env->Dispose();  // the progress callback fails from now on; the load must not
-  for (int frame = 0; frame < 20000 && hook->CallbackCount() != callbacks; ++frame) {
-    engine_.Step(1.0 / 60);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  keelson::testing::FramesUntil([&] { engine_.Step(1.0 / 60); }, [&] { return hook->CallbackCount() == callbacks; });
   EXPECT_EQ(hook->CallbackCount(), callbacks);
   EXPECT_NE(keelson::engine::SceneObject::Find("Dock"), nullptr);
 }

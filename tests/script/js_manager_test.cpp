@@ -57,7 +57,10 @@ TEST_F(JsManagerTest, AScriptCanRestartItselfFromATimerOrItsUpdate) {
       const manager = native.JsManager.Instance;
       manager.JsOnUpdate = null;
       manager.JsOnDispose = () => console.log('disposed');
-      const restart = () => { manager.JsOnUpdate = null; manager.StartGame(); };
+      const restart = () => {
+        manager.JsOnUpdate = null;
+        manager.StartGame().then(() => console.log('the old environment heard back'));
+      };
       if (native.GlobalConfig.Branch === 0) {
         native.GlobalConfig.Branch = 1;
         )") + from + R"(
@@ -68,10 +71,14 @@ TEST_F(JsManagerTest, AScriptCanRestartItselfFromATimerOrItsUpdate) {
     StartContent();
     log_.Clear();
     ASSERT_FALSE(StartGame().IsFaulted());
-    for (int frame = 0; frame < 1000 && CountLogs(LogType::Log, "restarted") == 0; ++frame) Frames(1);
+    FramesUntil([&] { Frames(1); }, [&] { return CountLogs(LogType::Log, "restarted") > 0; });
     EXPECT_EQ(CountLogs(LogType::Log, "disposed"), 1u);
     EXPECT_EQ(CountLogs(LogType::Log, "restarted"), 1u);
     Frames(2);
+    // The call ended its own caller: its promise never settles, and that is no failure.
+    EXPECT_EQ(CountLogs(LogType::Log, "the old environment heard back"), 0u);
+    EXPECT_EQ(CountLogs(LogType::Exception, ""), 0u);
+    EXPECT_EQ(CountLogs(LogType::Error, ""), 0u);
     GlobalConfig::Branch = BranchEnum::NONE;
     Manager().Dispose();
     assets::ContentSystem::Uninstall();
@@ -183,14 +190,19 @@ TEST_F(JsManagerTest, OverlappingStartsEndWithOneEnvironment) {
   }
 }
 
-TEST_F(JsManagerTest, AManagerDestroyedWhileStartingStartsNothing) {
+TEST_F(JsManagerTest, AManagerDisposedOrDestroyedWhileStartingStartsNothing) {
   Write("bundle.js", "console.log('bundle ran');");
   StartContent();
-  const engine::Task<> start = Manager().StartGame();
-  Manager().DestroySelf();
-  AwaitTask(start);
-  EXPECT_FALSE(start.IsFaulted());
-  EXPECT_EQ(CountLogs(LogType::Log, "bundle ran"), 0u);
+  for (const bool destroy : {false, true}) {
+    SCOPED_TRACE(destroy ? "DestroySelf" : "Dispose");
+    const engine::Task<> start = Manager().StartGame();
+    if (destroy) Manager().DestroySelf();
+    else Manager().Dispose();
+    AwaitTask(start);
+    EXPECT_FALSE(start.IsFaulted());
+    EXPECT_EQ(CountLogs(LogType::Log, "bundle ran"), 0u);
+    EXPECT_EQ(Manager().GetJsEnv(), nullptr);
+  }
 }
 
 // The callbacks stay set after Dispose, but those of a disposed environment are never called: a new

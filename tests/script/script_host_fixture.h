@@ -3,16 +3,15 @@
 // host: write scripts, start the game, and read values back from the running script.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <string>
-#include <thread>
 
 #include "fixtures/test_files.h"
 #include "platform/assets/content_system.h"
 #include "platform/engine/engine_log.h"
 #include "script/js_manager.h"
 #include "support/engine_fixture.h"
+#include "support/frames_until.h"
 #include "support/temp_dir.h"
 
 namespace keelson::testing {
@@ -41,11 +40,7 @@ class ScriptHostTest : public EngineTest {
   // Runs frames until the task has finished.
   template <class T>
   void AwaitTask(const engine::Task<T>& task) {
-    for (int frame = 0; frame < 20000 && !task.IsDone(); ++frame) {
-      Frames(1);
-      if (!task.IsDone()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ASSERT_TRUE(task.IsDone()) << "the task did not finish";
+    ASSERT_TRUE(FramesUntil([&] { Frames(1); }, [&] { return task.IsDone(); })) << "the task did not finish";
   }
 
   // StartGame, run to its end; the task for a look at its outcome.

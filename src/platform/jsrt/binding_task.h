@@ -1,7 +1,8 @@
 #pragma once
 // Tasks reach scripts as promises: the promise settles on the main thread once the task has finished
 // (resolved with the converted result, or rejected with the native failure) and its reactions run
-// in the environment's next tick. A promise whose environment was disposed meanwhile is dropped.
+// in the environment's next tick. A promise whose environment was disposed meanwhile is dropped, and
+// one made for a call that disposed its own environment never settles.
 #include <jsapi.h>
 
 #include <exception>
@@ -16,6 +17,8 @@ namespace keelson::js::detail {
 void SettlePromise(const std::shared_ptr<ScriptObjectRef>& promise,
                    const std::function<void(JSContext*, JS::MutableHandleValue)>& resolve);
 JSObject* NewPendingPromise(JSContext* cx);
+// Whether the environment the context is in has been disposed, as a native call may do to its own.
+bool CurrentEnvironmentDisposed(JSContext* cx);
 
 }  // namespace keelson::js::detail
 
@@ -26,6 +29,8 @@ struct Convert<engine::Task<T>> {
   static void To(JSContext* cx, const engine::Task<T>& task, JS::MutableHandleValue out) {
     if (!task.Valid()) throw detail::BindingError(detail::ErrorKind::TypeError, "the task is empty");
     JS::RootedObject promise(cx, detail::NewPendingPromise(cx));
+    out.setObject(*promise);
+    if (detail::CurrentEnvironmentDisposed(cx)) return;  // the call ended its caller's environment
     auto ref = std::make_shared<detail::ScriptObjectRef>(cx, promise);
     task.OnDone([ref, task] {
       detail::SettlePromise(ref, [&task](JSContext* cx, JS::MutableHandleValue value) {
@@ -37,7 +42,6 @@ struct Convert<engine::Task<T>> {
         }
       });
     });
-    out.setObject(*promise);
   }
   static TypeRef Describe() { return TypeRef{TypeRef::Kind::Promise, {}, nullptr, {Result<T>::Describe()}}; }
 };

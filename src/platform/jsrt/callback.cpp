@@ -56,6 +56,11 @@ JSObject* NewPendingPromise(JSContext* cx) {
   return promise;
 }
 
+bool CurrentEnvironmentDisposed(JSContext* cx) {
+  const EnvironmentState* env = EnvironmentState::FromGlobal(JS::CurrentGlobalOrNull(cx));
+  return !env || env->Disposed();
+}
+
 void SettlePromise(const std::shared_ptr<ScriptObjectRef>& promise,
                    const std::function<void(JSContext*, JS::MutableHandleValue)>& resolve) {
   std::optional<ScriptCall> call;
