@@ -12,6 +12,7 @@
 #include "net/error_code.h"
 #include "net/tservice.h"
 #include "platform/engine/engine.h"
+#include "support/frames_until.h"
 
 namespace Keelson::testing {
 
@@ -34,12 +35,7 @@ class ChannelFixture : public ::testing::Test {
 
   template <class Done>
   void PumpUntil(Done done, const char* what) {
-    for (int i = 0; i < 20000; ++i) {
-      Tick();
-      if (done()) return;
-      std::this_thread::sleep_for(std::chrono::microseconds(500));
-    }
-    FAIL() << "never happened: " << what;
+    if (!keelson::testing::FramesUntil([&] { Tick(); }, done)) FAIL() << "never happened: " << what;
   }
 
   // For checks that something does not happen: enough frames for anything in flight to arrive.

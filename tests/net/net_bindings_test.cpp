@@ -12,6 +12,7 @@
 #include "loopback_peer.h"
 #include "net/bindings.h"
 #include "platform/engine/engine.h"
+#include "support/frames_until.h"
 #include "platform/jsrt/engine_bindings.h"
 #include "platform/jsrt/typings.h"
 
@@ -51,12 +52,8 @@ class NetBindings : public keelson::js::testing::ScriptTest {
   // Runs frames (socket completions, then promise jobs) until `condition` holds in script; bounded,
   // so that a lost event fails the test instead of hanging it.
   void PumpUntil(const std::string& condition) {
-    for (int i = 0; i < 20000; ++i) {
-      Frame();
-      if (Eval(condition) == "true") return;
-      std::this_thread::sleep_for(std::chrono::microseconds(500));
-    }
-    FAIL() << "never happened: " << condition;
+    if (!keelson::testing::FramesUntil([&] { Frame(); }, [&] { return Eval(condition) == "true"; }))
+      FAIL() << "never happened: " << condition;
   }
   // For checks that something does not happen: time for anything in flight to arrive.
   void PumpFrames(int frames) {

@@ -155,11 +155,7 @@ TEST_P(ContentLoadingTest, AwaitingResumesOnTheMainThreadWithTheResult) {
     Content().Release(op);
   };
   engine::Task<> task = routine();
-  for (int i = 0; i < 20000 && !task.IsDone(); ++i) {
-    Frames(1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  ASSERT_TRUE(task.IsDone());
+  ASSERT_TRUE(keelson::testing::FramesUntil([&] { Frames(1); }, [&] { return task.IsDone(); }));
   task.Result();
   EXPECT_TRUE(resumedOnMain);
   EXPECT_EQ(text, "plain");
@@ -181,10 +177,7 @@ TEST_P(ContentLoadingTest, RoutinesResumeOnceTheOperationIsDone) {
     sawDone = op.IsDone();
     return false;
   }));
-  for (int i = 0; i < 20000 && resumes < 2; ++i) {
-    Frames(1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  keelson::testing::FramesUntil([&] { Frames(1); }, [&] { return resumes >= 2; });
   EXPECT_EQ(resumes, 2);
   EXPECT_TRUE(sawDone);
 }
