@@ -1,6 +1,8 @@
 // ResourceManager.UpdateData against a content server on loopback, by its log lines.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "content/resource_manager.h"
 #include "fixtures/content_fixture.h"
 #include "fixtures/http_test_server.h"
@@ -23,7 +25,8 @@ class UpdateDataTest : public keelson::testing::ContentTest {
     Write("src/a.txt", "a1");
     Write("src/b.txt", "b1");
     BuildContent(temp_ / "src", temp_ / "app", key_);
-    BuildContent(temp_ / "src", temp_ / "served", key_);
+    // The server starts with the very same build: a second one would carry another build time.
+    std::filesystem::copy(temp_ / "app", temp_ / "served", std::filesystem::copy_options::recursive);
     server_ = std::make_unique<keelson::testing::HttpTestServer>(temp_ / "served");
     StartContent(temp_ / "app", server_->BaseUrl(), key_.PublicPem());
     ContentSystem::Install(std::move(system_));

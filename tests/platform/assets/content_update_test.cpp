@@ -19,7 +19,8 @@ class ContentUpdateTest : public testing::ContentTest {
     Write("src/bundle.js", "version 1");
     Write("src/config/item.json", "{}");
     BuildContent(temp_ / "src", temp_ / "app", key_);  // shipped with the application
-    BuildContent(temp_ / "src", temp_ / "served", key_);
+    // The server starts with the very same build: a second one would carry another build time.
+    fs::copy(temp_ / "app", temp_ / "served", fs::copy_options::recursive);
     server_ = std::make_unique<testing::HttpTestServer>(temp_ / "served");
     Restart();
   }
