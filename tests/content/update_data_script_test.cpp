@@ -2,6 +2,7 @@
 #include "content_bindings_fixture.h"
 #include "fixtures/http_test_server.h"
 #include "platform/assets/content_builder.h"
+#include "two_asset_source.h"
 
 namespace Keelson {
 namespace {
@@ -14,10 +15,7 @@ using keelson::engine::LogType;
 class UpdateDataFromScript : public testing::ContentBindingsTest {
  protected:
   void SetUp() override {
-    Write("src/content.json", R"({"rules": [{"glob": "a.txt", "address": "A", "bundle": "a"},
-                                            {"glob": "b.txt", "address": "B", "bundle": "b"}]})");
-    Write("src/a.txt", "a1");
-    Write("src/b.txt", "b1");
+    keelson::testing::WriteTwoAssetSource(temp_ / "src");
     BuildContent(temp_ / "src", temp_ / "app", key_);
     Write("src/b.txt", "b2");
     BuildContent(temp_ / "src", temp_ / "served", key_);

@@ -8,6 +8,7 @@
 #include "fixtures/http_test_server.h"
 #include "platform/assets/content_builder.h"
 #include "platform/assets/sha256.h"
+#include "two_asset_source.h"
 
 namespace Keelson {
 namespace {
@@ -16,14 +17,10 @@ using keelson::assets::BuildContent;
 using keelson::assets::ContentSystem;
 using keelson::assets::SigningKey;
 
-// Two assets addressed A and B and nothing else, so that the catalog's keys are exactly A and B.
 class UpdateDataTest : public keelson::testing::ContentTest {
  protected:
   void SetUp() override {
-    Write("src/content.json", R"({"rules": [{"glob": "a.txt", "address": "A", "bundle": "a"},
-                                            {"glob": "b.txt", "address": "B", "bundle": "b"}]})");
-    Write("src/a.txt", "a1");
-    Write("src/b.txt", "b1");
+    keelson::testing::WriteTwoAssetSource(temp_ / "src");
     BuildContent(temp_ / "src", temp_ / "app", key_);
     // The server starts with the very same build: a second one would carry another build time.
     std::filesystem::copy(temp_ / "app", temp_ / "served", std::filesystem::copy_options::recursive);
