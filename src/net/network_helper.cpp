@@ -1,12 +1,11 @@
 #include "net/network_helper.h"
 
-#include <netdb.h>
+#include <ifaddrs.h>
+#include <net/if.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <asio/ip/address.hpp>
 #include <charconv>
-#include <climits>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
@@ -37,21 +36,20 @@ asio::ip::address AddressOf(const sockaddr* sa) {
 }  // namespace
 
 std::vector<std::string> NetworkHelper::GetAddressIPs() {
-  char name[HOST_NAME_MAX + 1] = {};
-  if (gethostname(name, sizeof name - 1) != 0)
-    throw std::system_error(errno, std::generic_category(), "GetAddressIPs: cannot read the host name");
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;  // one entry per address, not one per socket type
-  addrinfo* found = nullptr;
-  if (int rc = getaddrinfo(name, nullptr, &hints, &found); rc != 0)
-    throw std::runtime_error("GetAddressIPs: cannot resolve the host name " + Quoted(name) + ": " +
-                             gai_strerror(rc));
-  std::unique_ptr<addrinfo, decltype(&freeaddrinfo)> owner(found, freeaddrinfo);
+  // The interfaces themselves, not the host name: a fresh container's name often resolves nowhere.
+  ifaddrs* found = nullptr;
+  if (getifaddrs(&found) != 0)
+    throw std::system_error(errno, std::generic_category(),
+                            "GetAddressIPs: cannot list the network interfaces");
+  std::unique_ptr<ifaddrs, decltype(&freeifaddrs)> owner(found, freeifaddrs);
   std::vector<std::string> ips;
-  for (const addrinfo* ai = found; ai; ai = ai->ai_next)
-    if (ai->ai_family == AF_INET || ai->ai_family == AF_INET6)
-      ips.push_back(AddressOf(ai->ai_addr).to_string());
+  std::vector<std::string> loopback;
+  for (const ifaddrs* ifa = found; ifa; ifa = ifa->ifa_next) {
+    if (!ifa->ifa_addr || !(ifa->ifa_flags & IFF_UP)) continue;
+    if (ifa->ifa_addr->sa_family != AF_INET && ifa->ifa_addr->sa_family != AF_INET6) continue;
+    (ifa->ifa_flags & IFF_LOOPBACK ? loopback : ips).push_back(AddressOf(ifa->ifa_addr).to_string());
+  }
+  ips.insert(ips.end(), loopback.begin(), loopback.end());
   return ips;
 }
 

@@ -11,7 +11,7 @@
 namespace Keelson {
 
 struct NetworkHelper {
-  // Every address the machine's own host name resolves to, IPv4 and IPv6, in the resolver's order.
+  // The addresses of every interface that is up, IPv4 and IPv6, loopback last. No name is resolved.
   static std::vector<std::string> GetAddressIPs();
 
   // `host` must be a literal IP address (no name lookup); IPv6 may stand in brackets.

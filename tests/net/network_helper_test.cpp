@@ -1,7 +1,11 @@
 #include "net/network_helper.h"
 
 #include <gtest/gtest.h>
+#include <netdb.h>
+#include <sched.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -69,10 +73,48 @@ TEST(NetworkHelper, EndPointTextRoundTrips) {
   EXPECT_EQ(NetworkHelper::ToIPEndPoint(NetworkHelper::ToIPEndPoint("::1:80").ToString()).Port(), 80);
 }
 
-TEST(NetworkHelper, AddressIPsAreLiteralAddresses) {
+bool IsLoopback(const std::string& ip) { return NetworkHelper::ToIPEndPoint(ip, 1).Address().is_loopback(); }
+
+TEST(NetworkHelper, AddressIPsAreLiteralAddressesWithLoopbackLast) {
   std::vector<std::string> ips = NetworkHelper::GetAddressIPs();
   ASSERT_FALSE(ips.empty());
   for (const std::string& ip : ips) EXPECT_NO_THROW(NetworkHelper::ToIPEndPoint(ip, 1)) << ip;
+  EXPECT_TRUE(IsLoopback(ips.back()));
+  auto firstLoopback = std::find_if(ips.begin(), ips.end(), IsLoopback);
+  EXPECT_TRUE(std::all_of(firstLoopback, ips.end(), IsLoopback));
+}
+
+// In a UTS namespace of its own the child names itself something no resolver knows; the addresses
+// must come all the same. Exit codes: 0 passed, 1 failed, 2 no namespace for unprivileged users here.
+int AddressIPsUnderAnUnresolvableHostName() {
+  if (unshare(CLONE_NEWUSER | CLONE_NEWUTS) != 0) return 2;
+  std::string name = "keelson-unresolvable-" + std::to_string(getpid());
+  if (sethostname(name.c_str(), name.size()) != 0) return 2;
+  addrinfo* resolved = nullptr;
+  if (getaddrinfo(name.c_str(), nullptr, nullptr, &resolved) == 0) {
+    freeaddrinfo(resolved);
+    return 2;  // a resolver that answers every name proves nothing
+  }
+  try {
+    std::vector<std::string> ips = NetworkHelper::GetAddressIPs();
+    return !ips.empty() && IsLoopback(ips.back()) ? 0 : 1;
+  } catch (const std::exception&) {
+    return 1;
+  }
+}
+
+TEST(NetworkHelper, AddressIPsNeedNoNameResolution) {
+  // A fresh process for the child: forking a process with running threads risks their locks.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  int code = -1;
+  EXPECT_EXIT(
+      _exit(AddressIPsUnderAnUnresolvableHostName()),
+      [&code](int status) {
+        code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return code == 0 || code == 2;
+      },
+      "");
+  if (code == 2) GTEST_SKIP() << "no user and UTS namespaces for this user";
 }
 
 // A one-request HTTP server on loopback: answers with `response`, or holds the connection unanswered
