@@ -8,8 +8,10 @@
 // strings, vectors and colours as arrays, Handle<SceneObject> and Handle<SomeComponent> from
 // {"ref": ID}, std::shared_ptr<SomeAsset> from {"asset": ADDRESS}, std::vector of any of these.
 // Main thread only.
+#include <cmath>
 #include <concepts>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -21,6 +23,7 @@
 
 #include "platform/assets/assets.h"
 #include "platform/assets/content_error.h"
+#include "platform/assets/printable.h"
 #include "platform/engine/component.h"
 #include "platform/engine/handle.h"
 #include "platform/engine/math.h"
@@ -43,17 +46,21 @@ struct FieldReader;
 
 namespace detail {
 [[noreturn]] inline void WrongField(const char* wanted, const nlohmann::json& value) {
-  throw ContentError(std::string("wants ") + wanted + ", not " + value.dump());
+  throw ContentError(std::string("wants ") + wanted + ", not " + Printable(value.dump()));
+}
+// A number that a float holds: beyond its range it would become infinity.
+inline bool IsFloat(const nlohmann::json& value) {
+  return value.is_number() && std::abs(value.get<double>()) <= std::numeric_limits<float>::max();
 }
 inline float Number(const nlohmann::json& value) {
-  if (!value.is_number()) WrongField("a number", value);
+  if (!IsFloat(value)) WrongField("a number within float range", value);
   return value.get<float>();
 }
 inline const nlohmann::json& Floats(const nlohmann::json& value, size_t minimum, size_t maximum,
                                     const char* wanted) {
   if (!value.is_array() || value.size() < minimum || value.size() > maximum) WrongField(wanted, value);
   for (const auto& v : value)
-    if (!v.is_number()) WrongField(wanted, value);
+    if (!IsFloat(v)) WrongField(wanted, value);
   return value;
 }
 inline engine::SceneObject& Referenced(const nlohmann::json& value, const FieldContext& context) {
@@ -82,6 +89,8 @@ template <class V>
 struct FieldReader<V, std::enable_if_t<std::is_floating_point_v<V>>> {
   static V Read(const nlohmann::json& value, const FieldContext&) {
     if (!value.is_number()) detail::WrongField("a number", value);
+    if (sizeof(V) == sizeof(float) && !detail::IsFloat(value))
+      detail::WrongField("a number within float range", value);
     return value.get<V>();
   }
 };

@@ -64,7 +64,7 @@ void ContentSystem::StartLoadOne(std::string key, AssetType type, int priority, 
       Impl::Report(e.what());
       return done(nullptr, e.what());
     }
-    impl->Acquire(resolved, priority, {},
+    impl->Acquire(resolved, priority,
                   [impl, op, done, locationKey = resolved.locationKey](std::shared_ptr<Asset> asset,
                                                                        const std::string& error) {
                     if (!asset) {
@@ -110,7 +110,7 @@ void ContentSystem::StartLoadMany(std::vector<std::string> keys, AssetType type,
     auto keys = std::make_shared<std::vector<std::string>>();
     for (const auto& r : resolved) keys->push_back(r.locationKey);
     impl->AcquireMany(
-        resolved, 0, {},
+        resolved, 0,
         [impl, op, gather, each, done, keys](size_t i, std::shared_ptr<Asset> asset,
                                              const std::string& error) {
           if (asset) {
@@ -179,7 +179,7 @@ OperationHandle<SceneInstance> ContentSystem::LoadSceneAsync(std::string address
                     steps->first = 1;
                     steps->second = 1 + static_cast<int>(result->description->assets.size());
                     self.AcquireAll(
-                        *record->description, priority, {}, [steps] { ++steps->first; },
+                        *record->description, priority, "", [steps] { ++steps->first; },
                         [&self, op, record, fail, activateOnLoad](
                             ResolvedAssets assets, std::vector<std::string> held, std::string failure) {
                           if (!failure.empty()) return fail(failure);

@@ -9,6 +9,7 @@
 #include "platform/assets/bundle_shelf.h"
 #include "platform/assets/content_cache.h"
 #include "platform/assets/content_system.h"
+#include "platform/assets/printable.h"
 #include "platform/assets/remote_content.h"
 #include "platform/assets/scene_builder.h"
 #include "platform/assets/worker_pool.h"
@@ -73,6 +74,8 @@ class ContentSystem::Impl : public std::enable_shared_from_this<Impl> {
   std::unordered_map<std::string, LoadedEntry> loaded_;
   std::unordered_map<const Asset*, std::string> byAsset_;
   std::unordered_map<std::string, std::vector<Acquired>> pending_;
+  // For each template whose own assets are being acquired, the keys it waits for.
+  std::unordered_map<std::string, std::set<std::string>> waitsOn_;
   std::vector<std::weak_ptr<SceneRecord>> scenes_;
 
   // Declared last: destroyed first, so that no job outlives the state above.
@@ -151,8 +154,8 @@ class ContentSystem::Impl : public std::enable_shared_from_this<Impl> {
 
   // ---- reference counts
 
-  void Acquire(const ResolvedAsset& resolved, int priority, std::vector<std::string> chain, Acquired done) {
-    AcquireMany({resolved}, priority, std::move(chain),
+  void Acquire(const ResolvedAsset& resolved, int priority, Acquired done) {
+    AcquireMany({resolved}, priority,
                 [done = std::move(done)](size_t, std::shared_ptr<Asset> asset, const std::string& error) {
                   done(std::move(asset), error);
                 });
@@ -162,8 +165,7 @@ class ContentSystem::Impl : public std::enable_shared_from_this<Impl> {
   // reads go to the workers in chunks, and each chunk comes back to the main thread in one piece:
   // a label of thousands of small assets costs a few hundred jobs, not thousands.
   using AcquiredAt = std::function<void(size_t, std::shared_ptr<Asset>, const std::string&)>;
-  void AcquireMany(const std::vector<ResolvedAsset>& list, int priority, std::vector<std::string> chain,
-                   const AcquiredAt& done) {
+  void AcquireMany(const std::vector<ResolvedAsset>& list, int priority, const AcquiredAt& done) {
     static constexpr size_t kReadsPerJob = 64;
     auto shared = std::make_shared<const AcquiredAt>(done);  // one copy, however many waiters
     std::vector<ResolvedAsset> toRead;
@@ -186,31 +188,29 @@ class ContentSystem::Impl : public std::enable_shared_from_this<Impl> {
           toRead.begin() + static_cast<std::ptrdiff_t>(begin),
           toRead.begin() + static_cast<std::ptrdiff_t>(std::min(toRead.size(), begin + kReadsPerJob)));
       readers_.Submit(
-          [chunk, shelf = shelf_, weak = weak_from_this(), priority, chain] {
+          [chunk, shelf = shelf_, weak = weak_from_this(), priority] {
             auto results = std::make_shared<std::vector<std::pair<ReadResult, std::string>>>(chunk->size());
             for (size_t i = 0; i < chunk->size(); ++i) try {
                 (*results)[i].first = ReadAsset((*chunk)[i], *shelf);
               } catch (const std::exception& e) {
                 (*results)[i].second = e.what();
               }
-            engine::MainThread::Post([weak, chunk, results, priority, chain] {
+            engine::MainThread::Post([weak, chunk, results, priority] {
               if (auto self = weak.lock())
                 for (size_t i = 0; i < chunk->size(); ++i)
-                  self->Read((*chunk)[i], (*results)[i].first, (*results)[i].second, priority, chain);
+                  self->Read((*chunk)[i], (*results)[i].first, (*results)[i].second, priority);
             });
           },
           priority);
     }
   }
 
-  void Read(const ResolvedAsset& resolved, const ReadResult& result, const std::string& error, int priority,
-            std::vector<std::string> chain) {
+  void Read(const ResolvedAsset& resolved, const ReadResult& result, const std::string& error, int priority) {
     if (!error.empty()) return Finish(resolved.locationKey, nullptr, {}, error);
     if (result.asset) return Finish(resolved.locationKey, result.asset, {}, "");
     // A template: its own assets first.
-    chain.push_back(resolved.locationKey);
     auto description = result.description;
-    AcquireAll(*description, priority, chain, nullptr,
+    AcquireAll(*description, priority, resolved.locationKey, nullptr,
                [this, resolved, description](ResolvedAssets assets, std::vector<std::string> held,
                                              std::string failure) {
                  if (!failure.empty()) return Finish(resolved.locationKey, nullptr, {}, failure);
@@ -257,8 +257,46 @@ class ContentSystem::Impl : public std::enable_shared_from_this<Impl> {
   static std::string Describe(const std::string& locationKey) {
     // "kind\nwhere\npath\ntype": the path and type are what a reader recognises.
     size_t typeAt = locationKey.rfind('\n');
+    return PathOf(locationKey) + " as " + locationKey.substr(typeAt + 1);
+  }
+  static std::string PathOf(const std::string& locationKey) {
+    size_t typeAt = locationKey.rfind('\n');
     size_t pathAt = locationKey.rfind('\n', typeAt - 1);
-    return locationKey.substr(pathAt + 1, typeAt - pathAt - 1) + " as " + locationKey.substr(typeAt + 1);
+    return Printable(locationKey.substr(pathAt + 1, typeAt - pathAt - 1));
+  }
+
+  // ---- templates waiting on each other
+
+  // The templates by which `from` waits for `to`, both included; empty when it does not. A cycle can
+  // close through any of the loads under way, not only along one template's own references.
+  std::vector<std::string> WaitChain(const std::string& from, const std::string& to) const {
+    std::unordered_map<std::string, std::string> cameFrom{{from, ""}};
+    std::vector<std::string> stack{from};
+    while (!stack.empty()) {
+      std::string key = std::move(stack.back());
+      stack.pop_back();
+      if (key == to) {
+        std::vector<std::string> chain;
+        for (std::string at = key; !at.empty(); at = cameFrom.at(at)) chain.push_back(at);
+        return {chain.rbegin(), chain.rend()};
+      }
+      if (auto it = waitsOn_.find(key); it != waitsOn_.end())
+        for (const auto& next : it->second)
+          if (cameFrom.try_emplace(next, key).second) stack.push_back(next);
+    }
+    return {};
+  }
+
+  // Records that the template `owner` waits for `key`; throws ContentError naming the cycle when `key`
+  // already waits for `owner`.
+  void AddWait(const std::string& owner, const std::string& key) {
+    if (loaded_.contains(key)) return;
+    if (auto chain = WaitChain(key, owner); !chain.empty()) {
+      std::string cycle = PathOf(owner);
+      for (const auto& at : chain) cycle += " -> " + PathOf(at);
+      throw ContentError("templates refer to each other in a cycle: " + cycle);
+    }
+    waitsOn_[owner].insert(key);
   }
 
   // ---- resolving keys
@@ -279,10 +317,11 @@ class ContentSystem::Impl : public std::enable_shared_from_this<Impl> {
     return ResolveKeys({reference.address}, type).front();
   }
 
-  // Acquires every asset a description names. `done` gets them in the description's order with the
-  // keys they hold, or the first failure (having given back what it got).
+  // Acquires every asset a description names; `owner` is the template's own key (empty for a scene).
+  // `done` gets them in the description's order with the keys they hold, or the first failure (having
+  // given back what it got).
   using AllDone = std::function<void(ResolvedAssets, std::vector<std::string>, std::string)>;
-  void AcquireAll(const SceneDescription& description, int priority, const std::vector<std::string>& chain,
+  void AcquireAll(const SceneDescription& description, int priority, const std::string& owner,
                   std::function<void()> onEach, AllDone done) {
     struct Gather {
       ResolvedAssets assets;
@@ -293,7 +332,8 @@ class ContentSystem::Impl : public std::enable_shared_from_this<Impl> {
     auto gather = std::make_shared<Gather>();
     gather->assets.resize(description.assets.size());
     gather->remaining = description.assets.size();
-    auto complete = [this, gather, done] {
+    auto complete = [this, gather, done, owner] {
+      waitsOn_.erase(owner);
       if (gather->failure.empty()) return done(std::move(gather->assets), std::move(gather->held), "");
       try {
         ReleaseKeys(gather->held);
@@ -307,15 +347,13 @@ class ContentSystem::Impl : public std::enable_shared_from_this<Impl> {
       ResolvedAsset resolved;
       try {
         resolved = ResolveReference(description.assets[i]);
-        if (std::find(chain.begin(), chain.end(), resolved.locationKey) != chain.end())
-          throw ContentError("'" + description.assets[i].address +
-                             "' refers to itself through its own fields");
+        if (!owner.empty()) AddWait(owner, resolved.locationKey);
       } catch (const ContentError& e) {
         if (gather->failure.empty()) gather->failure = e.what();
         if (--gather->remaining == 0) complete();
         continue;
       }
-      Acquire(resolved, priority, chain,
+      Acquire(resolved, priority,
               [gather, i, key = resolved.locationKey, onEach, complete](std::shared_ptr<Asset> asset,
                                                                         const std::string& error) {
                 if (asset) {

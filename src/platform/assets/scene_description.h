@@ -46,13 +46,20 @@ struct AssetReference {
   friend bool operator==(const AssetReference&, const AssetReference&) = default;
 };
 
+// Limits on one description: it comes from downloaded content.
+inline constexpr int kMaxObjectDepth = 64;  // levels of nested children
+inline constexpr int kMaxValueDepth = 256;  // levels of arrays and objects inside one field
+inline constexpr size_t kMaxDescriptionBytes = size_t{16} << 20;
+inline constexpr size_t kMaxDescriptionValues = 1'000'000;
+
 struct SceneDescription {
   std::vector<ObjectDescription> roots;
   // Every distinct asset the fields name, in the order they first appear.
   std::vector<AssetReference> assets;
 
   // Throws ContentError naming `origin` and what is wrong: structure, duplicate ids, references to ids
-  // that do not exist. `singleRoot`: the template form.
+  // that do not exist, a limit above passed, a number beyond float range in a transform. `singleRoot`:
+  // the template form.
   static SceneDescription Parse(std::string_view json, std::string_view origin, bool singleRoot);
 };
 

@@ -30,6 +30,17 @@ class Sail : public engine::Component {
   Handle<Hull> hull;
 };
 
+class Spawner : public engine::Component {
+ public:
+  std::shared_ptr<ObjectTemplate> prefab;
+};
+
+// A template whose Spawner holds another template, by address.
+std::string SpawnerTemplate(const std::string& prefab) {
+  return R"({"object": {"name": "S", "components": [{"type": "Spawner", "fields": {"prefab": {"asset": ")" +
+         prefab + R"("}}}]}})";
+}
+
 class SceneContentTest : public testing::ContentTest {
  protected:
   void SetUp() override {
@@ -42,6 +53,7 @@ class SceneContentTest : public testing::ContentTest {
         .Field("sails", &Hull::sails)
         .Field("icon", &Hull::icon);
     ComponentRegistry::Global().Register<Sail>("Sail").Field("hull", &Sail::hull);
+    ComponentRegistry::Global().Register<Spawner>("Spawner").Field("prefab", &Spawner::prefab);
     std::string png = testing::ReadTestFile(FixturePng());
     Write("src/ui/boat.png", png);
     Write("src/boats/sloop.template", R"({"object":
@@ -58,6 +70,20 @@ class SceneContentTest : public testing::ContentTest {
     Write("src/scenes/Broken.scene", R"({"objects": [{"name": "X", "components": [{"type": "Nope"}]}]})");
     Write("src/scenes/BadField.scene", R"({"objects": [{"name": "X", "components": [{"type": "Hull",
       "fields": {"speed": "fast"}}]}]})");
+    // b and c hold each other; d holds itself; e and f both hold g, which is no cycle.
+    Write("src/cycle/b.template", SpawnerTemplate("cycle/c.template"));
+    Write("src/cycle/c.template", SpawnerTemplate("cycle/b.template"));
+    Write("src/cycle/d.template", SpawnerTemplate("cycle/d.template"));
+    Write("src/cycle/e.template", SpawnerTemplate("cycle/g.template"));
+    Write("src/cycle/f.template", SpawnerTemplate("cycle/g.template"));
+    Write("src/cycle/g.template", R"({"object": {"name": "G"}})");
+    auto scene = [](const std::string& a, const std::string& b) {
+      return R"({"objects": [{"name": "X", "components": [{"type": "Spawner", "fields": {"prefab": {"asset": ")" +
+             a + R"("}}}, {"type": "Spawner", "fields": {"prefab": {"asset": ")" + b + R"("}}}]}]})";
+    };
+    Write("src/scenes/Cycle.scene", scene("cycle/b.template", "cycle/c.template"));
+    Write("src/scenes/Self.scene", scene("cycle/d.template", "cycle/g.template"));
+    Write("src/scenes/Diamond.scene", scene("cycle/e.template", "cycle/f.template"));
     StartContent(temp_ / "src");
   }
 
@@ -176,6 +202,32 @@ TEST_F(SceneContentTest, BrokenDescriptionsFailWithoutTouchingTheLoadedScenes) {
     EXPECT_NE(engine::SceneManager::FindByName("Harbor"), nullptr) << c.address;
   }
   EXPECT_EQ(Content().LoadedAssetCount(), 1u);
+}
+
+TEST_F(SceneContentTest, TemplatesThatHoldEachOtherFailTheSceneWithTheCycleNamed) {
+  struct Case {
+    const char* address;
+    std::vector<std::string> cycles;  // either may be the one found, depending on which read ends first
+  };
+  const Case cases[] = {
+      {"scenes/Cycle.scene",
+       {"templates refer to each other in a cycle: cycle/b.template -> cycle/c.template -> cycle/b.template",
+        "templates refer to each other in a cycle: cycle/c.template -> cycle/b.template -> "
+        "cycle/c.template"}},
+      {"scenes/Self.scene",
+       {"templates refer to each other in a cycle: cycle/d.template -> cycle/d.template"}},
+  };
+  for (const auto& c : cases) {
+    auto op = Content().LoadSceneAsync(c.address, engine::SceneLoadMode::Single);
+    Await(op);
+    EXPECT_EQ(op.Status(), OperationStatus::Failed) << c.address;
+    EXPECT_NE(std::find(c.cycles.begin(), c.cycles.end(), op.Error()), c.cycles.end()) << op.Error();
+    EXPECT_EQ(Content().LoadedAssetCount(), 0u) << c.address;
+  }
+  auto diamond = Content().LoadSceneAsync("scenes/Diamond.scene", engine::SceneLoadMode::Single);
+  Await(diamond);
+  EXPECT_EQ(diamond.Status(), OperationStatus::Succeeded) << diamond.Error();
+  EXPECT_EQ(Content().LoadedAssetCount(), 3u);
 }
 
 TEST(SceneDescription, MalformedDescriptionsNameWhatIsWrong) {

@@ -1,0 +1,15 @@
+#pragma once
+// Names that come from content (addresses, keys, ids, file names) as they appear in messages: control
+// characters (a NUL would cut the log line short) escaped, and a name longer than `maxBytes` cut
+// short with its full length given.
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace keelson::assets {
+
+inline constexpr size_t kMaxPrintedName = 200;
+
+std::string Printable(std::string_view name, size_t maxBytes = kMaxPrintedName);
+
+}  // namespace keelson::assets
