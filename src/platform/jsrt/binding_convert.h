@@ -9,7 +9,7 @@
 //   64-bit integers                             BigInt (out of range: RangeError); integral numbers
 //                                               up to 2^53 are accepted too
 //   bool                                        boolean
-//   std::string                                 string; null/undefined give ""
+//   std::string                                 string (UTF-8); null/undefined give ""
 //   std::optional<T>                            null/undefined give nullopt
 //   ArrayBuffer                                 ArrayBuffer or a view of one, copied
 //   host types (anything else)                  host objects, see binding_host.h
@@ -47,6 +47,8 @@ inline TypeRef PrimitiveType(std::string name) {
 
 namespace detail {
 std::string ToUtf8(JSContext* cx, JSString* string);
+// Malformed UTF-8 reads as U+FFFD, as everywhere text enters the script.
+JSString* NewStringFromUtf8(JSContext* cx, std::string_view utf8);
 [[noreturn]] void ThrowNullForValue(const TypeInfo& type);
 [[noreturn]] void ThrowWrongKind(std::string_view expected, JS::HandleValue got);
 }  // namespace detail
@@ -172,9 +174,7 @@ struct Convert<std::string> {
     return detail::ToUtf8(cx, s);
   }
   static void To(JSContext* cx, std::string_view value, JS::MutableHandleValue out) {
-    JSString* s = JS_NewStringCopyUTF8N(cx, JS::UTF8Chars(value.data(), value.size()));
-    if (!s) throw detail::PendingException();
-    out.setString(s);
+    out.setString(detail::NewStringFromUtf8(cx, value));
   }
   static TypeRef Describe() { return PrimitiveType("string"); }
 };

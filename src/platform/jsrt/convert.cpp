@@ -1,5 +1,6 @@
 #include <js/ArrayBuffer.h>
 #include <js/experimental/TypedData.h>
+#include <mozilla/Utf8.h>
 
 #include "platform/jsrt/binding_convert.h"
 
@@ -13,6 +14,20 @@ std::string ToUtf8(JSContext* cx, JSString* string) {
   std::string out(JS::GetDeflatedUTF8StringLength(linear), '\0');
   JS::DeflateStringToUTF8Buffer(linear, mozilla::Span<char>(out.data(), out.size()));
   return out;
+}
+
+JSString* NewStringFromUtf8(JSContext* cx, std::string_view utf8) {
+  const JS::UTF8Chars chars(utf8.data(), utf8.size());
+  JSString* string = nullptr;
+  if (mozilla::IsUtf8(mozilla::Span<const char>(utf8.data(), utf8.size()))) {
+    string = JS_NewStringCopyUTF8N(cx, chars);
+  } else {
+    size_t length = 0;
+    JS::UniqueTwoByteChars wide(JS::LossyUTF8CharsToNewTwoByteCharsZ(cx, chars, &length, ::js::MallocArena).get());
+    if (wide) string = JS_NewUCString(cx, std::move(wide), length);
+  }
+  if (!string) throw PendingException();
+  return string;
 }
 
 void ThrowWrongKind(std::string_view expected, JS::HandleValue got) {

@@ -10,6 +10,7 @@
 
 #include "platform/jsrt/binding_convert.h"
 #include "platform/jsrt/globals_internal.h"
+#include "platform/jsrt/script_source.h"
 #include "platform/jsrt/state_internal.h"
 
 namespace keelson::js::detail {
@@ -119,8 +120,8 @@ bool EnvironmentState::Require(JSContext* cx, const std::string& fromPath, const
   options.setFileAndLine(file.c_str(), 0);
   static const char* const kParameters[] = {"exports", "require", "module", "__filename", "__dirname"};
   JS::RootedObjectVector scope(cx);
-  JS::SourceText<mozilla::Utf8Unit> text;
-  if (!text.init(cx, source.data(), source.size(), JS::SourceOwnership::Borrowed)) return false;
+  JS::SourceText<char16_t> text;
+  if (!InitSourceText(cx, source, file, text)) return false;
   JS::RootedFunction body(cx, JS::CompileFunction(cx, scope, options, nullptr, 5, kParameters, text));
   if (!body) return false;
 

@@ -11,6 +11,7 @@
 #include "platform/jsrt/binding_callback.h"
 #include "platform/jsrt/globals_internal.h"
 #include "platform/jsrt/script_failure_internal.h"
+#include "platform/jsrt/script_source.h"
 #include "platform/jsrt/state_internal.h"
 
 namespace keelson::js::detail {
@@ -102,7 +103,12 @@ EnvironmentState::Entry::Entry(EnvironmentState& env)
     : keep_(Enter(env, env.runtime_.get(), env.entries_)), realm_(env.cx_, env.global_) {}
 
 EnvironmentState::Entry::~Entry() {
+  keep_->RunJobsAtOutermostEntry();
   if (--keep_->entries_ == 0) keep_->ReleaseDeferred();
+}
+
+void EnvironmentState::RunJobsAtOutermostEntry() {
+  if (entries_ == 1 && !disposed_) RunJobs();
 }
 
 void EnvironmentState::Evaluate(std::string_view source, std::string_view chunkName) {
@@ -110,9 +116,9 @@ void EnvironmentState::Evaluate(std::string_view source, std::string_view chunkN
   const std::string file(chunkName);
   JS::CompileOptions options(cx_);
   options.setFileAndLine(file.c_str(), 1);
-  JS::SourceText<mozilla::Utf8Unit> text;
+  JS::SourceText<char16_t> text;
   JS::RootedValue result(cx_);
-  if (!text.init(cx_, source.data(), source.size(), JS::SourceOwnership::Borrowed) ||
+  if (!InitSourceText(cx_, source, file, text) ||
       !JS::Evaluate(cx_, options, text, &result))
     ThrowPendingAsScriptError(cx_);
 }
@@ -153,6 +159,7 @@ void EnvironmentState::RunDueTimers() {
     }
     JS::RootedValue result(cx_);
     if (!JS::Call(cx_, JS::UndefinedHandleValue, function, args, &result)) LogPendingFailure(cx_, "Uncaught");
+    RunJobsAtOutermostEntry();
   }
 }
 

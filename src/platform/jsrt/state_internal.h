@@ -80,7 +80,9 @@ class EnvironmentState : public std::enable_shared_from_this<EnvironmentState> {
     JSAutoRealm realm_;
   };
 
-  // Promise jobs and rejections of this environment (the runtime routes them here).
+  // Promise jobs and rejections of this environment (the runtime routes them here). The job queue
+  // runs to empty after every macrotask: when the outermost native entry into script ends (an
+  // evaluation, a callback, a routine step) and after each timer callback.
   void EnqueueJob(JSObject* job);
   bool HasJobs() const { return !jobs_.empty(); }
   JSObject* TakeJob();
@@ -119,6 +121,7 @@ class EnvironmentState : public std::enable_shared_from_this<EnvironmentState> {
   void InstallGlobals();
   void BuildNativeRoot();
   void RunDueTimers();
+  void RunJobsAtOutermostEntry();
   void ReportUnhandledRejections();
   ClassBinding& BuildBinding(const TypeInfo& type);
 

@@ -2,6 +2,7 @@
 const assert = require('../jsrt/assert');
 const { frames, timed } = require('./frames');
 const { DelayForFrames } = native.Keelson;
+const { Time } = native.Engine;
 
 // Starts a delay of `numFrames` that notes, relative to its start, the frames of its callbacks.
 function recorded(clock, numFrames, log) {
@@ -76,13 +77,19 @@ exports['Await goes on once the delay has ended'] = () =>
     for (const numFrames of [3, 1, 0]) {
       // A twin delay started with it ends in the same frame and notes which one that is.
       let endedAt = null;
-      DelayForFrames.Start(numFrames, () => (endedAt = clock.frame));
+      let endedInFrame = null;
+      DelayForFrames.Start(numFrames, () => {
+        endedAt = clock.frame;
+        endedInFrame = Time.frameCount;
+      });
       const first = clock.frame;
       const result = await DelayForFrames.Await(numFrames);
       assert.equal(result, undefined);
       assert.equal(endedAt - first, numFrames, 'the delay of ' + numFrames + ' frames ended on time');
-      // Tasks resume through the main thread's queue: the awaiting code goes on in a later frame.
-      const late = clock.frame - endedAt;
-      assert.equal(late >= 1 && late <= 2, true, 'went on ' + late + ' frames after the end of ' + numFrames);
+      // The awaiting code goes on once the delay has ended: in its frame, or, where the task's
+      // completion waits in the main thread's queue, at the start of the next.
+      assert.equal(endedInFrame !== null, true, 'went on before the end of ' + numFrames);
+      const late = Time.frameCount - endedInFrame;
+      assert.equal(late === 0 || late === 1, true, 'went on ' + late + ' frames after the end of ' + numFrames);
     }
   });

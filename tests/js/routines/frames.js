@@ -16,8 +16,7 @@ exports.timed = async function timed(test) {
   }
 };
 
-// Resolves once `n` frames have passed. The awaiting code goes on in the frame after the delay's end,
-// since tasks resume through the main thread's queue.
+// Resolves once `n` frames have passed.
 exports.frames = (n) => DelayForFrames.Await(n);
 
 // Resolves once `test()` holds, checking once a frame; rejects after `limit` frames.

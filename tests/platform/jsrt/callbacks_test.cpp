@@ -23,6 +23,15 @@ TEST_F(JsCallbacks, AScriptFunctionBecomesANativeCallback) {
   EXPECT_EQ(Native().combine(3, 4), 12);
 }
 
+TEST_F(JsCallbacks, ACallFromNativeCodeEndsWithTheJobsItQueued) {
+  Eval("callbacks.onUpdate = (dt) => { got.push('call'); Promise.resolve(dt).then((v) => got.push('job ' + v)); };");
+  Native().onUpdate(1);
+  EXPECT_EQ(Eval("got.join()"), "call,job 1");  // no tick in between
+  // A call from script into native code and back is one macrotask: its jobs wait for the outer end.
+  EXPECT_EQ(Eval("got = []; callbacks.Fire(2); got.push('after'); got.join()"), "call,after");
+  EXPECT_EQ(Eval("got.join()"), "call,after,job 2");
+}
+
 TEST_F(JsCallbacks, ReadingACallbackGivesBackTheScriptFunction) {
   Eval("var f = () => {}; callbacks.onUpdate = f;");
   EXPECT_EQ(Eval("callbacks.onUpdate === f"), "true");

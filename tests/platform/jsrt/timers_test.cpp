@@ -12,16 +12,32 @@ class JsTimers : public testing::ScriptTest {
   std::string Order() { return Eval("order.join()"); }
 };
 
-TEST_F(JsTimers, DueTimersRunFirstThenEveryPromiseJob) {
+TEST_F(JsTimers, PromiseJobsRunToEmptyAtTheEndOfEveryMacrotask) {
   Eval(R"(
-    setTimeout(() => { order.push('t10'); Promise.resolve().then(() => order.push('job-of-t10')); }, 10);
-    setTimeout(() => order.push('t5'), 5);
-    Promise.resolve().then(() => order.push('job')).then(() => order.push('chained-job'));
+    order.push('sync');
+    setTimeout(() => order.push('timer(20)'), 20);
+    setTimeout(() => order.push('timer(0)'), 0);
+    Promise.resolve().then(() => order.push('promise')).then(() => order.push('chained'));
   )");
-  EXPECT_EQ(Order(), "");  // evaluation runs no job
+  EXPECT_EQ(Order(), "sync,promise,chained");  // the evaluation's jobs, before any timer
+  Tick();
+  EXPECT_EQ(Order(), "sync,promise,chained,timer(0)");
   now = 20;
   Tick();
-  EXPECT_EQ(Order(), "t5,t10,job,job-of-t10,chained-job");
+  EXPECT_EQ(Order(), "sync,promise,chained,timer(0),timer(20)");
+}
+
+TEST_F(JsTimers, AJobQueuedByATimerRunsBeforeTheNextTimer) {
+  Eval(R"(
+    setTimeout(() => { order.push('t10'); Promise.resolve().then(() => order.push('job-of-t10')); }, 10);
+    setTimeout(() => {
+      order.push('t5');
+      new Promise((resolve) => resolve()).then(() => order.push('job-of-t5'));
+    }, 5);
+  )");
+  now = 20;
+  Tick();
+  EXPECT_EQ(Order(), "t5,job-of-t5,t10,job-of-t10");
 }
 
 TEST_F(JsTimers, ATimerWaitsUntilItIsDue) {

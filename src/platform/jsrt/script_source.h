@@ -1,0 +1,16 @@
+#pragma once
+// Script text enters the engine as UTF-16 decoded here from UTF-8 (the engine's own UTF-8 compile
+// paths read bytes as Latin-1 in this version). A leading byte-order mark is skipped; malformed
+// sequences become U+FFFD, and the file is named in one warning.
+#include <js/SourceText.h>
+#include <jsapi.h>
+
+#include <string_view>
+
+namespace keelson::js::detail {
+
+// False with an exception pending when out of memory.
+bool InitSourceText(JSContext* cx, std::string_view utf8, std::string_view file,
+                    JS::SourceText<char16_t>& text);
+
+}  // namespace keelson::js::detail
