@@ -3,6 +3,7 @@
 #include <csignal>
 #include <cstdio>
 #include <exception>
+#include <stdexcept>
 
 #include "content/content_host.h"
 #include "content/resource_manager.h"
@@ -38,11 +39,15 @@ engine::Task<> UpdateContent() {
   }
 }
 
+// Content that cannot be opened, or that holds no entry module, leaves nothing to run.
 engine::Task<> StartTheGame(bool update) {
+  if (!co_await Keelson::ContentOpened()) throw std::runtime_error("its content could not be opened");
   if (update) co_await UpdateContent();
   JsManager* manager = JsManager::Instance();
   manager->Startup();
   co_await manager->StartGame();
+  if (!manager->jscache.contains("bundle.js"))
+    throw std::runtime_error("the content has no entry module: no script 'bundle' of the label \"JS\"");
 }
 
 }  // namespace

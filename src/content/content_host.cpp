@@ -21,6 +21,12 @@ void StartContentSystem(const ContentOptions& options) {
   ContentSystem::Current().InitializeAsync();
 }
 
+keelson::engine::Task<bool> ContentOpened() {
+  const auto init = ContentSystem::Current().InitializeAsync();
+  co_await init;  // a failure completes it too, reported by the content system
+  co_return init.Status() == keelson::assets::OperationStatus::Succeeded;
+}
+
 void SetContentServerUrl(std::string url) { ContentSystem::Current().SetServerUrl(std::move(url)); }
 
 }  // namespace Keelson

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/engine/task.h"
+
 namespace Keelson {
 
 struct ContentOptions {
@@ -16,6 +18,10 @@ struct ContentOptions {
 // Makes and installs the content system (replacing one that was installed) and starts its
 // initialization. Throws keelson::assets::ContentError naming an unreadable or unusable key file.
 void StartContentSystem(const ContentOptions& options);
+
+// Waits for the installed content system to open its content: false when it could not (the content
+// system has reported why).
+keelson::engine::Task<bool> ContentOpened();
 
 // Sets the content server of the installed content system; takes effect for the next check.
 void SetContentServerUrl(std::string url);

@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "fixtures/test_files.h"
 #include "support/program_run.h"
@@ -69,16 +71,32 @@ TEST_F(Host, TheDemoLoadsItsConfigAndQuitsByItself) {
   EXPECT_EQ(outcome.output.find("[Error]"), std::string::npos) << outcome.output;
 }
 
-TEST_F(Host, AGameThatCannotStartExitsOne) {
-  WriteTestFile(temp_ / "game/a/bundle.js", "1");
-  WriteTestFile(temp_ / "game/b/bundle.js", "2");
-  const Outcome outcome = Keelson("run --fps 0 --content " + Quoted((temp_ / "game").string()));
-  EXPECT_EQ(outcome.exitCode, 1) << outcome.output;
-  EXPECT_NE(
-      outcome.output.find(
-          "Keelson: the game could not start: PreloadJS: the script cache already holds the key bundle.js"),
-      std::string::npos)
-      << outcome.output;
+TEST_F(Host, ContentThatLeavesNothingToRunExitsOneBeforeTheGameStarts) {
+  const struct {
+    const char* what;
+    std::vector<std::pair<const char*, const char*>> files;
+    const char* error;  // reported once
+  } cases[] = {
+      {"a broken manifest",
+       {{"bundle.js", "native.Engine.Debug.Log('the game ran');"}, {"content.json", "{\"rules\": [1,\n  2,, ]}"}},
+       "content.json"},
+      {"two scripts of one name",
+       {{"a/bundle.js", "1"}, {"b/bundle.js", "2"}},
+       "PreloadJS: the script cache already holds the key bundle.js"},
+      {"no entry module", {{"other.js", "native.Engine.Debug.Log('the game ran');"}}, "no script 'bundle'"},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(temp_ / "game");
+    for (const auto& [name, text] : c.files) WriteTestFile(temp_ / "game" / name, text);
+    const Outcome outcome = Keelson("run --fps 0 --frames 5 --content " + Quoted((temp_ / "game").string()));
+    EXPECT_EQ(outcome.exitCode, 1) << c.what << "\n" << outcome.output;
+    const size_t error = outcome.output.find(c.error);
+    EXPECT_NE(error, std::string::npos) << c.what << "\n" << outcome.output;
+    EXPECT_EQ(outcome.output.find(c.error, error + 1), std::string::npos) << c.what << ": reported twice\n"
+                                                                          << outcome.output;
+    EXPECT_NE(outcome.output.find("Keelson: the game could not start"), std::string::npos) << outcome.output;
+    EXPECT_EQ(outcome.output.find("the game ran"), std::string::npos) << c.what << "\n" << outcome.output;
+  }
 }
 
 TEST_F(Host, ScriptTestsReportEachTestAndFailWhenOneFails) {
