@@ -4,14 +4,19 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 #include "content/content_host.h"
 #include "platform/engine/application.h"
+#include "platform/engine/engine_log.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/frame_pacer.h"
 #include "platform/jsrt/binding.h"
+#include "platform/jsrt/binding_array.h"
 #include "platform/jsrt/environment.h"
 #include "script/auto_static_code_register.h"
 
@@ -70,6 +75,29 @@ struct Results {
   static void Done() { gResults->done = true; }
 };
 
+// The engine log as a script test sees it: "Type: message" for every message since the last Take.
+// Messages can arrive from any thread.
+struct EngineLogRecord {
+  static std::vector<std::string> Take() {
+    std::lock_guard lock(Mutex());
+    return std::exchange(Lines(), {});
+  }
+  static void Add(const engine::LogMessage& message) {
+    std::lock_guard lock(Mutex());
+    Lines().push_back(std::string(engine::LogTypeName(message.type)) + ": " + message.message);
+  }
+  static std::mutex& Mutex() {
+    static std::mutex mutex;
+    return mutex;
+  }
+  static std::vector<std::string>& Lines() {
+    static std::vector<std::string> lines;
+    return lines;
+  }
+};
+
+js::ScriptArray<std::string> TakeEngineLog() { return {EngineLogRecord::Take()}; }
+
 void RegisterTypes(js::TypeRegistry& registry) {
   Keelson::AutoStaticCodeRegister::Register(registry);
   js::AddType<Results>(registry, "KeelsonTest.Results", [](js::ClassBuilder<Results>& c) {
@@ -77,6 +105,9 @@ void RegisterTypes(js::TypeRegistry& registry) {
         .method<&Results::Pass>("Pass")
         .method<&Results::Fail>("Fail")
         .method<&Results::Done>("Done");
+  });
+  js::AddType<EngineLogRecord>(registry, "KeelsonTest.EngineLog", [](js::ClassBuilder<EngineLogRecord>& c) {
+    c.method<&TakeEngineLog>("Take");
   });
 }
 
@@ -188,6 +219,7 @@ int RunScriptTests(const CommandLine& line, const std::vector<std::string>& args
 
   engine::Application::SetCommandLineArgs(args);
   engine::Engine engine;
+  const auto logToken = engine::EngineLog::MessageReceived().Subscribe(&EngineLogRecord::Add);
   if (!line.content.empty()) {
     try {
       Keelson::StartContentSystem({line.content, "", ""});
@@ -204,6 +236,7 @@ int RunScriptTests(const CommandLine& line, const std::vector<std::string>& args
     passed += results.passed;
     failed += results.failed;
   }
+  engine::EngineLog::MessageReceived().Unsubscribe(logToken);
   std::printf("%d passed, %d failed\n", passed, failed);
   return failed == 0 ? 0 : 1;
 }

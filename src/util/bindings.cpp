@@ -310,6 +310,11 @@ uint32_t HashText(const std::optional<std::string>& data) {
   return MurmurHash2::Hash(*data);
 }
 
+std::string GetFileExtension(const std::optional<std::string>& path) {
+  if (!path) throw std::invalid_argument("GameUtility.GetFileExtension: path is null");
+  return GameUtility::GetFileExtension(*path);
+}
+
 void BindMurmurHash2(js::ClassBuilder<MurmurHash2>& c) {
   c.ctor<>()
       .method<&HashText>("Hash")
@@ -347,7 +352,7 @@ void BindGameUtility(js::ClassBuilder<GameUtility>& c) {
       .method<&GameUtility::GetPlatform>("GetPlatform")
       .method<&GameUtility::IsMobile>("IsMobile")
       .method<&GameUtility::FullPathToAssetPath>("FullPathToAssetPath")
-      .method<&GameUtility::GetFileExtension>("GetFileExtension")
+      .method<&GetFileExtension>("GetFileExtension")
       .method<static_cast<Filter>(&GameUtility::GetSpecifyFilesInFolder)>("GetSpecifyFilesInFolder")
       .method<static_cast<Pattern>(&GameUtility::GetSpecifyFilesInFolder)>("GetSpecifyFilesInFolder")
       .method<&GameUtility::GetAllFilesInFolder>("GetAllFilesInFolder")

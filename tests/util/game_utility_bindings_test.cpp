@@ -142,7 +142,6 @@ TEST_F(GameUtilityFromScript, PathsPlatformAndArrays) {
       {"G.FormatToSysFilePath('a/b/c')", "a\\b\\c"},
       {"G.GetFileExtension('x/B.PNG')", ".png"},
       {"G.GetFileExtension('noext')", ""},
-      {"G.GetFileExtension(null)", ""},
       {"G.FullPathToAssetPath('" + dataFile + "')",
        GameUtility::FullPathToAssetPath(dataFile).value_or("null")},
       {"G.FullPathToAssetPath('/elsewhere/a.png')", "null"},
@@ -155,6 +154,8 @@ TEST_F(GameUtilityFromScript, PathsPlatformAndArrays) {
       {"G.SetLayerRecursively(null, 3)", "undefined"},
   });
   EXPECT_EQ(ErrorOf("G.GetArrayNum([1, 2])"), "Error: invalid arguments to GetArrayNum");
+  for (const char* missing : {"G.GetFileExtension(null)", "G.GetFileExtension()"})
+    EXPECT_NE(ErrorOf(missing).find("GameUtility.GetFileExtension: path is null"), std::string::npos) << missing;
 }
 
 }  // namespace

@@ -32,7 +32,17 @@ exports['host objects are not destroyed while held'] = () => {
   assert.equal(String(new native.ByteArray(1)), '[object ByteArray]');
 };
 
-exports['console writes without failing'] = () => {
+exports['console writes each message to the engine log at its level'] = () => {
+  const log = native.KeelsonTest.EngineLog;
+  log.Take();
   console.log('script tests: console.log', 1, { a: [1] });
+  console.info('script tests: console.info', '航海');
   console.warn('script tests: console.warn');
+  console.error('script tests: console.error', null);
+  assert.deepEqual(log.Take(), [
+    'Log: script tests: console.log 1 {"a":[1]}',
+    'Log: script tests: console.info 航海',
+    'Warning: script tests: console.warn',
+    'Error: script tests: console.error null',
+  ]);
 };

@@ -5,6 +5,8 @@
 #include <sstream>
 
 #include "js_test_support.h"
+#include "platform/jsrt/binding.h"
+#include "platform/jsrt/binding_array.h"
 
 namespace keelson::js {
 namespace {
@@ -35,6 +37,20 @@ std::vector<std::string> ScriptTestFiles() {
   return files;
 }
 
+// The engine log as the host's script-test runner shows it: "Type: message" since the last Take.
+struct EngineLogRecord {
+  static ScriptArray<std::string> Take() {
+    const auto messages = capture->Messages();
+    std::vector<std::string> lines;
+    for (size_t i = taken; i < messages.size(); ++i)
+      lines.push_back(std::string(engine::LogTypeName(messages[i].type)) + ": " + messages[i].message);
+    taken = messages.size();
+    return {lines};
+  }
+  static inline const testing::LogCapture* capture = nullptr;
+  static inline size_t taken = 0;
+};
+
 class JsScriptFiles : public testing::ScriptTest, public ::testing::WithParamInterface<std::string> {};
 
 TEST_P(JsScriptFiles, Pass) {
@@ -42,6 +58,12 @@ TEST_P(JsScriptFiles, Pass) {
   EnvironmentOptions options;
   options.loader = std::make_shared<DirectoryLoader>();
   options.clock = [this] { return now; };
+  EngineLogRecord::capture = &log;
+  EngineLogRecord::taken = 0;
+  options.registerTypes = [](TypeRegistry& registry) {
+    AddType<EngineLogRecord>(registry, "KeelsonTest.EngineLog",
+                             [](ClassBuilder<EngineLogRecord>& c) { c.method<&EngineLogRecord::Take>("Take"); });
+  };
   env = std::make_unique<Environment>(std::move(options));
   Eval(R"(
     var results = [], done = false;
