@@ -13,7 +13,7 @@ std::shared_ptr<BundleReader> BundleShelf::Open(const std::filesystem::path& fil
   std::error_code error;
   if (!std::filesystem::exists(file, error))
     throw ContentError("bundle " + bundle.name + " is missing: " + file.string());
-  auto reader = std::make_shared<BundleReader>(file);
+  auto reader = std::make_shared<BundleReader>(file, limits_);
   // The hash is taken over the very bytes that will be read.
   if (reader->Bytes().size() != bundle.size || Sha256Hex(reader->Bytes()) != bundle.sha256)
     throw ContentError("bundle " + bundle.name + " at " + file.string() +

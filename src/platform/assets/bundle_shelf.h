@@ -8,15 +8,18 @@
 
 #include "platform/assets/bundle.h"
 #include "platform/assets/catalog.h"
+#include "platform/assets/content_limits.h"
 
 namespace keelson::assets {
 
 class BundleShelf {
  public:
+  explicit BundleShelf(ContentLimits limits = {}) : limits_(limits) {}
   // Throws ContentError naming the bundle when the file is missing or does not match.
   std::shared_ptr<BundleReader> Open(const std::filesystem::path& file, const BundleInfo& bundle);
 
  private:
+  ContentLimits limits_;
   std::mutex mutex_;
   std::map<std::filesystem::path, std::shared_ptr<BundleReader>> open_;
 };

@@ -5,9 +5,11 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/assets/asset_type.h"
+#include "platform/assets/content_limits.h"
 
 namespace keelson::assets {
 
@@ -34,10 +36,21 @@ struct Catalog {
   std::vector<AssetEntry> assets;
 
   // Throws ContentError naming `origin` and the faulty field. Checks that names and paths are safe,
-  // hashes well-formed and every asset's bundle listed.
-  static Catalog Parse(std::string_view json, std::string_view origin);
+  // hashes well-formed, sizes possible, every asset's bundle listed, and that there are no more than
+  // `maxEntries` bundles and no more than `maxEntries` assets.
+  static Catalog Parse(std::string_view json, std::string_view origin,
+                       size_t maxEntries = ContentLimits{}.maxCatalogEntries);
   std::string ToJson() const;
+  // By name: through the index that Parse builds, else (a catalog being put together) by a scan.
   const BundleInfo* FindBundle(std::string_view name) const;
+
+  // No bundle is larger, and no catalog's bundles together: sizes beyond these are lies, and their
+  // sums would overflow.
+  static constexpr uint64_t kMaxBundleSize = uint64_t{1} << 40;
+  static constexpr uint64_t kMaxTotalSize = uint64_t{1} << 50;
+
+ private:
+  std::unordered_map<std::string, size_t> bundleIndex_;
 };
 
 // File names of built content, in its output folder and on the content server.

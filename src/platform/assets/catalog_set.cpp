@@ -39,7 +39,7 @@ OpenedContent OpenContent(const fs::path& contentPath, const ContentCache& cache
     return opened;
   }
 
-  SignedCatalog builtIn = SignedCatalog::ReadFolder(folder);
+  SignedCatalog builtIn = SignedCatalog::ReadFolder(folder, cache.Limits().maxCatalogEntries);
   if (trusted) builtIn.Verify(*trusted, (folder / kCatalogFile).string());
   CatalogSlot slot;
   slot.catalog = builtIn.catalog;
@@ -64,6 +64,12 @@ OpenedContent OpenContent(const fs::path& contentPath, const ContentCache& cache
   } catch (const ContentError& e) {
     opened.warnings.push_back(std::string("the cached catalog is ignored: ") + e.what());
   }
+  // Unfinished downloads of bundles that the catalog in use does not list would never be resumed.
+  std::set<std::string> needed;
+  for (const auto& bundle : slot.catalog.bundles) needed.insert(bundle.sha256);
+  if (size_t removed = cache.RemoveStalePartials(needed))
+    opened.warnings.push_back("removed " + std::to_string(removed) +
+                              " unfinished downloads that the catalog in use does not need");
   opened.slots.push_back(std::move(slot));
   return opened;
 }

@@ -1,5 +1,6 @@
 #include "platform/assets/content_cache.h"
 
+#include "platform/assets/bundle.h"
 #include "platform/assets/content_error.h"
 #include "platform/assets/content_files.h"
 #include "platform/assets/content_path.h"
@@ -27,7 +28,7 @@ void RequireHash(const BundleInfo& bundle) {
 
 }  // namespace
 
-ContentCache::ContentCache(fs::path root) : root_(std::move(root)) {}
+ContentCache::ContentCache(fs::path root, ContentLimits limits) : root_(std::move(root)), limits_(limits) {}
 
 std::optional<SignedCatalog> ContentCache::ReadCatalog(std::string_view id) const {
   fs::path file = CatalogPath(root_, id);
@@ -37,7 +38,8 @@ std::optional<SignedCatalog> ContentCache::ReadCatalog(std::string_view id) cons
   size_t newline = stored.find('\n');
   if (newline == std::string::npos) throw ContentError(file.string() + " is damaged: no signature line");
   std::string signature = stored.substr(0, newline);
-  return SignedCatalog::FromParts(stored.substr(newline + 1), signature, file.string());
+  return SignedCatalog::FromParts(stored.substr(newline + 1), signature, file.string(),
+                                  limits_.maxCatalogEntries);
 }
 
 void ContentCache::StoreCatalog(const SignedCatalog& catalog) const {
@@ -72,8 +74,26 @@ void ContentCache::AdmitBundle(const BundleInfo& bundle, std::string_view sha256
     throw ContentError("bundle " + bundle.name +
                        " does not match the SHA-256 its catalog gives; the download was discarded");
   }
+  // Refused here, once, rather than failing every read of it later.
+  try {
+    BundleReader check(partial, limits_);
+  } catch (const ContentError& e) {
+    fs::remove(partial, error);
+    throw ContentError("bundle " + bundle.name + " is refused and the download was discarded: " + e.what());
+  }
   EnsureFolder(root_ / "bundles");
   CommitFile(partial, BundlePath(bundle));
+}
+
+size_t ContentCache::RemoveStalePartials(const std::set<std::string>& needed) const {
+  size_t removed = 0;
+  std::error_code error;
+  for (fs::directory_iterator it(root_ / "downloads", error), end; !error && it != end; it.increment(error)) {
+    const fs::path& file = it->path();
+    if (file.extension() != ".part" || needed.contains(file.stem().string())) continue;
+    if (fs::remove(file, error)) ++removed;
+  }
+  return removed;
 }
 
 }  // namespace keelson::assets

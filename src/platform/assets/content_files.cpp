@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <fstream>
-#include <sstream>
 
 #include "platform/assets/content_error.h"
 #include "platform/engine/atomic_file.h"
@@ -42,12 +41,15 @@ void StoreFile(const std::filesystem::path& target, std::string_view bytes) {
 }
 
 std::string ReadWholeFile(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
+  // Read into a string of the file's size: a stream buffer and its copy would hold the text twice.
+  std::ifstream in(file, std::ios::binary | std::ios::ate);
   if (!in) throw ContentError("cannot read " + file.string());
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) throw ContentError("cannot read " + file.string());
-  return text.str();
+  auto size = static_cast<std::streamoff>(in.tellg());
+  if (size < 0) throw ContentError("cannot read " + file.string());
+  std::string text(static_cast<size_t>(size), '\0');
+  in.seekg(0);
+  if (!in.read(text.data(), size)) throw ContentError("cannot read " + file.string());
+  return text;
 }
 
 }  // namespace keelson::assets

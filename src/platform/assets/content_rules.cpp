@@ -7,6 +7,7 @@
 #include "platform/assets/content_files.h"
 #include "platform/assets/content_path.h"
 #include "platform/assets/glob.h"
+#include "platform/assets/json_reader.h"
 
 namespace keelson::assets {
 namespace {
@@ -64,12 +65,7 @@ bool IsHidden(const std::filesystem::path& relative) {
 
 ContentManifest ContentManifest::Parse(std::string_view text, std::string_view origin) {
   auto fail = [&](const std::string& what) -> void { throw ContentError(std::string(origin) + ": " + what); };
-  json root;
-  try {
-    root = json::parse(text);
-  } catch (const json::parse_error& e) {
-    fail(std::string("is not valid JSON: ") + e.what());
-  }
+  json root = ParseJson(text, origin, {16, 1'000'000});
   if (!root.is_object() || !root.contains("rules") || !root["rules"].is_array())
     fail("needs an object with an array \"rules\"");
   ContentManifest manifest;

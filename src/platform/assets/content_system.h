@@ -38,6 +38,10 @@ struct ContentSettings {
   // Where downloaded catalogs and bundles are kept; empty: "content" in the application's data folder.
   std::filesystem::path cacheFolder;
   HttpSettings http;
+  ContentLimits limits;
+  // Accept a remote catalog built before the one in use. Off: a replayed old catalog (plain HTTP, a
+  // stale mirror) would roll the game back for good.
+  bool allowCatalogDowngrade = false;
   int workerThreads = 2;
 };
 

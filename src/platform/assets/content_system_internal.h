@@ -48,8 +48,9 @@ class ContentSystem::Impl : public std::enable_shared_from_this<Impl> {
   explicit Impl(ContentSettings settings)
       : settings_(std::move(settings)),
         cache_(settings_.cacheFolder.empty() ? engine::Application::PersistentDataPath() / "content"
-                                             : settings_.cacheFolder),
-        shelf_(std::make_shared<BundleShelf>()),
+                                             : settings_.cacheFolder,
+               settings_.limits),
+        shelf_(std::make_shared<BundleShelf>(settings_.limits)),
         stop_(std::make_shared<std::atomic<bool>>(false)),
         readers_(settings_.workerThreads),
         transfers_(1) {

@@ -1,8 +1,22 @@
 // The content system's remote side: catalog checks and updates, download sizes and downloads.
+#include <ctime>
+
 #include "platform/assets/content_system.h"
 #include "platform/assets/content_system_internal.h"
 
 namespace keelson::assets {
+namespace {
+
+// "2026-12-24 15:00:00 UTC (1798124400)"
+std::string BuildTime(int64_t seconds) {
+  std::time_t time = static_cast<std::time_t>(seconds);
+  std::tm parts{};
+  char text[32] = "?";
+  if (gmtime_r(&time, &parts)) std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S UTC", &parts);
+  return std::string(text) + " (" + std::to_string(seconds) + ")";
+}
+
+}  // namespace
 
 OperationHandle<std::vector<std::string>> ContentSystem::CheckForCatalogUpdates(bool autoRelease) {
   using Result = std::vector<std::string>;
@@ -58,11 +72,12 @@ OperationHandle<std::vector<ResourceLocator>> ContentSystem::UpdateCatalogs(
       const CatalogSlot* slot = impl->catalogs_.Find(id);
       if (!slot || slot->Loose()) return fail("no built catalog '" + id + "' is loaded");
     }
-    impl->transfers_.Submit([impl, remote = impl->Remote(), trusted = *impl->trusted_, ids, op, fail] {
+    impl->transfers_.Submit([impl, remote = impl->Remote(), trusted = *impl->trusted_,
+                             maxEntries = impl->settings_.limits.maxCatalogEntries, ids, op, fail] {
       auto fetched = std::make_shared<SignedCatalog>();
       std::string error;
       try {
-        *fetched = remote.FetchCatalog(trusted);
+        *fetched = remote.FetchCatalog(trusted, maxEntries);
         if (std::find(ids.begin(), ids.end(), fetched->catalog.id) == ids.end())
           throw ContentError("the content server's catalog is '" + fetched->catalog.id +
                              "', which was not asked for");
@@ -72,6 +87,16 @@ OperationHandle<std::vector<ResourceLocator>> ContentSystem::UpdateCatalogs(
       impl->Post([op, fail, fetched, error](Impl& self) {
         if (!error.empty()) return fail(error);
         std::string id = fetched->catalog.id;
+        const CatalogSlot* inUse = self.catalogs_.Find(id);
+        if (inUse && fetched->catalog.builtAt < inUse->catalog.builtAt &&
+            !self.settings_.allowCatalogDowngrade) {
+          std::string refusal = "the content server's catalog " + id + " was built " +
+                                BuildTime(fetched->catalog.builtAt) + ", before the one in use, built " +
+                                BuildTime(inUse->catalog.builtAt) +
+                                ": it is refused (allowCatalogDowngrade lets it in)";
+          engine::EngineLog::Warning(refusal);
+          return op->Fail(refusal);
+        }
         self.catalogs_.Replace(std::move(*fetched));
         Result locators;
         for (auto& locator : self.catalogs_.Locators())

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -111,6 +112,28 @@ int StopCheck(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   return stop && stop->load() ? 1 : 0;
 }
 
+// A download's watch: the stop flag, and its average rate once the grace period is over.
+struct RateWatch {
+  const std::atomic<bool>* stop;
+  uint64_t minBytesPerSecond;
+  std::chrono::seconds grace;
+  std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+  bool tooSlow = false;
+  uint64_t seconds = 0;
+  uint64_t bytes = 0;
+};
+
+int WatchRate(void* user, curl_off_t, curl_off_t received, curl_off_t, curl_off_t) {
+  auto* watch = static_cast<RateWatch*>(user);
+  if (watch->stop && watch->stop->load()) return 1;
+  auto elapsed = std::chrono::steady_clock::now() - watch->start;
+  if (elapsed < watch->grace) return 0;
+  watch->seconds = static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::seconds>(elapsed).count());
+  watch->bytes = static_cast<uint64_t>(received);
+  watch->tooSlow = watch->bytes < watch->minBytesPerSecond * watch->seconds;
+  return watch->tooSlow ? 1 : 0;
+}
+
 }  // namespace
 
 HttpClient::HttpClient(HttpSettings settings) : settings_(std::move(settings)) {}
@@ -129,9 +152,13 @@ std::string HttpClient::Get(const std::string& url, size_t maxBytes, const std::
   curl_easy_setopt(curl.get(), CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(curl.get(), CURLOPT_XFERINFOFUNCTION, StopCheck);
   curl_easy_setopt(curl.get(), CURLOPT_XFERINFODATA, stop);
+  curl_easy_setopt(curl.get(), CURLOPT_TIMEOUT, settings_.requestDeadlineSeconds);
   CURLcode result = curl_easy_perform(curl.get());
   if (sink.tooLong)
     throw ContentError("GET " + url + ": the answer is longer than " + std::to_string(maxBytes) + " bytes");
+  if (result == CURLE_OPERATION_TIMEDOUT)
+    throw ContentError("GET " + url + ": no whole answer within " +
+                       std::to_string(settings_.requestDeadlineSeconds) + " s");
   if (result != CURLE_OK) throw ContentError("GET " + url + " failed: " + curl_easy_strerror(result));
   long status = 0;
   curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status);
@@ -177,9 +204,11 @@ std::string HttpClient::Download(const std::string& url, const std::filesystem::
   curl_easy_setopt(curl.get(), CURLOPT_BUFFERSIZE, 256L << 10);  // fewer, larger writes for bundles
   curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, WriteFile);
   curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &sink);
+  RateWatch watch{stop, settings_.minDownloadBytesPerSecond,
+                  std::chrono::seconds(settings_.downloadGraceSeconds)};
   curl_easy_setopt(curl.get(), CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(curl.get(), CURLOPT_XFERINFOFUNCTION, StopCheck);
-  curl_easy_setopt(curl.get(), CURLOPT_XFERINFODATA, stop);
+  curl_easy_setopt(curl.get(), CURLOPT_XFERINFOFUNCTION, WatchRate);
+  curl_easy_setopt(curl.get(), CURLOPT_XFERINFODATA, &watch);
   CURLcode result = curl_easy_perform(curl.get());
   bool flushed = std::fflush(file.get()) == 0;
 
@@ -189,6 +218,10 @@ std::string HttpClient::Download(const std::string& url, const std::filesystem::
   };
   if (sink.overflow) throw failed("the server sent more bytes than expected");
   if (sink.writeFailed || !flushed) throw failed("cannot write " + partial.string());
+  if (watch.tooSlow)
+    throw failed("the server sent " + std::to_string(watch.bytes) + " bytes in " +
+                 std::to_string(watch.seconds) + " s, below the least average rate of " +
+                 std::to_string(settings_.minDownloadBytesPerSecond) + " bytes a second");
   if (result == CURLE_ABORTED_BY_CALLBACK) throw failed("stopped");
   if (result != CURLE_OK) throw failed(curl_easy_strerror(result));
   long status = 0;

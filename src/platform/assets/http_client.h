@@ -1,6 +1,9 @@
 #pragma once
 // Blocking HTTP and HTTPS transfers through libcurl, for the content system's worker thread. Only the
 // http and https schemes are allowed, redirects are not followed, and a transfer that stalls is ended.
+// A slow server is bounded too: a small request (the catalog, its hash and signature) has a deadline,
+// and a download must keep a minimum average rate, so that a server trickling bytes cannot hold the
+// game's start for as long as it likes.
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
@@ -13,7 +16,11 @@ namespace keelson::assets {
 struct HttpSettings {
   std::string caFile;  // extra CA certificates for HTTPS (PEM); empty: the system's
   long connectTimeoutSeconds = 15;
-  long stallSeconds = 30;  // less than one byte a second for this long ends the transfer
+  long stallSeconds = 30;            // less than one byte a second for this long ends the transfer
+  long requestDeadlineSeconds = 60;  // the whole of one Get
+  // After the first downloadGraceSeconds, a download that has averaged less than this is ended.
+  uint64_t minDownloadBytesPerSecond = 4096;
+  long downloadGraceSeconds = 30;
 };
 
 class HttpClient {

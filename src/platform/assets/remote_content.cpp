@@ -24,14 +24,14 @@ std::string RemoteContent::FetchCatalogHash() const {
   return hash;
 }
 
-SignedCatalog RemoteContent::FetchCatalog(const VerifyKey& trusted) const {
+SignedCatalog RemoteContent::FetchCatalog(const VerifyKey& trusted, size_t maxEntries) const {
   std::string url = JoinUrl(baseUrl_, kCatalogFile);
   std::string json = http_.Get(url, kMaxCatalogBytes, stop_.get());
   std::string signature = http_.Get(JoinUrl(baseUrl_, kSignatureFile), kMaxLineBytes, stop_.get());
   // The signature is checked before the text is parsed: nothing unverified is interpreted.
   if (!trusted.Verify(json, TrimLine(signature)))
     throw ContentError(url + ": the catalog signature does not verify against the trusted public key");
-  return SignedCatalog::FromParts(std::move(json), signature, url);
+  return SignedCatalog::FromParts(std::move(json), signature, url, maxEntries);
 }
 
 std::string RemoteContent::BundleUrl(const BundleInfo& bundle) const {

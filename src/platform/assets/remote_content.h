@@ -28,7 +28,8 @@ class RemoteContent {
   std::string FetchCatalogHash() const;
   // The server's catalog, after its signature has verified against `trusted`. Throws ContentError
   // naming the URL and what failed.
-  SignedCatalog FetchCatalog(const VerifyKey& trusted) const;
+  SignedCatalog FetchCatalog(const VerifyKey& trusted,
+                             size_t maxEntries = ContentLimits{}.maxCatalogEntries) const;
   // Downloads (or resumes) bundles one after another and admits each to the cache once its SHA-256
   // matches; a finished bundle is flushed to disk and admitted while the next one transfers.
   // `progress` gets the bytes that have arrived so far, resumed ones included. The first failure is

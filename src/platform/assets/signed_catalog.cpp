@@ -21,25 +21,26 @@ void SignedCatalog::Verify(const VerifyKey& key, std::string_view origin) const 
                        ": the catalog signature does not verify against the trusted public key");
 }
 
-SignedCatalog SignedCatalog::FromParts(std::string json, std::string_view signature,
-                                       std::string_view origin) {
+SignedCatalog SignedCatalog::FromParts(std::string json, std::string_view signature, std::string_view origin,
+                                       size_t maxEntries) {
   SignedCatalog signedCatalog;
   signedCatalog.signatureHex = TrimLine(signature);
   if (signedCatalog.signatureHex.size() != 128)
     throw ContentError(std::string(origin) + ": the catalog signature is not 128 hex digits");
-  signedCatalog.catalog = Catalog::Parse(json, origin);
+  signedCatalog.catalog = Catalog::Parse(json, origin, maxEntries);
   signedCatalog.json = std::move(json);
   return signedCatalog;
 }
 
-SignedCatalog SignedCatalog::ReadFolder(const std::filesystem::path& folder) {
+SignedCatalog SignedCatalog::ReadFolder(const std::filesystem::path& folder, size_t maxEntries) {
   auto catalogPath = folder / kCatalogFile;
   auto signaturePath = folder / kSignatureFile;
   if (!std::filesystem::exists(catalogPath)) throw ContentError("no " + catalogPath.string());
   if (!std::filesystem::exists(signaturePath))
     throw ContentError(catalogPath.string() + " has no signature file " + std::string(kSignatureFile) +
                        " beside it");
-  return FromParts(ReadWholeFile(catalogPath), ReadWholeFile(signaturePath), catalogPath.string());
+  return FromParts(ReadWholeFile(catalogPath), ReadWholeFile(signaturePath), catalogPath.string(),
+                   maxEntries);
 }
 
 }  // namespace keelson::assets

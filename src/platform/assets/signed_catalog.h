@@ -20,10 +20,13 @@ struct SignedCatalog {
   // Throws ContentError naming `origin` unless the signature verifies against `key`.
   void Verify(const VerifyKey& key, std::string_view origin) const;
 
-  // Parses; throws ContentError naming `origin` for a malformed catalog or signature text.
-  static SignedCatalog FromParts(std::string json, std::string_view signature, std::string_view origin);
+  // Parses (see Catalog::Parse for `maxEntries`); throws ContentError naming `origin` for a malformed
+  // catalog or signature text.
+  static SignedCatalog FromParts(std::string json, std::string_view signature, std::string_view origin,
+                                 size_t maxEntries = ContentLimits{}.maxCatalogEntries);
   // Reads catalog.json and catalog.sig of a built content folder.
-  static SignedCatalog ReadFolder(const std::filesystem::path& folder);
+  static SignedCatalog ReadFolder(const std::filesystem::path& folder,
+                                  size_t maxEntries = ContentLimits{}.maxCatalogEntries);
 };
 
 // Trims the whitespace around a one-line file (a signature or a hash).

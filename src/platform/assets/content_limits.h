@@ -1,0 +1,22 @@
+#pragma once
+// Limits on what downloaded content may ask of the host. Signed content is still outside input: a
+// signature says who made it, not that it is sane.
+#include <cstddef>
+#include <cstdint>
+
+namespace keelson::assets {
+
+struct ContentLimits {
+  // Bundles, and assets, that one catalog may list.
+  size_t maxCatalogEntries = 100'000;
+  // Bytes one bundle entry may inflate to.
+  uint64_t maxEntryBytes = uint64_t{256} << 20;
+  // Bytes all entries of one bundle may inflate to: this many times the bundle's own size plus the
+  // slack (a small bundle of one silent sound inflates a hundredfold), and never more than
+  // maxBundleBytes.
+  uint64_t maxInflationRatio = 200;
+  uint64_t inflationSlackBytes = uint64_t{16} << 20;
+  uint64_t maxBundleBytes = uint64_t{2} << 30;
+};
+
+}  // namespace keelson::assets
