@@ -20,21 +20,12 @@ namespace {
 using keelson::engine::Application;
 using keelson::engine::EngineLog;
 
-#if defined(KEELSON_LOGGING_ENABLED)
-constexpr bool LoggingCompiledIn = true;
-#else
-constexpr bool LoggingCompiledIn = false;
-#endif
-#if defined(KEELSON_LOGGING_ENABLED) || defined(KEELSON_STAGING)
-constexpr bool DevAssertsCompiledIn = true;
-#else
-constexpr bool DevAssertsCompiledIn = false;
-#endif
+using log_detail::DevAssertsCompiledIn;
+using log_detail::gLogGate;
+using log_detail::LoggingCompiledIn;
 
 struct State {
   std::shared_ptr<ILogProvider> logger;
-  std::atomic<int32_t> enabledLogGroups{0};
-  std::atomic<int32_t> logLevel{static_cast<int32_t>(LogLevel::All)};
   std::string logRootDirectory;
   std::string logMessageBuilder;
   std::optional<std::string> logPath;
@@ -69,8 +60,8 @@ class StateLock {
 
 bool ApplySettings(State& state, const LogSettings* settings) {
   if (settings == nullptr) return false;
-  state.enabledLogGroups.store(static_cast<int32_t>(settings->LogGroups), std::memory_order_relaxed);
-  state.logLevel.store(static_cast<int32_t>(settings->LogLevel), std::memory_order_relaxed);
+  gLogGate.enabledLogGroups.store(static_cast<int32_t>(settings->LogGroups), std::memory_order_relaxed);
+  gLogGate.logLevel.store(static_cast<int32_t>(settings->LogLevel), std::memory_order_relaxed);
   const std::time_t now = std::time(nullptr);
   std::tm localNow{};
   localtime_r(&now, &localNow);
@@ -87,15 +78,17 @@ bool LoadLogSettingsFromLogSettingsAsset(State& state, std::string_view resource
   return ApplySettings(state, settings ? &*settings : nullptr);
 }
 
-void SetLogSettingsFromCommandLine(State& state) {
+void SetLogSettingsFromCommandLine() {
   const auto settings = ReadLogLevelSwitch(Application::CommandLineArgs());
-  if (settings.disableAllGroups) state.enabledLogGroups.store(0, std::memory_order_relaxed);
-  state.logLevel.store(static_cast<int32_t>(settings.level), std::memory_order_relaxed);
+  if (settings.disableAllGroups) gLogGate.enabledLogGroups.store(0, std::memory_order_relaxed);
+  gLogGate.logLevel.store(static_cast<int32_t>(settings.level), std::memory_order_relaxed);
 }
 
 State& CreateState() {
   // Never destroyed: static destructors and threads still running at exit may log.
   auto* state = new State();
+  gLogGate.enabledLogGroups.store(0, std::memory_order_relaxed);
+  gLogGate.logLevel.store(static_cast<int32_t>(LogLevel::All), std::memory_order_relaxed);
   state->logger = std::make_shared<LogProviderEngineConsole>();
   state->logRootDirectory = Application::PersistentDataPath().string();
   state->logMessageBuilder.reserve(1024);
@@ -105,7 +98,7 @@ State& CreateState() {
         LoadLogSettingsFromLogSettingsAsset(*state, "DefaultLogSettings");
       state->logPath = EditorLogPath().string();
     } else {
-      SetLogSettingsFromCommandLine(*state);
+      SetLogSettingsFromCommandLine();
       state->logPath = (std::filesystem::path(state->logRootDirectory) / "logfile.log").string();
     }
   } catch (const std::exception& e) {
@@ -156,10 +149,7 @@ enum class OnFormatError { Propagate, ReportToEngine };
 void Write(LogSeverity severity, LogGroups group, std::string_view lead, const LogArgument& format,
            std::span<const LogArgument> paramList, OnFormatError onFormatError) {
   State& state = GetState();
-  if (!LogLevelPasses(LogLevel{state.logLevel.load(std::memory_order_relaxed)}, severity) ||
-      !IsGroupEnabled(group, LogGroups{state.enabledLogGroups.load(std::memory_order_relaxed)})) {
-    return;
-  }
+  if (!log_detail::Passes(severity, group)) return;
   std::optional<std::string> failure;
   {
     StateLock lock(state);
@@ -177,16 +167,6 @@ void Write(LogSeverity severity, LogGroups group, std::string_view lead, const L
   if (failure) EngineLog::Error(*failure);
 }
 
-void WriteText(LogSeverity severity, LogGroups group, std::string_view message) {
-  if constexpr (LoggingCompiledIn) Write(severity, group, {}, message, {}, OnFormatError::Propagate);
-}
-
-void WriteFormatted(LogSeverity severity, LogGroups group, const LogArgument& format,
-                    std::span<const LogArgument> paramList) {
-  if constexpr (LoggingCompiledIn)
-    Write(severity, group, {}, format, paramList, OnFormatError::ReportToEngine);
-}
-
 void WriteAssertion(LogGroups group, const LogArgument& format, std::span<const LogArgument> paramList) {
   Write(LogSeverity::Error, group, "Assertion failed: ", format, paramList, OnFormatError::ReportToEngine);
 }
@@ -199,10 +179,14 @@ std::optional<std::string> Log::LogPath() {
   return state.logPath;
 }
 
-LogLevel Log::LogLevel() { return Keelson::LogLevel{GetState().logLevel.load(std::memory_order_relaxed)}; }
+LogLevel Log::LogLevel() {
+  GetState();
+  return Keelson::LogLevel{gLogGate.logLevel.load(std::memory_order_relaxed)};
+}
 
 void Log::SetLogLevel(Keelson::LogLevel level) {
-  GetState().logLevel.store(static_cast<int32_t>(level), std::memory_order_relaxed);
+  GetState();
+  gLogGate.logLevel.store(static_cast<int32_t>(level), std::memory_order_relaxed);
 }
 
 bool Log::LoadLogSettingsFromLogSettingsAsset(const LogSettings* logSettings) {
@@ -219,40 +203,30 @@ void Log::SetLogProvider(std::shared_ptr<ILogProvider> logProvider) {
 }
 
 void Log::EnableLogGroup(LogGroups group) {
-  if constexpr (LoggingCompiledIn)
-    GetState().enabledLogGroups.fetch_or(static_cast<int32_t>(group), std::memory_order_relaxed);
+  if constexpr (!LoggingCompiledIn) return;
+  GetState();
+  gLogGate.enabledLogGroups.fetch_or(static_cast<int32_t>(group), std::memory_order_relaxed);
 }
 
 void Log::DisableLogGroup(LogGroups group) {
-  if constexpr (LoggingCompiledIn)
-    GetState().enabledLogGroups.fetch_and(~static_cast<int32_t>(group), std::memory_order_relaxed);
+  if constexpr (!LoggingCompiledIn) return;
+  GetState();
+  gLogGate.enabledLogGroups.fetch_and(~static_cast<int32_t>(group), std::memory_order_relaxed);
 }
 
 void Log::EnableAllLogGroups() {
-  if constexpr (LoggingCompiledIn)
-    GetState().enabledLogGroups.store(static_cast<int32_t>(AllLogGroups), std::memory_order_relaxed);
+  if constexpr (!LoggingCompiledIn) return;
+  GetState();
+  gLogGate.enabledLogGroups.store(static_cast<int32_t>(AllLogGroups), std::memory_order_relaxed);
 }
 
-void Log::Verbose(LogGroups group, std::string_view message) {
-  WriteText(LogSeverity::Verbose, group, message);
+void Log::WriteText(LogSeverity severity, LogGroups group, std::string_view message) {
+  Write(severity, group, {}, message, {}, OnFormatError::Propagate);
 }
-void Log::Debug(LogGroups group, std::string_view message) { WriteText(LogSeverity::Debug, group, message); }
-void Log::Warning(LogGroups group, std::string_view message) {
-  WriteText(LogSeverity::Warning, group, message);
-}
-void Log::Error(LogGroups group, std::string_view message) { WriteText(LogSeverity::Error, group, message); }
 
-void Log::Verbose(LogGroups group, const LogArgument& format, std::span<const LogArgument> paramList) {
-  WriteFormatted(LogSeverity::Verbose, group, format, paramList);
-}
-void Log::Debug(LogGroups group, const LogArgument& format, std::span<const LogArgument> paramList) {
-  WriteFormatted(LogSeverity::Debug, group, format, paramList);
-}
-void Log::Warning(LogGroups group, const LogArgument& format, std::span<const LogArgument> paramList) {
-  WriteFormatted(LogSeverity::Warning, group, format, paramList);
-}
-void Log::Error(LogGroups group, const LogArgument& format, std::span<const LogArgument> paramList) {
-  WriteFormatted(LogSeverity::Error, group, format, paramList);
+void Log::WriteFormatted(LogSeverity severity, LogGroups group, const LogArgument& format,
+                         std::span<const LogArgument> paramList) {
+  Write(severity, group, {}, format, paramList, OnFormatError::ReportToEngine);
 }
 
 void Log::Assert(bool exprTrue, LogGroups group, const LogArgument& format,

@@ -7,10 +7,13 @@
 // KEELSON_LOGGING_ENABLED (KEELSON_LOG_ASSERT_DEV: or KEELSON_STAGING). The operations stay in Log in
 // every build so that scripts can call them; without the symbol they do nothing.
 //
-// Formatting goes through one shared buffer under one lock, so messages from several threads never
-// mix. The level and group tests come first and take no lock: a rejected message costs two loads.
+// The level and group tests are inline, on two constant-initialised atomics, and come before any
+// argument is built: a rejected message costs two loads and no call. Formatting goes through one
+// shared buffer under one lock, so messages from several threads never mix.
 #include <array>
+#include <atomic>
 #include <concepts>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
@@ -28,6 +31,34 @@ namespace Keelson {
 template <class T>
 concept LogArgumentValue =
     std::constructible_from<LogArgument, const T&> && !std::same_as<T, std::span<const LogArgument>>;
+
+namespace log_detail {
+
+#if defined(KEELSON_LOGGING_ENABLED)
+inline constexpr bool LoggingCompiledIn = true;
+#else
+inline constexpr bool LoggingCompiledIn = false;
+#endif
+#if defined(KEELSON_LOGGING_ENABLED) || defined(KEELSON_STAGING)
+inline constexpr bool DevAssertsCompiledIn = true;
+#else
+inline constexpr bool DevAssertsCompiledIn = false;
+#endif
+
+// The switched-on groups and the level. Until Log's set-up has run they let every message through to
+// it, so that the first message is tested against the settings the set-up reads.
+struct LogGate {
+  std::atomic<int32_t> enabledLogGroups{static_cast<int32_t>(AllLogGroups)};
+  std::atomic<int32_t> logLevel{static_cast<int32_t>(LogLevel::All)};
+};
+inline constinit LogGate gLogGate;
+
+inline bool Passes(LogSeverity severity, LogGroups group) {
+  return LogLevelPasses(Keelson::LogLevel{gLogGate.logLevel.load(std::memory_order_relaxed)}, severity) &&
+         IsGroupEnabled(group, LogGroups{gLogGate.enabledLogGroups.load(std::memory_order_relaxed)});
+}
+
+}  // namespace log_detail
 
 class Log {
  public:
@@ -50,42 +81,70 @@ class Log {
   static void EnableAllLogGroups();
 
   // The message is handed on as it stands, braces included.
-  static void Verbose(LogGroups group, std::string_view message);
-  static void Debug(LogGroups group, std::string_view message);
-  static void Warning(LogGroups group, std::string_view message);
-  static void Error(LogGroups group, std::string_view message);
+  static void Verbose(LogGroups group, std::string_view message) {
+    if (log_detail::LoggingCompiledIn && log_detail::Passes(LogSeverity::Verbose, group))
+      WriteText(LogSeverity::Verbose, group, message);
+  }
+  static void Debug(LogGroups group, std::string_view message) {
+    if (log_detail::LoggingCompiledIn && log_detail::Passes(LogSeverity::Debug, group))
+      WriteText(LogSeverity::Debug, group, message);
+  }
+  static void Warning(LogGroups group, std::string_view message) {
+    if (log_detail::LoggingCompiledIn && log_detail::Passes(LogSeverity::Warning, group))
+      WriteText(LogSeverity::Warning, group, message);
+  }
+  static void Error(LogGroups group, std::string_view message) {
+    if (log_detail::LoggingCompiledIn && log_detail::Passes(LogSeverity::Error, group))
+      WriteText(LogSeverity::Error, group, message);
+  }
 
   // With arguments, a text `format` is formatted (see log_format.h); otherwise `format`'s own text is
   // the message. A missing argument or a malformed format goes to the engine's error log instead, and
   // the message is lost.
-  static void Verbose(LogGroups group, const LogArgument& format, std::span<const LogArgument> paramList);
-  static void Debug(LogGroups group, const LogArgument& format, std::span<const LogArgument> paramList);
-  static void Warning(LogGroups group, const LogArgument& format, std::span<const LogArgument> paramList);
-  static void Error(LogGroups group, const LogArgument& format, std::span<const LogArgument> paramList);
+  static void Verbose(LogGroups group, const LogArgument& format, std::span<const LogArgument> paramList) {
+    if (log_detail::LoggingCompiledIn && log_detail::Passes(LogSeverity::Verbose, group))
+      WriteFormatted(LogSeverity::Verbose, group, format, paramList);
+  }
+  static void Debug(LogGroups group, const LogArgument& format, std::span<const LogArgument> paramList) {
+    if (log_detail::LoggingCompiledIn && log_detail::Passes(LogSeverity::Debug, group))
+      WriteFormatted(LogSeverity::Debug, group, format, paramList);
+  }
+  static void Warning(LogGroups group, const LogArgument& format, std::span<const LogArgument> paramList) {
+    if (log_detail::LoggingCompiledIn && log_detail::Passes(LogSeverity::Warning, group))
+      WriteFormatted(LogSeverity::Warning, group, format, paramList);
+  }
+  static void Error(LogGroups group, const LogArgument& format, std::span<const LogArgument> paramList) {
+    if (log_detail::LoggingCompiledIn && log_detail::Passes(LogSeverity::Error, group))
+      WriteFormatted(LogSeverity::Error, group, format, paramList);
+  }
 
-  template <LogArgumentValue... Args>
-  requires(sizeof...(Args) > 0) static void Verbose(LogGroups group, const LogArgument& format,
-                                                    const Args&... args) {
+  template <class Format, LogArgumentValue... Args>
+  requires(sizeof...(Args) > 0 && std::constructible_from<LogArgument, const Format&>) static void Verbose(
+      LogGroups group, const Format& format, const Args&... args) {
+    if (!log_detail::LoggingCompiledIn || !log_detail::Passes(LogSeverity::Verbose, group)) return;
     const std::array<LogArgument, sizeof...(Args)> list{LogArgument(args)...};
-    Verbose(group, format, std::span<const LogArgument>(list));
+    WriteFormatted(LogSeverity::Verbose, group, LogArgument(format), list);
   }
-  template <LogArgumentValue... Args>
-  requires(sizeof...(Args) > 0) static void Debug(LogGroups group, const LogArgument& format,
-                                                  const Args&... args) {
+  template <class Format, LogArgumentValue... Args>
+  requires(sizeof...(Args) > 0 && std::constructible_from<LogArgument, const Format&>) static void Debug(
+      LogGroups group, const Format& format, const Args&... args) {
+    if (!log_detail::LoggingCompiledIn || !log_detail::Passes(LogSeverity::Debug, group)) return;
     const std::array<LogArgument, sizeof...(Args)> list{LogArgument(args)...};
-    Debug(group, format, std::span<const LogArgument>(list));
+    WriteFormatted(LogSeverity::Debug, group, LogArgument(format), list);
   }
-  template <LogArgumentValue... Args>
-  requires(sizeof...(Args) > 0) static void Warning(LogGroups group, const LogArgument& format,
-                                                    const Args&... args) {
+  template <class Format, LogArgumentValue... Args>
+  requires(sizeof...(Args) > 0 && std::constructible_from<LogArgument, const Format&>) static void Warning(
+      LogGroups group, const Format& format, const Args&... args) {
+    if (!log_detail::LoggingCompiledIn || !log_detail::Passes(LogSeverity::Warning, group)) return;
     const std::array<LogArgument, sizeof...(Args)> list{LogArgument(args)...};
-    Warning(group, format, std::span<const LogArgument>(list));
+    WriteFormatted(LogSeverity::Warning, group, LogArgument(format), list);
   }
-  template <LogArgumentValue... Args>
-  requires(sizeof...(Args) > 0) static void Error(LogGroups group, const LogArgument& format,
-                                                  const Args&... args) {
+  template <class Format, LogArgumentValue... Args>
+  requires(sizeof...(Args) > 0 && std::constructible_from<LogArgument, const Format&>) static void Error(
+      LogGroups group, const Format& format, const Args&... args) {
+    if (!log_detail::LoggingCompiledIn || !log_detail::Passes(LogSeverity::Error, group)) return;
     const std::array<LogArgument, sizeof...(Args)> list{LogArgument(args)...};
-    Error(group, format, std::span<const LogArgument>(list));
+    WriteFormatted(LogSeverity::Error, group, LogArgument(format), list);
   }
 
   // When exprTrue is false: an Error of that group, "Assertion failed: " and the formatted message.
@@ -95,17 +154,25 @@ class Log {
                         std::span<const LogArgument> paramList);
   template <LogArgumentValue... Args>
   static void Assert(bool exprTrue, LogGroups group, const LogArgument& format, const Args&... args) {
+    if (exprTrue) return;
     const std::array<LogArgument, sizeof...(Args)> list{LogArgument(args)...};
     Assert(exprTrue, group, format, std::span<const LogArgument>(list));
   }
   template <LogArgumentValue... Args>
   static void AssertDev(bool exprTrue, LogGroups group, const LogArgument& format, const Args&... args) {
+    if (exprTrue) return;
     const std::array<LogArgument, sizeof...(Args)> list{LogArgument(args)...};
     AssertDev(exprTrue, group, format, std::span<const LogArgument>(list));
   }
 
   // Closes the installed provider but leaves it installed: later messages go to a closed provider.
   static void Shutdown();
+
+ private:
+  // A message that passed the inline tests: the set-up may not have run yet, so they are made again.
+  static void WriteText(LogSeverity severity, LogGroups group, std::string_view message);
+  static void WriteFormatted(LogSeverity severity, LogGroups group, const LogArgument& format,
+                             std::span<const LogArgument> paramList);
 };
 
 }  // namespace Keelson

@@ -1,75 +1,113 @@
 #include "logging/log_provider_file.h"
 
-#include <cerrno>
+#include <array>
 #include <chrono>
-#include <cstdio>
-#include <cstring>
-#include <stdexcept>
 
 #include "platform/engine/main_thread.h"
 #include "platform/engine/time.h"
 
 namespace Keelson {
 
+namespace {
+
 using keelson::engine::MainThread;
 using keelson::engine::Time;
 
-LogProviderFile::LogProviderFile(const std::filesystem::path& filePath) {
-  if (filePath.has_parent_path()) std::filesystem::create_directories(filePath.parent_path());
-  _fileWriter.open(filePath, std::ios::out | std::ios::trunc | std::ios::binary);
-  if (!_fileWriter.is_open()) {
-    throw std::runtime_error("cannot open log file \"" + filePath.string() + "\": " + std::strerror(errno));
+constexpr size_t TimeTextSize = 20;  // "yyyy-MM-ddTHH:mm:ss "
+
+char* TwoDigits(char* out, int value) {
+  *out++ = static_cast<char>('0' + value / 10 % 10);
+  *out++ = static_cast<char>('0' + value % 10);
+  return out;
+}
+
+void FormatTime(char* out, std::time_t utcTime) {
+  std::tm utc{};
+  gmtime_r(&utcTime, &utc);
+  const int year = utc.tm_year + 1900;
+  out = TwoDigits(out, year / 100);
+  out = TwoDigits(out, year % 100);
+  *out++ = '-';
+  out = TwoDigits(out, utc.tm_mon + 1);
+  *out++ = '-';
+  out = TwoDigits(out, utc.tm_mday);
+  *out++ = 'T';
+  out = TwoDigits(out, utc.tm_hour);
+  *out++ = ':';
+  out = TwoDigits(out, utc.tm_min);
+  *out++ = ':';
+  out = TwoDigits(out, utc.tm_sec);
+  *out = ' ';
+}
+
+// "FF " or "-- ".
+void FormatFrame(char* out, std::optional<int64_t> frame) {
+  if (frame) {
+    TwoDigits(out, static_cast<int>(*frame % 100));
+  } else {
+    out[0] = out[1] = '-';
   }
+  out[2] = ' ';
 }
 
-void LogProviderFile::Verbose(std::string_view log) { WriteLine("VERBOSE", log); }
-void LogProviderFile::Debug(std::string_view log) { WriteLine("DEBUG", log); }
-void LogProviderFile::Warning(std::string_view log) { WriteLine("WARN", log); }
-void LogProviderFile::Error(std::string_view log) { WriteLine("ERROR", log); }
+// The time text changes once a second: each thread keeps the last one it wrote.
+struct TimeText {
+  std::time_t second = -1;
+  std::array<char, TimeTextSize> text{};
+};
+thread_local TimeText tTimeText;
 
-void LogProviderFile::CloseLog() {
-  std::lock_guard lock(_lineMutex);
-  _fileWriter.close();
+std::string_view CurrentTimeText() {
+  const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+  if (now != tTimeText.second) {
+    FormatTime(tTimeText.text.data(), now);
+    tTimeText.second = now;
+  }
+  return {tTimeText.text.data(), tTimeText.text.size()};
 }
+
+const std::filesystem::path& WithParentFolders(const std::filesystem::path& filePath) {
+  if (filePath.has_parent_path()) std::filesystem::create_directories(filePath.parent_path());
+  return filePath;
+}
+
+}  // namespace
+
+LogProviderFile::LogProviderFile(const std::filesystem::path& filePath,
+                                 std::chrono::milliseconds flushInterval)
+    : _writer(WithParentFolders(filePath), flushInterval) {}
+
+void LogProviderFile::Verbose(std::string_view log) { WriteLine("VERBOSE", log, false); }
+void LogProviderFile::Debug(std::string_view log) { WriteLine("DEBUG", log, false); }
+void LogProviderFile::Warning(std::string_view log) { WriteLine("WARN", log, false); }
+void LogProviderFile::Error(std::string_view log) { WriteLine("ERROR", log, true); }
+
+void LogProviderFile::CloseLog() { _writer.Close(); }
 
 ILogProvider* LogProviderFile::GetProvider(const LogProviderType& type) {
   return type.Accepts(*this) ? this : nullptr;
 }
 
-void LogProviderFile::WriteLine(std::string_view levelPrefix, std::string_view log) noexcept {
+void LogProviderFile::Flush() { _writer.Flush(); }
+
+void LogProviderFile::WriteLine(std::string_view levelPrefix, std::string_view log, bool urgent) noexcept {
   try {
-    const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-    const auto frame = MainThread::IsCurrent() ? std::optional<int64_t>(Time::FrameCount()) : std::nullopt;
-    std::lock_guard lock(_lineMutex);
-    if (!_fileWriter.is_open()) return;
-    _line.clear();
-    AppendLogPrefix(_line, now, frame, levelPrefix);
-    _line += log;
-    _line += '\n';
-    _fileWriter.write(_line.data(), static_cast<std::streamsize>(_line.size()));
-    _fileWriter.flush();
-    // A failed line (disk full) is dropped; clearing the state lets the next one try again.
-    if (!_fileWriter.good()) _fileWriter.clear();
+    std::array<char, 3> frame;
+    FormatFrame(frame.data(),
+                MainThread::IsCurrent() ? std::optional<int64_t>(Time::FrameCount()) : std::nullopt);
+    _writer.Append({CurrentTimeText(), {frame.data(), frame.size()}, levelPrefix, " ", log, "\n"}, urgent);
   } catch (...) {
   }
 }
 
 void AppendLogPrefix(std::string& out, std::time_t utcTime, std::optional<int64_t> frame,
                      std::string_view levelPrefix) {
-  std::tm utc{};
-  gmtime_r(&utcTime, &utc);
-  char text[32];
-  const int length = std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d ", utc.tm_year + 1900,
-                                   utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec);
-  out.append(text, static_cast<size_t>(length));
-  if (frame) {
-    const auto twoDigits = static_cast<int>(*frame % 100);
-    out += static_cast<char>('0' + twoDigits / 10);
-    out += static_cast<char>('0' + twoDigits % 10);
-  } else {
-    out += "--";
-  }
-  out += ' ';
+  std::array<char, TimeTextSize> time;
+  FormatTime(time.data(), utcTime);
+  std::array<char, 3> frameText;
+  FormatFrame(frameText.data(), frame);
+  out.append(time.data(), time.size());
+  out.append(frameText.data(), frameText.size());
   out += levelPrefix;
   out += ' ';
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <regex>
@@ -11,6 +12,8 @@
 #include <vector>
 
 #include "support/engine_fixture.h"
+#include "support/frames_until.h"
+#include "support/program_run.h"
 #include "support/temp_dir.h"
 
 namespace Keelson {
@@ -27,6 +30,17 @@ std::vector<std::string> Lines(const std::filesystem::path& path) {
   for (std::string line; std::getline(file, line);) lines.push_back(line);
   return lines;
 }
+
+// The file as read through a handle of its own, once the writer thread has put `count` lines in it
+// (bounded by wall time, not by a guess at the flush interval).
+std::vector<std::string> LinesOnceWritten(const std::filesystem::path& path, size_t count) {
+  std::vector<std::string> lines;
+  keelson::testing::FramesUntil([] {}, [&] { return (lines = Lines(path)).size() >= count; });
+  return lines;
+}
+
+// Long enough that only something other than the writer's interval can have written a line.
+constexpr std::chrono::hours NeverByInterval{1};
 
 TEST(LogProviderFile, Prefix) {
   const std::time_t time = 1709622489;  // 2024-03-05T07:08:09Z
@@ -104,7 +118,7 @@ TEST_F(LogProviderFileTest, SecondThreadWritesDashesForTheFrame) {
   LogProviderFile provider(path);
   std::thread([&] { provider.Warning("from a worker"); }).join();
   provider.Warning("from the main thread");
-  const auto lines = Lines(path);
+  const auto lines = LinesOnceWritten(path, 2);
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0].substr(20), "-- WARN from a worker");
   EXPECT_EQ(lines[1].substr(20), "00 WARN from the main thread");
@@ -123,7 +137,7 @@ TEST_F(LogProviderFileTest, LinesFromSeveralThreadsNeverInterleave) {
     });
   }
   for (auto& w : writers) w.join();
-  const auto lines = Lines(path);
+  const auto lines = LinesOnceWritten(path, Threads * LinesPerThread);
   ASSERT_EQ(lines.size(), size_t{Threads * LinesPerThread});
   std::set<std::string> seen;
   for (const auto& l : lines) {
@@ -132,6 +146,95 @@ TEST_F(LogProviderFileTest, LinesFromSeveralThreadsNeverInterleave) {
     seen.insert(l.substr(29, 2));
   }
   EXPECT_EQ(seen, (std::set<std::string>{"t0", "t1", "t2", "t3"}));
+}
+
+// Flushed after every line, as seen from outside: a line is in the file within the flush interval
+// without anything else happening, and an error line (with everything before it) at once.
+TEST_F(LogProviderFileTest, LineIsInTheFileWithinTheFlushInterval) {
+  const auto path = _dir / "interval.log";
+  LogProviderFile provider(path);
+  provider.Warning("[0] on its way");
+  const auto lines = LinesOnceWritten(path, 1);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].substr(20), "00 WARN [0] on its way");
+}
+
+TEST_F(LogProviderFileTest, ErrorLineIsInTheFileAtOnceWithTheLinesBeforeIt) {
+  const auto path = _dir / "error.log";
+  LogProviderFile provider(path, NeverByInterval);
+  provider.Debug("[0] queued");
+  provider.Error("[0] urgent");
+  const auto lines = Lines(path);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].substr(20), "00 DEBUG [0] queued");
+  EXPECT_EQ(lines[1].substr(20), "00 ERROR [0] urgent");
+}
+
+// One thread's lines keep their order whichever way each reaches the file: queued, written at once
+// as an error, written by the caller when the queue is full, or longer than the whole queue.
+TEST_F(LogProviderFileTest, LinesKeepTheirOrderAcrossEveryWayOut) {
+  const auto path = _dir / "order.log";
+  LogProviderFile provider(path, NeverByInterval);
+  const std::string filler(1000, 'f'), huge(LogFileWriter::QueueCapacity + 10, 'h');
+  constexpr int Count = 1200;  // about 1.2 MB: the queue fills several times
+  for (int i = 0; i < Count; ++i) {
+    const std::string text = std::to_string(i) + ' ' + (i == 600 ? huge : filler);
+    if (i % 97 == 0) {
+      provider.Error(text);
+    } else {
+      provider.Verbose(text);
+    }
+  }
+  provider.Flush();
+  const auto lines = Lines(path);
+  ASSERT_EQ(lines.size(), size_t{Count});
+  for (int i = 0; i < Count; ++i) {
+    const std::string level = i % 97 == 0 ? "ERROR " : "VERBOSE ";
+    ASSERT_EQ(lines[i].substr(23, level.size() + std::to_string(i).size() + 1),
+              level + std::to_string(i) + ' ')
+        << "line " << i;
+    EXPECT_EQ(lines[i].size(),
+              23 + level.size() + std::to_string(i).size() + 1 + (i == 600 ? huge : filler).size());
+  }
+}
+
+// A queue past its bound is written without waiting for the interval; the rest at Close.
+TEST_F(LogProviderFileTest, FullQueueIsWrittenEarlyAndCloseWritesTheRest) {
+  const auto path = _dir / "bound.log";
+  LogProviderFile provider(path, NeverByInterval);
+  const std::string filler(500, 'q');
+  const size_t count = LogFileWriter::QueueCapacity / filler.size();  // four times the early bound
+  for (size_t i = 0; i < count; ++i) provider.Debug(filler);
+  EXPECT_GE(LinesOnceWritten(path, count / 4).size(), count / 4);
+  provider.CloseLog();
+  EXPECT_EQ(Lines(path).size(), count);
+}
+
+// The process ends right after logging, with lines that the writer would have waited an hour for.
+TEST(LogProviderFileEndOfProcess, QueuedLinesSurviveCrashesAndExits) {
+  const struct {
+    const char* how;
+    bool diesBySignal;
+  } cases[] = {
+      {"segv", true},  {"bus", true},   {"fpe", true},     {"ill", true},
+      {"abort", true}, {"exit", false}, {"return", false},
+  };
+  for (const auto& c : cases) {
+    keelson::testing::TempDir dir;
+    const auto path = dir / "crash.log";
+    const auto outcome =
+        keelson::testing::RunProgram("exec " + keelson::testing::Quoted(LOG_CRASH_PROBE) + " " +
+                                     keelson::testing::Quoted(path.string()) + " " + c.how);
+    if (c.diesBySignal) {
+      EXPECT_NE(outcome.exitCode, 0) << c.how << ": " << outcome.output;
+    } else {
+      EXPECT_EQ(outcome.exitCode, std::string(c.how) == "exit" ? 3 : 0) << c.how << ": " << outcome.output;
+    }
+    const auto lines = Lines(path);
+    ASSERT_EQ(lines.size(), 2u) << c.how << ": " << outcome.output;
+    EXPECT_EQ(lines[0].substr(23), "DEBUG [0] first line") << c.how;
+    EXPECT_EQ(lines[1].substr(23), std::string("WARN [0] last line before the ") + c.how) << c.how;
+  }
 }
 
 TEST_F(LogProviderFileTest, WritesAfterCloseAreDropped) {
