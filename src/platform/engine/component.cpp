@@ -37,17 +37,28 @@ void Component::RefreshActivation() {
   }
   activeAndEnabled_ = now;
   if (now) {
-    updateSlot_ = static_cast<int32_t>(state.updateList.size());
-    state.updateList.push_back(this);
+    JoinSystems();
     if (!started_) state.startQueue.push_back(GetHandle());
     Guard("OnEnable", [&] { OnEnable(); });
   } else {
-    state.updateList[updateSlot_] = nullptr;
-    ++state.updateHoles;
-    updateSlot_ = -1;
+    LeaveSystems();
     if (!owner_->ActiveInHierarchy()) state.routines.StopAll(*this);
     Guard("OnDisable", [&] { OnDisable(); });
   }
+}
+
+void Component::JoinSystems() {
+  for (System* system : SystemsFor(*this)) memberships_.push_back({system, system->Join(*this)});
+}
+
+void Component::LeaveSystems() {
+  for (const Membership& m : memberships_) m.system->Leave(m.slot);
+  memberships_.clear();
+}
+
+void detail::MoveMembership(Component& member, const System& system, size_t slot) {
+  for (Component::Membership& m : member.memberships_)
+    if (m.system == &system) m.slot = slot;
 }
 
 std::shared_ptr<RoutineHandle> Component::StartRoutine(std::shared_ptr<Routine> routine) {
@@ -78,9 +89,7 @@ void Component::EndLife() {
   auto& state = EngineState();
   if (activeAndEnabled_) {
     activeAndEnabled_ = false;
-    state.updateList[updateSlot_] = nullptr;
-    ++state.updateHoles;
-    updateSlot_ = -1;
+    LeaveSystems();
     Guard("OnDisable", [&] { OnDisable(); });
   }
   state.routines.StopAll(*this);

@@ -3,16 +3,21 @@
 //   OnCreate     once, when it is added (or its scene is built)
 //   OnEnable     when it becomes active and enabled; OnDisable when it stops being so
 //   OnStart      once, before its first OnFrame
-//   OnFrame      every frame while active and enabled; OnLateFrame after every OnFrame of the frame
+//   OnFrame      every frame while active and enabled (the frame phase); OnLateFrame in the late frame
+//                phase, after every OnFrame and routine of the frame
 //   OnDestroy    when it is destroyed (after OnDisable)
 //   OnApplicationQuit  when the application quits
-// A hook that throws is caught: the engine logs the failure as an exception and goes on.
+// A hook that throws is caught: the engine logs the failure as an exception and goes on. While active
+// and enabled a component is a member of every system that takes its kind (see system.h).
+#include <cstddef>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/engine/application.h"
 #include "platform/engine/engine_object.h"
 #include "platform/engine/handle.h"
+#include "platform/engine/system.h"
 
 namespace keelson::engine {
 
@@ -60,11 +65,16 @@ class Component : public EngineObject {
  private:
   friend class SceneObject;
   friend class Engine;
+  friend class FrameCallbacks;
+  friend class LateFrameCallbacks;
+  friend void detail::MoveMembership(Component&, const System&, size_t);
 
   // Calls a hook, logging a failure instead of letting it escape.
   template <class F>
   void Guard(const char* hook, F&& call);
   void RefreshActivation();
+  void JoinSystems();
+  void LeaveSystems();
   // Disable, routines stopped, OnDestroy: everything short of freeing it.
   void EndLife();
 
@@ -74,7 +84,11 @@ class Component : public EngineObject {
   bool started_ = false;
   bool created_ = false;
   bool destroyPending_ = false;
-  int32_t updateSlot_ = -1;  // index in the engine's update list while registered
+  struct Membership {
+    System* system;
+    size_t slot;
+  };
+  std::vector<Membership> memberships_;  // while active and enabled
 };
 
 }  // namespace keelson::engine

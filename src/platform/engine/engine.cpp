@@ -27,13 +27,14 @@ Engine::Engine() : state_(std::make_unique<State>()) {
   state_->persistent = state_->scenes.back().get();
   state_->scenes.push_back(std::unique_ptr<Scene>(new Scene("Main", false)));
   state_->active = state_->scenes.back().get();
+  AddBuiltinSystems(*this);
 }
 
 Engine::~Engine() {
   for (auto it = state_->scenes.rbegin(); it != state_->scenes.rend(); ++it)
     while (!(*it)->Roots().empty()) (*it)->Roots().back()->DestroyImmediate();
   state_->routines.Clear();
-  objects_.clear();
+  state_->objects.clear();
   // Nothing resumes a coroutine once the engine has ended: drop posted work, free what still waits.
   MainThread::ResetContext();
   DestroyWaitingCoroutines();
@@ -48,9 +49,74 @@ Engine& Engine::Current() {
 
 bool Engine::Exists() { return gCurrent != nullptr; }
 
+std::string_view PhaseName(Phase phase) {
+  switch (phase) {
+    case Phase::Input: return "Input";
+    case Phase::FixedStep: return "FixedStep";
+    case Phase::Frame: return "Frame";
+    case Phase::LateFrame: return "LateFrame";
+    case Phase::Render: return "Render";
+    case Phase::Present: return "Present";
+  }
+  return "Frame";
+}
+
+System& Engine::AddSystem(std::unique_ptr<System> system, Phase phase) {
+  if (!system) throw std::invalid_argument("AddSystem: the system is null");
+  State& s = *state_;
+  System& ref = *system;
+  s.phases[static_cast<size_t>(phase)].push_back(std::move(system));
+  s.systemsByType.clear();
+  for (auto& scene : s.scenes)
+    if (scene->loaded_) ref.OnSceneLoaded({*scene});
+  for (auto& [index, object] : s.objects)
+    for (auto& c : object->Components())
+      if (c->activeAndEnabled_ && ref.Accepts(*c)) c->memberships_.push_back({&ref, ref.Join(*c)});
+  return ref;
+}
+
+const std::vector<System*>& SystemsFor(const Component& component) {
+  auto& byType = EngineState().systemsByType;
+  const std::type_index type(typeid(component));
+  if (auto it = byType.find(type); it != byType.end()) return it->second;
+  std::vector<System*> systems;
+  for (auto& phase : EngineState().phases)
+    for (auto& system : phase)
+      if (system->Accepts(component)) systems.push_back(system.get());
+  return byType.emplace(type, std::move(systems)).first->second;
+}
+
+void NotifySceneLoaded(Scene& scene) {
+  for (auto& phase : EngineState().phases)
+    for (auto& system : phase) system->OnSceneLoaded({scene});
+}
+
+void NotifySceneUnloaded(Scene& scene) {
+  for (auto& phase : EngineState().phases)
+    for (auto& system : phase) system->OnSceneUnloaded({scene});
+}
+
+size_t Engine::ObjectCount() const { return state_->objects.size(); }
+
+void Engine::RunPhase(Phase phase) {
+  State& s = *state_;
+  const auto& systems = s.phases[static_cast<size_t>(phase)];
+  if (systems.empty()) return;
+  PhaseStep step{phase, s.frameCount, s.deltaTime, s.fixedDeltaTime};
+  int runs = 1;
+  if (phase == Phase::FixedStep) {
+    // Steps cover the game time owed; beyond the catch-up cap the rest is let go, not carried.
+    s.fixedTimeOwed += s.deltaTime;
+    runs = static_cast<int>(std::min<double>(s.fixedTimeOwed / s.fixedDeltaTime, s.maxFixedSteps));
+    s.fixedTimeOwed = runs == s.maxFixedSteps ? 0 : s.fixedTimeOwed - runs * double(s.fixedDeltaTime);
+    step.deltaTime = s.fixedDeltaTime;
+  }
+  for (int run = 0; run < runs; ++run)
+    for (size_t i = 0; i < systems.size(); ++i) systems[i]->Run(step);
+}
+
 void Engine::Step(double deltaSeconds) {
   State& s = *state_;
-  s.inFrame = true;
   s.unscaledDeltaTime = static_cast<float>(deltaSeconds);
   s.deltaTime = s.unscaledDeltaTime * s.timeScale;
   s.gameTime += s.deltaTime;
@@ -73,19 +139,7 @@ void Engine::Step(double deltaSeconds) {
     }
   }
 
-  const FrameStep step{s.frameCount, s.deltaTime};
-  const size_t updating = s.updateList.size();  // components enabled during the loop start next frame
-  for (size_t i = 0; i < updating; ++i) {
-    Component* c = s.updateList[i];
-    if (c && c->started_) c->Guard("OnFrame", [&] { c->OnFrame(step); });
-  }
-
-  s.routines.Resume(s.frameCount, s.gameTime);
-
-  for (size_t i = 0; i < s.updateList.size(); ++i) {
-    Component* c = s.updateList[i];
-    if (c && c->started_) c->Guard("OnLateFrame", [&] { c->OnLateFrame(step); });
-  }
+  for (size_t phase = 0; phase < kPhaseCount; ++phase) RunPhase(static_cast<Phase>(phase));
 
   // Deferred destructions; a destroy hook may ask for more.
   while (!s.pendingComponentDestroys.empty() || !s.pendingObjectDestroys.empty()) {
@@ -99,13 +153,9 @@ void Engine::Step(double deltaSeconds) {
       if (SceneObject* o = h.Get()) o->DestroyImmediate();
   }
 
-  if (s.updateHoles > 0) {
-    std::erase(s.updateList, nullptr);
-    for (size_t i = 0; i < s.updateList.size(); ++i) s.updateList[i]->updateSlot_ = static_cast<int32_t>(i);
-    s.updateHoles = 0;
-  }
+  for (auto& phase : s.phases)
+    for (auto& system : phase) system->Compact();
   ++s.frameCount;
-  s.inFrame = false;
 }
 
 int Engine::Run(const RunOptions& options) {
@@ -124,7 +174,7 @@ void Engine::Quit() {
   const QuitInfo info{Application::ExitCode()};
   Application::Quitting().Invoke(info);
   std::vector<Handle<Component>> components;
-  for (auto& [index, object] : objects_)
+  for (auto& [index, object] : state_->objects)
     for (auto& c : object->Components()) components.push_back(c->GetHandle());
   for (auto& h : components)
     if (Component* c = h.Get(); c && c->created_)
@@ -138,6 +188,16 @@ float Time::TimeScale() { return Engine::Exists() ? EngineState().timeScale : 1;
 void Time::SetTimeScale(float scale) {
   if (!(scale >= 0)) throw std::invalid_argument("the time scale must be 0 or more");
   EngineState().timeScale = scale;
+}
+float Time::FixedDeltaTime() { return Engine::Exists() ? EngineState().fixedDeltaTime : 0.02f; }
+void Time::SetFixedDeltaTime(float seconds) {
+  if (!(seconds > 0)) throw std::invalid_argument("the fixed time step must be more than 0 seconds");
+  EngineState().fixedDeltaTime = seconds;
+}
+int32_t Time::MaxFixedStepsPerFrame() { return Engine::Exists() ? EngineState().maxFixedSteps : 8; }
+void Time::SetMaxFixedStepsPerFrame(int32_t steps) {
+  if (steps < 1) throw std::invalid_argument("a frame needs room for at least 1 fixed step");
+  EngineState().maxFixedSteps = steps;
 }
 double Time::GameTime() { return Engine::Exists() ? EngineState().gameTime : 0; }
 double Time::RealtimeSinceStartup() {

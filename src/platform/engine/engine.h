@@ -1,20 +1,22 @@
 #pragma once
-// The engine: owns the scenes and their objects, the frame loop and the routine runner. One engine
-// exists at a time; the host creates it on the main thread and drives it. A frame:
+// The engine: owns the scenes and their objects, the frame loop, its systems and the routine runner.
+// One engine exists at a time; the host creates it on the main thread and drives it. A frame:
 //   1. time advances; 2. the main thread's synchronization context is drained;
-//   3. OnStart of components that have not started; 4. OnFrame of every active component;
-//   5. routines resume; 6. OnLateFrame; 7. deferred destructions; 8. the frame counter advances.
+//   3. OnStart of components that have not started;
+//   4. the phases in order, each running its systems (see system.h): input, fixed step, frame (OnFrame
+//      of every active component, then the routines), late frame (OnLateFrame), render, present;
+//   5. deferred destructions; 6. the frame counter advances.
 #include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/engine/component.h"
 #include "platform/engine/routine.h"
 #include "platform/engine/scene.h"
 #include "platform/engine/scene_object.h"
+#include "platform/engine/system.h"
 #include "platform/engine/time.h"
 
 namespace keelson::engine {
@@ -41,19 +43,24 @@ class Engine {
   // Application quit: the Quitting event, then every component's OnApplicationQuit. Once only.
   void Quit();
 
-  size_t ObjectCount() const { return objects_.size(); }
+  // Adds a system to `phase`, after the systems already there. Active components it accepts join at
+  // once, and it hears of every loaded scene. Systems live as long as the engine.
+  System& AddSystem(std::unique_ptr<System> system, Phase phase);
+  template <class T>
+  T& AddSystem(std::unique_ptr<T> system, Phase phase) {
+    T& ref = *system;
+    AddSystem(std::unique_ptr<System>(std::move(system)), phase);
+    return ref;
+  }
 
- private:
-  friend class SceneObject;
-  friend class Component;
-  friend class SceneManager;
-  friend class Time;
-  friend class RoutineRunner;
+  size_t ObjectCount() const;
 
   struct State;
+
+ private:
   friend State& EngineState();
+  void RunPhase(Phase phase);
   std::unique_ptr<State> state_;
-  std::unordered_map<uint32_t, std::unique_ptr<SceneObject>> objects_;
 };
 
 }  // namespace keelson::engine

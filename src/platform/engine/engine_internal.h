@@ -1,7 +1,9 @@
 #pragma once
 // The engine's private state, shared by its implementation files.
-#include <chrono>
+#include <array>
 #include <memory>
+#include <typeindex>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/engine/engine.h"
@@ -10,20 +12,25 @@
 namespace keelson::engine {
 
 struct Engine::State {
+  // Declared first, destroyed last: components leave their systems as the objects go.
+  std::array<std::vector<std::unique_ptr<System>>, kPhaseCount> phases;
+  std::unordered_map<std::type_index, std::vector<System*>> systemsByType;  // filled as types appear
+  std::unordered_map<uint32_t, std::unique_ptr<SceneObject>> objects;
+
   int64_t frameCount = 0;
   float deltaTime = 0;
   float unscaledDeltaTime = 0;
   float timeScale = 1;
   double gameTime = 0;
+  float fixedDeltaTime = 0.02f;
+  int32_t maxFixedSteps = 8;
+  double fixedTimeOwed = 0;  // game time not yet covered by fixed steps
   bool quitDone = false;
-  bool inFrame = false;
 
   std::vector<std::unique_ptr<Scene>> scenes;  // persistent scene first
   Scene* persistent = nullptr;
   Scene* active = nullptr;
 
-  std::vector<Component*> updateList;  // null where a component left; compacted after each frame
-  size_t updateHoles = 0;
   std::vector<Handle<Component>> startQueue;
   std::vector<Handle<SceneObject>> pendingObjectDestroys;
   std::vector<Handle<Component>> pendingComponentDestroys;
@@ -32,6 +39,14 @@ struct Engine::State {
 };
 
 inline Engine::State& EngineState() { return *Engine::Current().state_; }
+
+// The systems that components of this one's dynamic type join.
+const std::vector<System*>& SystemsFor(const Component& component);
+// The frame and late-frame callbacks and the routines, in their phases.
+void AddBuiltinSystems(Engine& engine);
+// Tells every system of every phase.
+void NotifySceneLoaded(Scene& scene);
+void NotifySceneUnloaded(Scene& scene);
 
 void LogHookFailure(const char* hook, const Component& component, const char* what);
 

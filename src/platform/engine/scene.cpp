@@ -19,6 +19,11 @@ Scene& SceneManager::Load(std::string name, SceneLoadMode mode, const Builder& b
   if (mode == SceneLoadMode::Single) {
     for (auto& scene : state.scenes)
       if (!scene->persistent_) DestroyRoots(*scene);
+    for (auto& scene : state.scenes)
+      if (!scene->persistent_) {
+        scene->loaded_ = false;
+        NotifySceneUnloaded(*scene);
+      }
     std::erase_if(state.scenes, [](const std::unique_ptr<Scene>& s) { return !s->persistent_; });
   }
   state.scenes.push_back(std::unique_ptr<Scene>(new Scene(std::move(name), false)));
@@ -27,6 +32,7 @@ Scene& SceneManager::Load(std::string name, SceneLoadMode mode, const Builder& b
   state.active = &scene;
   if (builder) builder(scene);
   if (mode == SceneLoadMode::Additive && previous && previous->loaded_) state.active = previous;
+  NotifySceneLoaded(scene);
   return scene;
 }
 
@@ -35,6 +41,7 @@ void SceneManager::Unload(Scene& scene) {
   if (scene.persistent_) throw std::invalid_argument("the persistent scene cannot be unloaded");
   DestroyRoots(scene);
   scene.loaded_ = false;
+  NotifySceneUnloaded(scene);
   const bool wasActive = state.active == &scene;
   std::erase_if(state.scenes, [&](const std::unique_ptr<Scene>& s) { return s.get() == &scene; });
   if (wasActive) {

@@ -13,12 +13,12 @@ SceneObject::SceneObject(std::string name, Scene& scene) : name_(std::move(name)
 SceneObject::~SceneObject() = default;
 
 SceneObject& SceneObject::Create(std::string name) {
-  auto& engine = Engine::Current();
-  Scene& scene = *engine.state_->active;
+  auto& state = EngineState();
+  Scene& scene = *state.active;
   std::unique_ptr<SceneObject> object(new SceneObject(std::move(name), scene));
   SceneObject& ref = *object;
   scene.roots_.push_back(&ref);
-  engine.objects_.emplace(ref.Id().index, std::move(object));
+  state.objects.emplace(ref.Id().index, std::move(object));
   return ref;
 }
 
@@ -134,7 +134,7 @@ void SceneObject::DestroyImmediate() {
   for (size_t i = components_.size(); i-- > 0;)
     if (i < components_.size()) components_[i]->EndLife();
   DetachFromParentOrScene();
-  Engine::Current().objects_.erase(Id().index);  // frees this object and its components
+  EngineState().objects.erase(Id().index);  // frees this object and its components
 }
 
 }  // namespace keelson::engine

@@ -13,6 +13,11 @@ class Time {
   static float UnscaledDeltaTime();
   static float TimeScale();
   static void SetTimeScale(float scale);
+  // The length of a fixed step (game seconds), and how many steps one frame may run to catch up.
+  static float FixedDeltaTime();
+  static void SetFixedDeltaTime(float seconds);
+  static int32_t MaxFixedStepsPerFrame();
+  static void SetMaxFixedStepsPerFrame(int32_t steps);
   // Game seconds since start at the beginning of this frame (scaled).
   static double GameTime();
   // Wall-clock seconds since the engine started; any thread.
