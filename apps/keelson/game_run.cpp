@@ -11,6 +11,7 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/frame_pacer.h"
 #include "platform/engine/engine_log.h"
+#include "script/js_loader.h"
 #include "script/js_manager.h"
 
 namespace keelson::host {
@@ -46,7 +47,7 @@ engine::Task<> StartTheGame(bool update) {
   JsManager* manager = JsManager::Instance();
   manager->Startup();
   co_await manager->StartGame();
-  if (!manager->jscache.contains("bundle.js"))
+  if (!manager->jscache.contains(JsLoader().ModuleId("bundle.js")))
     throw std::runtime_error("the content has no entry module: no script 'bundle' of the label \"JS\"");
 }
 

@@ -78,11 +78,17 @@ TEST_F(Host, ContentThatLeavesNothingToRunExitsOneBeforeTheGameStarts) {
     const char* error;  // reported once
   } cases[] = {
       {"a broken manifest",
-       {{"bundle.js", "native.Engine.Debug.Log('the game ran');"}, {"content.json", "{\"rules\": [1,\n  2,, ]}"}},
+       {{"bundle.js", "native.Engine.Debug.Log('the game ran');"},
+        {"content.json", "{\"rules\": [1,\n  2,, ]}"}},
        "content.json"},
-      {"two scripts of one name",
-       {{"a/bundle.js", "1"}, {"b/bundle.js", "2"}},
+      {"two scripts of one name in one folder",
+       {{"bundle.js", "native.Engine.Debug.Log('the game ran');"},
+        {"bundle.txt", "2"},
+        {"content.json", R"({"rules": [{"glob": "*.txt", "labels": ["JS"], "type": "text"}]})"}},
        "PreloadJS: the script cache already holds the key bundle.js"},
+      {"an entry module in two folders",
+       {{"a/bundle.js", "native.Engine.Debug.Log('the game ran');"}, {"b/bundle.js", "2"}},
+       "no script 'bundle'"},
       {"no entry module", {{"other.js", "native.Engine.Debug.Log('the game ran');"}}, "no script 'bundle'"},
   };
   for (const auto& c : cases) {
@@ -97,6 +103,49 @@ TEST_F(Host, ContentThatLeavesNothingToRunExitsOneBeforeTheGameStarts) {
     EXPECT_NE(outcome.output.find("Keelson: the game could not start"), std::string::npos) << outcome.output;
     EXPECT_EQ(outcome.output.find("the game ran"), std::string::npos) << c.what << "\n" << outcome.output;
   }
+}
+
+// A game in folders: top-level, relative and bare names, a cycle across folders, one bare name in
+// two folders. The same source runs loose and built into bundles.
+TEST_F(Host, ModulesInFoldersResolveLooseAndBuilt) {
+  const std::pair<const char*, const char*> files[] = {
+      {"bundle.js",
+       "const launch = require('ui/launch');\n"
+       "const parts = [launch.title, launch.button, require('net/client').describe(),\n"
+       "               require('ui/util').kind, require('net/util').kind, require('theme').colour];\n"
+       "native.Engine.Debug.Log('[folders] ' + parts.join(' | '));\n"
+       "native.Engine.Application.Quit(0);\n"},
+      {"ui/launch.js", "exports.title = 'Launch';\nexports.button = require('./widgets/button').label;\n"},
+      {"ui/widgets/button.js", "exports.label = 'button of ' + require('../util').kind;\n"},
+      {"ui/util.js", "exports.kind = 'ui util';\n"},
+      {"ui/theme/theme.js", "exports.colour = 'teal';\n"},
+      {"net/util.js", "exports.kind = 'net util';\n"},
+      {"net/client.js",
+       "exports.name = 'client';\nconst session = require('../game/session');\n"
+       "exports.describe = () => exports.name + ' of ' + session.name + ' seeing ' + session.clientSaw;\n"},
+      {"game/session.js",
+       "const client = require('net/client');\nexports.name = 'session';\n"
+       "exports.clientSaw = String(client.name) + '/' + String(client.describe);\n"},
+  };
+  for (const auto& [name, text] : files) WriteTestFile(temp_ / "src" / name, text);
+  const std::string expected =
+      "[folders] Launch | button of ui util | client of session seeing client/undefined | ui util | net util "
+      "| teal";
+
+  const Outcome loose = Keelson("run --fps 0 --content " + Quoted((temp_ / "src").string()));
+  EXPECT_EQ(loose.exitCode, 0) << loose.output;
+  EXPECT_NE(loose.output.find(expected), std::string::npos) << loose.output;
+
+  const std::string tool = Quoted(KEELSON_CONTENT_TOOL);
+  ASSERT_EQ(RunProgram(tool + " keygen " + Quoted((temp_ / "key").string())).exitCode, 0);
+  const Outcome build =
+      RunProgram(tool + " build " + Quoted((temp_ / "src").string()) + " " +
+                 Quoted((temp_ / "built").string()) + " --key " + Quoted((temp_ / "key").string()));
+  ASSERT_EQ(build.exitCode, 0) << build.output;
+  const Outcome built = Keelson("run --fps 0 --content " + Quoted((temp_ / "built").string()));
+  EXPECT_EQ(built.exitCode, 0) << built.output;
+  EXPECT_NE(built.output.find(expected), std::string::npos) << built.output;
+  EXPECT_EQ(built.output.find("JsLoader"), std::string::npos) << built.output;
 }
 
 TEST_F(Host, ScriptTestsReportEachTestAndFailWhenOneFails) {

@@ -148,8 +148,10 @@ TEST_F(JsManagerTest, AModuleMissingFromTheCacheIsAnEmptyModuleAndAWarning) {
 }
 
 TEST_F(JsManagerTest, DuplicateScriptNamesFailTheStartWithoutAnEnvironment) {
-  Write("a/bundle.js", "1");
-  Write("b/bundle.js", "2");
+  // Two assets named "bundle" in one folder: bundle.txt is a script too by the manifest.
+  Write("content.json", R"({"rules": [{"glob": "*.txt", "labels": ["JS"], "type": "text"}]})");
+  Write("bundle.js", "1");
+  Write("bundle.txt", "2");
   StartContent();
   const engine::Task<> start = StartGame();
   EXPECT_TRUE(start.IsFaulted());

@@ -26,7 +26,8 @@ ReadResult ReadAsset(const ResolvedAsset& resolved, BundleShelf& shelf) {
   std::vector<uint8_t> bytes = ReadBytes(resolved, shelf);
   switch (resolved.requestedType) {
     case AssetType::Text:
-      return {std::make_shared<TextAsset>(entry.name, std::string(bytes.begin(), bytes.end())), nullptr};
+      return {std::make_shared<TextAsset>(entry.name, std::string(bytes.begin(), bytes.end()), entry.path),
+              nullptr};
     case AssetType::Bytes:
       return {std::make_shared<BytesAsset>(entry.name, std::move(bytes)), nullptr};
     case AssetType::Texture:

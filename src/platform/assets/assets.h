@@ -28,18 +28,22 @@ class Asset {
   AssetType type_;
 };
 
-// Text with its bytes: the bytes are the file's, the text is those bytes read as UTF-8.
+// Text with its bytes: the bytes are the file's, the text is those bytes read as UTF-8. The path is
+// the file's, relative to the content root ('/'-separated); empty when not known.
 class TextAsset final : public Asset {
  public:
   static constexpr AssetType kType = AssetType::Text;
-  TextAsset(std::string name, std::string data) : Asset(std::move(name), kType), data_(std::move(data)) {}
+  TextAsset(std::string name, std::string data, std::string path = {})
+      : Asset(std::move(name), kType), data_(std::move(data)), path_(std::move(path)) {}
   const std::string& Text() const { return data_; }
+  const std::string& Path() const { return path_; }
   std::span<const uint8_t> Bytes() const {
     return {reinterpret_cast<const uint8_t*>(data_.data()), data_.size()};
   }
 
  private:
   std::string data_;
+  std::string path_;
 };
 
 // The file's bytes, untouched.

@@ -14,6 +14,9 @@ class Loader {
  public:
   virtual ~Loader() = default;
   virtual bool FileExists(const std::string& path) = 0;
+  // The path the module `path` names is known by, when it has more than one (a bare name that stands
+  // for a module in a folder). Modules are kept, and their relative names resolved, by this path.
+  virtual std::string ModuleId(const std::string& path) { return path; }
   // The module's source text. `debugPath` may name the file for stack traces; empty means `path`.
   virtual std::string ReadFile(const std::string& path, std::string& debugPath) = 0;
 };

@@ -88,7 +88,7 @@ bool EnvironmentState::Require(JSContext* cx, const std::string& fromPath, const
     out.setObject(*nativeRoot_);
     return true;
   }
-  const std::string path = ResolveModulePath(fromPath, name);
+  const std::string path = options_.loader->ModuleId(ResolveModulePath(fromPath, name));
   JS::RootedObject module(cx);
   if (auto it = modules_.find(path); it != modules_.end()) {
     module = it->second;

@@ -20,6 +20,7 @@ class MemoryLoader final : public Loader {
  public:
   std::map<std::string, std::string> files;
   std::map<std::string, std::string> debugPaths;
+  std::map<std::string, std::string> ids;  // path -> the path its module is known by
   std::vector<std::string> existsAsked;
   std::vector<std::string> reads;
   bool answerExists = false;  // FileExists says yes for every path (as the host's loader does)
@@ -27,6 +28,10 @@ class MemoryLoader final : public Loader {
   bool FileExists(const std::string& path) override {
     existsAsked.push_back(path);
     return answerExists || files.count(path) > 0;
+  }
+  std::string ModuleId(const std::string& path) override {
+    auto it = ids.find(path);
+    return it == ids.end() ? path : it->second;
   }
   std::string ReadFile(const std::string& path, std::string& debugPath) override {
     reads.push_back(path);

@@ -42,6 +42,36 @@ TEST_F(JsModules, NamesResolveAgainstTheRequiringModule) {
   }
 }
 
+TEST_F(JsModules, AModuleKnownByTwoPathsIsOneModuleOfItsOwnFolder) {
+  loader->files["ui/button.js"] =
+      "globalThis.buttonRuns = (globalThis.buttonRuns || 0) + 1;"
+      "module.exports = { theme: require('./theme'), file: __filename, parent: require('../net/client') };";
+  loader->files["ui/theme.js"] = "module.exports = 'ui theme';";
+  loader->files["net/client.js"] = "module.exports = 'client in ' + __dirname;";
+  loader->ids["button.js"] = "ui/button.js";
+  Start();
+  EXPECT_EQ(Eval("const b = require('button'); [b.theme, b.file, b.parent].join()"),
+            "ui theme,ui/button.js,client in net");
+  EXPECT_EQ(Eval("require('ui/button') === require('button') && require('./ui/../ui/button') === b"), "true");
+  EXPECT_EQ(Eval("buttonRuns"), "1");
+  EXPECT_EQ(loader->reads, (std::vector<std::string>{"ui/button.js", "ui/theme.js", "net/client.js"}));
+}
+
+TEST_F(JsModules, ACycleAcrossFoldersSeesTheExportsAsTheyStand) {
+  loader->files["game/world.js"] = R"(
+    exports.name = 'world';
+    const hud = require('../ui/hud');
+    exports.hudSaw = hud.worldName;
+  )";
+  loader->files["ui/hud.js"] = R"(
+    const world = require('game/world');
+    exports.worldName = world.name + '/' + String(world.hudSaw);
+  )";
+  Start();
+  EXPECT_EQ(Eval("require('game/world').hudSaw"), "world/undefined");
+  EXPECT_EQ(Eval("require('ui/hud') === require('./game/../ui/hud')"), "true");
+}
+
 TEST_F(JsModules, ANameLeadingOutsideTheRootIsNotFound) {
   loader->files["a.js"] = "require('../x');";
   Start();
