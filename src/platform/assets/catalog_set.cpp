@@ -68,8 +68,8 @@ OpenedContent OpenContent(const fs::path& contentPath, const ContentCache& cache
   std::set<std::string> needed;
   for (const auto& bundle : slot.catalog.bundles) needed.insert(bundle.sha256);
   if (size_t removed = cache.RemoveStalePartials(needed))
-    opened.warnings.push_back("removed " + std::to_string(removed) +
-                              " unfinished downloads that the catalog in use does not need");
+    opened.warnings.push_back("removed " + std::to_string(removed) + " unfinished download" +
+                              (removed == 1 ? "" : "s") + " that the catalog in use does not need");
   opened.slots.push_back(std::move(slot));
   return opened;
 }

@@ -69,5 +69,60 @@ TEST(Catalog, MalformedCatalogsAreRefusedWithTheFieldNamed) {
     EXPECT_THROW(Catalog::Parse(text, "x"), ContentError) << text;
 }
 
+// A sample with `bundles` bundles of `size` bytes each, besides its own.
+Catalog WithBundles(size_t bundles, uint64_t size) {
+  Catalog c = Sample();
+  for (size_t i = 0; i < bundles; ++i) c.bundles.push_back({"b" + std::to_string(i) + ".zip", size, kSha});
+  return c;
+}
+
+TEST(Catalog, HostileCatalogsAreRefusedWithOneClearError) {
+  struct Case {
+    const char* what;
+    std::function<std::string()> json;
+    size_t maxEntries;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"a size near 2^63", [] { return WithBundles(1, (uint64_t{1} << 63) - 5).ToJson(); }, 100'000,
+       "c: bundle 'b0.zip' has the impossible size 9223372036854775803"},
+      {"sizes whose sum overflows", [] { return WithBundles(1100, Catalog::kMaxBundleSize).ToJson(); },
+       100'000, "c: the bundles' sizes add up to more than 1125899906842624 bytes"},
+      {"more bundles than allowed", [] { return WithBundles(100'000, 1).ToJson(); }, 100'000,
+       "c: lists 100001 bundles, more than the 100000 allowed"},
+      {"more assets than the setting allows",
+       [] {
+         Catalog c = Sample();
+         c.assets.resize(11, c.assets[0]);
+         return c.ToJson();
+       },
+       10, "c: lists 11 assets, more than the 10 allowed"},
+      {"nested deep", [] { return std::string(100'000, '[') + std::string(100'000, ']'); }, 100'000,
+       "c: is nested deeper than 16 levels"},
+      {"a NUL in the id",
+       [] {
+         Catalog c = Sample();
+         c.id = std::string("ma\0in", 5);
+         return c.ToJson();
+       },
+       100'000, "c: catalog id 'ma\\x00in' is not a safe name"},
+  };
+  for (const auto& c : cases) {
+    try {
+      Catalog::Parse(c.json(), "c", c.maxEntries);
+      ADD_FAILURE() << c.what << " was accepted";
+    } catch (const ContentError& e) {
+      EXPECT_EQ(std::string(e.what()), c.error) << c.what;
+    }
+  }
+}
+
+TEST(Catalog, TheLargestAllowedCatalogIsIndexedByBundleName) {
+  Catalog parsed = Catalog::Parse(WithBundles(99'999, 1).ToJson(), "c");
+  ASSERT_NE(parsed.FindBundle("b99998.zip"), nullptr);
+  EXPECT_EQ(parsed.FindBundle("b99998.zip")->name, "b99998.zip");
+  EXPECT_EQ(parsed.FindBundle("missing.zip"), nullptr);
+}
+
 }  // namespace
 }  // namespace keelson::assets

@@ -7,6 +7,7 @@
 #include "fixtures/content_fixture.h"
 #include "fixtures/http_test_server.h"
 #include "platform/assets/content_builder.h"
+#include "platform/assets/sha256.h"
 
 namespace keelson::assets {
 namespace {
@@ -37,6 +38,16 @@ class ContentUpdateTest : public testing::ContentTest {
     for (char& c : noise) c = static_cast<char>(random());
     Write("src/music/theme.bin", noise);
     BuildContent(temp_ / "src", temp_ / "served", key_);
+  }
+
+  // The served catalog again, re-signed with its build time moved by `seconds`.
+  void RepublishBuiltAt(int64_t seconds) {
+    SignedCatalog served = SignedCatalog::ReadFolder(temp_ / "served");
+    served.catalog.builtAt += seconds;
+    std::string json = served.catalog.ToJson();
+    Write("served/catalog.json", json);
+    Write("served/catalog.sig", key_.SignHex(json) + "\n");
+    Write("served/catalog.hash", Sha256Hex(json) + "\n");
   }
 
   std::string ScriptText() {
@@ -229,6 +240,46 @@ TEST_F(ContentUpdateTest, RefusesWhatCannotBeVerifiedOrReached) {
             0u)
       << check.Error();
   EXPECT_TRUE(check.Result().empty());
+}
+
+TEST_F(ContentUpdateTest, AnOlderCatalogIsRefusedUnlessGoingBackIsAllowed) {
+  PublishVersion2();
+  RepublishBuiltAt(-3600);
+  int64_t inUse = SignedCatalog::ReadFolder(temp_ / "app").catalog.builtAt;
+  EXPECT_EQ(Check(), std::vector<std::string>{"main"});
+  log_.Clear();
+  std::string error;
+  EXPECT_TRUE(Update({"main"}, &error).empty());
+  std::string expected = "the content server's catalog main was built ";
+  EXPECT_EQ(error.rfind(expected, 0), 0u) << error;
+  EXPECT_NE(error.find("(" + std::to_string(inUse - 3600) + "), before the one in use, built "),
+            std::string::npos)
+      << error;
+  EXPECT_NE(error.find("(" + std::to_string(inUse) + "): it is refused"), std::string::npos) << error;
+  EXPECT_EQ(log_.Texts(engine::LogType::Warning), std::vector<std::string>{error});
+  EXPECT_EQ(ScriptText(), "version 1");
+
+  ContentSettings settings;
+  settings.contentPath = temp_ / "app";
+  settings.serverUrl = server_->BaseUrl();
+  settings.trustedPublicKeyPem = key_.PublicPem();
+  settings.allowCatalogDowngrade = true;
+  StartContent(settings);
+  EXPECT_EQ(Download(Update({"main"})[0].Keys), "");
+  EXPECT_EQ(ScriptText(), "version 2");
+}
+
+TEST_F(ContentUpdateTest, UnfinishedDownloadsThatNoCatalogNeedsAreRemovedAtStart) {
+  std::string needed = SignedCatalog::ReadFolder(temp_ / "app").catalog.bundles[0].sha256;
+  Write("cache/downloads/" + needed + ".part", "half");
+  Write("cache/downloads/" + std::string(64, 'e') + ".part", "left by an older catalog");
+  Restart();
+  log_.Clear();
+  Await(Content().InitializeAsync());
+  EXPECT_TRUE(fs::exists(temp_ / "cache/downloads" / (needed + ".part")));
+  EXPECT_FALSE(fs::exists(temp_ / "cache/downloads" / (std::string(64, 'e') + ".part")));
+  EXPECT_EQ(log_.Texts(engine::LogType::Warning),
+            std::vector<std::string>{"removed 1 unfinished download that the catalog in use does not need"});
 }
 
 TEST_F(ContentUpdateTest, ACachedCatalogThatNoLongerVerifiesIsIgnored) {

@@ -139,6 +139,32 @@ TEST_F(RemoteContentTest, TamperedBundleIsDiscardedAndNeverEntersTheCache) {
   EXPECT_FALSE(cache.HasBundle(bundle));
 }
 
+TEST_F(RemoteContentTest, ASlowServerMeetsTheDeadlineAndTheLeastRate) {
+  HttpSettings impatient;
+  impatient.requestDeadlineSeconds = 1;
+  impatient.minDownloadBytesPerSecond = 1 << 20;
+  impatient.downloadGraceSeconds = 1;
+  RemoteContent slow(server->BaseUrl(), impatient);
+  server->Trickle("/catalog.json", std::chrono::milliseconds(20));
+  server->Trickle("/bundles/data.zip", std::chrono::milliseconds(20));
+  try {
+    slow.FetchCatalog(trusted);
+    FAIL() << "a trickled catalog arrived";
+  } catch (const ContentError& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "GET " + server->BaseUrl() + "/catalog.json: no whole answer within 1 s");
+  }
+  try {
+    slow.DownloadBundles({DataBundle()}, cache, {});
+    FAIL() << "a trickled bundle arrived";
+  } catch (const ContentError& e) {
+    EXPECT_NE(std::string(e.what()).find("below the least average rate of 1048576 bytes a second"),
+              std::string::npos)
+        << e.what();
+  }
+  EXPECT_FALSE(cache.HasBundle(DataBundle()));
+}
+
 TEST_F(RemoteContentTest, StopEndsTheTransfer) {
   auto stop = std::make_shared<std::atomic<bool>>(true);
   RemoteContent stopped(server->BaseUrl(), HttpSettings{}, stop);
