@@ -8,11 +8,17 @@
 namespace keelson::assets {
 namespace {
 
+// Text is read straight into the string it is kept in, not copied there from bytes.
+std::string ReadText(const ResolvedAsset& resolved, BundleShelf& shelf) {
+  if (!resolved.source.looseRoot.empty())
+    // Resolved again at read time: the folder may have changed since it was scanned.
+    return ReadWholeFile(ResolveInside(resolved.source.looseRoot, resolved.entry.path, "asset path"));
+  return shelf.Open(resolved.source.bundleFile, resolved.source.bundle)->ReadText(resolved.entry.path);
+}
+
 std::vector<uint8_t> ReadBytes(const ResolvedAsset& resolved, BundleShelf& shelf) {
   if (!resolved.source.looseRoot.empty()) {
-    // Resolved again at read time: the folder may have changed since it was scanned.
-    auto file = ResolveInside(resolved.source.looseRoot, resolved.entry.path, "asset path");
-    std::string text = ReadWholeFile(file);
+    std::string text = ReadText(resolved, shelf);
     return std::vector<uint8_t>(text.begin(), text.end());
   }
   return shelf.Open(resolved.source.bundleFile, resolved.source.bundle)->Read(resolved.entry.path);
@@ -23,11 +29,15 @@ std::vector<uint8_t> ReadBytes(const ResolvedAsset& resolved, BundleShelf& shelf
 ReadResult ReadAsset(const ResolvedAsset& resolved, BundleShelf& shelf) {
   const AssetEntry& entry = resolved.entry;
   std::string origin = "asset '" + entry.address + "' (" + entry.path + ")";
+  if (resolved.requestedType == AssetType::Text)
+    return {std::make_shared<TextAsset>(entry.name, ReadText(resolved, shelf), entry.path), nullptr};
+  if (resolved.requestedType == AssetType::ObjectTemplate || resolved.requestedType == AssetType::Scene) {
+    auto description = std::make_shared<const SceneDescription>(SceneDescription::Parse(
+        ReadText(resolved, shelf), origin, resolved.requestedType == AssetType::ObjectTemplate));
+    return {nullptr, std::move(description)};
+  }
   std::vector<uint8_t> bytes = ReadBytes(resolved, shelf);
   switch (resolved.requestedType) {
-    case AssetType::Text:
-      return {std::make_shared<TextAsset>(entry.name, std::string(bytes.begin(), bytes.end()), entry.path),
-              nullptr};
     case AssetType::Bytes:
       return {std::make_shared<BytesAsset>(entry.name, std::move(bytes)), nullptr};
     case AssetType::Texture:
@@ -39,13 +49,8 @@ ReadResult ReadAsset(const ResolvedAsset& resolved, BundleShelf& shelf) {
     }
     case AssetType::AudioClip:
       return {DecodeWav(entry.name, bytes, origin), nullptr};
-    case AssetType::ObjectTemplate:
-    case AssetType::Scene: {
-      std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-      auto description = std::make_shared<const SceneDescription>(
-          SceneDescription::Parse(text, origin, resolved.requestedType == AssetType::ObjectTemplate));
-      return {nullptr, std::move(description)};
-    }
+    default:
+      break;
   }
   throw ContentError(origin + " has an unknown type");
 }

@@ -153,7 +153,7 @@ Bytes BundleReader::ReadEntry(std::string_view entryName) {
   // The declared size passed the limits when the archive was opened; the data is held to it. One byte
   // more is asked for than declared, so that data that goes on is seen.
   Bytes bytes;
-  bytes.reserve(stat.size);
+  bytes.reserve(stat.size + 1);
   std::string message;
   while (true) {
     size_t at = bytes.size();
