@@ -10,17 +10,19 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "util/base64_in_place.h"
 #include "util/text_encoding.h"
 
-// Encryption streams through one stack chunk: cipher a chunk, Base64 it straight into the result. The
-// chunk is a multiple of both the block size and Base64's 3-byte group, so chunks join seamlessly, and
-// no step sees more than an int's worth of bytes (the EVP interface counts in int).
+// Encryption is one pass over the text, a chunk at a time: the cipher writes the chunk's ciphertext
+// into the result string itself, where it is turned into Base64 in place while it is still in the
+// cache. The chunk is a multiple of both the block size and Base64's 3-byte group, so chunks join
+// seamlessly, and no step sees more than an int's worth of bytes (the EVP interface counts in int).
 
 namespace {
 
 constexpr size_t BlockSize = 16;
-constexpr size_t ChunkBytes = 3 * BlockSize * 1024;  // 48 KiB
-constexpr size_t Base64ChunkChars = 64 * 1024;       // a multiple of Base64's 4-character group
+constexpr size_t ChunkBytes = 3 * BlockSize * 256;  // 12 KiB: the chunk and its text stay in L1
+constexpr size_t Base64ChunkChars = 64 * 1024;      // decoding: a multiple of Base64's 4-character group
 
 struct CipherSecrets {
   std::string key;
@@ -133,21 +135,24 @@ std::string AesEnc::AesEncrypt(const std::optional<std::string>& value, const st
 
   // Zero padding: the final partial block is filled with zeros; a whole last block gets nothing added.
   const size_t cipherBytes = (text.size() + BlockSize - 1) / BlockSize * BlockSize;
-  std::string base64(4 * ((cipherBytes + 2) / 3), '\0');
+  std::string base64;
+  base64.reserve(Keelson::Base64Length(cipherBytes));
   CbcCipher cipher(true, secrets);
-  std::array<unsigned char, ChunkBytes> chunk;
   for (size_t done = 0; done < cipherBytes; done += ChunkBytes) {
     const size_t length = std::min(ChunkBytes, cipherBytes - done);
     const size_t whole = std::min(length, (text.size() - done) / BlockSize * BlockSize);
-    cipher.Update(text.data() + done, whole, chunk.data());
+    // Grown by one chunk's text at a time, so that what the resize fills is still in the cache when
+    // the cipher and the Base64 overwrite it.
+    const size_t at = base64.size();
+    base64.resize(at + Keelson::Base64Length(length));
+    char* out = base64.data() + at;
+    cipher.Update(text.data() + done, whole, out);
     if (whole < length) {
       std::array<char, BlockSize> last{};
       std::memcpy(last.data(), text.data() + done + whole, text.size() - done - whole);
-      cipher.Update(last.data(), BlockSize, chunk.data() + whole);
+      cipher.Update(last.data(), BlockSize, out + whole);
     }
-    // Writes its terminating NUL onto the next chunk's place, or onto the string's own terminator.
-    EVP_EncodeBlock(reinterpret_cast<unsigned char*>(base64.data() + done / 3 * 4), chunk.data(),
-                    static_cast<int>(length));
+    Keelson::ExpandToBase64InPlace(out, length);
   }
   return base64;
 }

@@ -83,6 +83,62 @@ TEST(AesEnc, LongTextMatchesReference) {
   EXPECT_EQ(AesEnc::AesDecrypt(base64, key, iv), ZeroPadded(text));
 }
 
+// Outputs of the earlier two-step implementation (cipher a chunk, then Base64 it from a copy), kept
+// to show the one-pass cipher gives the same text: lengths 0, 1, 15, 16, 17, around the Base64
+// vector width, the working chunk and the earlier chunk, 1 MiB, and non-ASCII text.
+std::string Letters(size_t length) {
+  std::string text(length, '\0');
+  for (size_t i = 0; i < length; ++i) text[i] = static_cast<char>('a' + i % 26);
+  return text;
+}
+
+std::string Sailing(size_t atLeastBytes) {
+  std::string text;
+  while (text.size() < atLeastBytes) text += "航海 ⛵ é";
+  return text;
+}
+
+TEST(AesEnc, EncryptGivesWhatTheEarlierImplementationGave) {
+  const std::string key16 = "0123456789abcdef", iv = "fedcba9876543210";
+  const std::string key32 = "0123456789abcdefghijklmnopqrstuv";
+  const struct {
+    std::string value;
+    std::string key;
+    std::string iv;
+    size_t base64Size;
+    const char* sha256;  // of the Base64 text
+  } cases[] = {
+      {Letters(0), key16, iv, 0, "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+      {Letters(1), key16, iv, 24, "fd7c747fd06d41f73a387dc5b1e89ec99325cbfb6354469e477edbec7add1ef3"},
+      {Letters(15), key16, iv, 24, "98c06de5dfe4b3c221576c2ef4fcece377d42f51885c883a226bfedc446d866c"},
+      {Letters(16), key16, iv, 24, "4338bf67c0dcc7221b5f801089f3032f9ea3c5fac5436c1d5ee2a0cd9f56dbf9"},
+      {Letters(17), key16, iv, 44, "c42e4b2545875d5730b31f2eb043e62dc311b82afb7b995f19a1d3734eb9db83"},
+      {Letters(47), key16, iv, 64, "34561cd2da2deab2bf18e66957aa7865bd6031fd59ca9b7d89beb0a105bec819"},
+      {Letters(48), key16, iv, 64, "c36bbca7c87cc794caff3433775e1ccc88c6ccecf57b46c1d7652b32afe584a1"},
+      {Letters(49), key16, iv, 88, "251679e71154dd66ed6dd5ad3774a448453aa9f98d144b0e08033844267c8854"},
+      {Letters(12287), key16, iv, 16384, "ec107968400c458da813b172935a80fe884e38ffa82f65d72556d02faa6c95d0"},
+      {Letters(12288), key16, iv, 16384, "135081e97ebf7c5f9f56636cfaae7a2ad2726f1718361657ad49a30102b5d69a"},
+      {Letters(12289), key16, iv, 16408, "6175c9432b0aa628100cc0606d1fd110d96517f6048b10d26627939ab9740b11"},
+      {Letters(49151), key16, iv, 65536, "52eca7cb4c215a8e9d4d41510becd024c585070edbf5c6aa722222d9d64f60da"},
+      {Letters(49152), key16, iv, 65536, "67a7c1a1bd2e37ec7934b3a3e6de37b0d88d583369e618a800b5d72ee2cdfe9e"},
+      {Letters(49153), key16, iv, 65560, "e62af9c3b493a34be6f9e27385beb4f17fad80d56a15a91c0bd5ff8be5d95456"},
+      {Letters(1u << 20), key16, iv, 1398104,
+       "abc86fe6950347a5a4b95ed2f985a45ecaa8685d6a06dff9bb886bddc24ec7ca"},
+      {Sailing(10), key32, "", 24, "0bdf21aff2ec4c4751135b0fd29c26c4ce4e29b8ba6e229b792dad0182248b1d"},
+      {Sailing(100), key32, "", 152, "00189be40b77da13a71c8d75850128baf5b51769917ca9c9ab9cf96b70bcbce9"},
+      {Sailing(1u << 20), key32, "", 1398124,
+       "fa26f88e4837d5f6bbb524001ed149c5c0f46ee3cb068f6f665f3d61efd862c5"},
+  };
+  for (const auto& c : cases) {
+    const std::string base64 = AesEnc::AesEncrypt(c.value, c.key, c.iv);
+    EXPECT_EQ(base64.size(), c.base64Size) << c.value.size() << " bytes";
+    EXPECT_EQ(Sha256Hex(base64), c.sha256) << c.value.size() << " bytes";
+    if (!c.value.empty()) {
+      EXPECT_EQ(AesEnc::AesDecrypt(base64, c.key, c.iv), ZeroPadded(c.value)) << c.value.size() << " bytes";
+    }
+  }
+}
+
 TEST(AesEnc, CiphertextLengthIsWholeBlocks) {
   const std::string key = "0123456789abcdef";
   EXPECT_EQ(AesEnc::AesEncrypt(std::string(16, 'x'), key, "").size(), 24u);
