@@ -6,6 +6,7 @@
 #include "platform/assets/content_builder.h"
 #include "platform/assets/content_error.h"
 #include "platform/assets/content_rules.h"
+#include "platform/assets/printable.h"
 #include "platform/assets/signed_catalog.h"
 
 namespace keelson::assets {
@@ -130,7 +131,7 @@ std::vector<std::pair<const CatalogSlot*, const AssetEntry*>> CatalogSet::Lookup
   std::set<std::pair<size_t, size_t>> seen;
   for (const auto& key : keys) {
     auto it = index_.find(key);
-    if (it == index_.end()) throw ContentError("no asset has the key '" + key + "'");
+    if (it == index_.end()) throw ContentError("no asset has the key '" + Printable(key) + "'");
     bool any = false;
     for (const auto& at : it->second) {
       if (!RequestAccepts(type, slots_[at.first].catalog.assets[at.second].type)) continue;
@@ -138,7 +139,7 @@ std::vector<std::pair<const CatalogSlot*, const AssetEntry*>> CatalogSet::Lookup
       if (seen.insert(at).second) found.push_back(at);
     }
     if (!any)
-      throw ContentError("no asset with the key '" + key + "' can be loaded as " +
+      throw ContentError("no asset with the key '" + Printable(key) + "' can be loaded as " +
                          std::string(AssetTypeName(type)));
   }
   std::sort(found.begin(), found.end());
@@ -189,7 +190,7 @@ ResolvedAsset CatalogSet::Resolve(const CatalogSlot& slot, const AssetEntry& ent
       break;
     }
   if (!file)
-    throw ContentError("the bundle " + entry.bundle + " of '" + entry.address +
+    throw ContentError("the bundle " + entry.bundle + " of '" + Printable(entry.address) +
                        "' is not downloaded: download the dependencies of its keys first");
   resolved.source.bundleFile = *file;
   resolved.source.bundle = *bundle;

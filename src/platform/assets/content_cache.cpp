@@ -4,6 +4,7 @@
 #include "platform/assets/content_error.h"
 #include "platform/assets/content_files.h"
 #include "platform/assets/content_path.h"
+#include "platform/assets/printable.h"
 #include "platform/assets/sha256.h"
 
 namespace keelson::assets {
@@ -18,7 +19,7 @@ void EnsureFolder(const fs::path& folder) {
 }
 
 fs::path CatalogPath(const fs::path& root, std::string_view id) {
-  if (!IsSafeName(id)) throw ContentError("catalog id '" + std::string(id) + "' is not a safe name");
+  if (!IsSafeName(id)) throw ContentError("catalog id '" + Printable(id) + "' is not a safe name");
   return root / "catalogs" / (std::string(id) + ".catalog");
 }
 

@@ -1,6 +1,7 @@
 #include "platform/assets/content_system.h"
 
 #include "platform/assets/content_system_internal.h"
+#include "platform/assets/printable.h"
 
 namespace keelson::assets {
 namespace {
@@ -21,10 +22,10 @@ bool SceneInstance::IsActivated() const { return record_ && record_->activated &
 void SceneInstance::Activate() {
   if (!record_) throw ContentError("cannot activate an empty scene instance");
   auto system = record_->system.lock();
-  if (!system) throw ContentError("the content system of scene '" + record_->address + "' is gone");
-  if (!record_->loaded || record_->unloaded)
-    throw ContentError("the scene '" + record_->address + "' is not loaded");
-  if (record_->activated) throw ContentError("the scene '" + record_->address + "' is already active");
+  std::string address = Printable(record_->address);
+  if (!system) throw ContentError("the content system of scene '" + address + "' is gone");
+  if (!record_->loaded || record_->unloaded) throw ContentError("the scene '" + address + "' is not loaded");
+  if (record_->activated) throw ContentError("the scene '" + address + "' is already active");
   system->ActivateRecord(record_);
 }
 
@@ -210,13 +211,13 @@ OperationHandle<SceneInstance> ContentSystem::UnloadSceneAsync(SceneInstance sce
   if (!record) {
     error = "cannot unload an empty scene instance";
   } else if (!record->loaded || record->unloaded) {
-    error = "the scene '" + record->address + "' is not loaded";
+    error = "the scene '" + Printable(record->address) + "' is not loaded";
   } else {
     try {
       if (engine::Scene* loaded = record->scene.Get()) engine::SceneManager::Unload(*loaded);
       impl_->UnloadRecord(*record);
     } catch (const std::exception& e) {
-      error = std::string("unloading the scene '") + record->address + "' failed: " + e.what();
+      error = "unloading the scene '" + Printable(record->address) + "' failed: " + e.what();
     }
   }
   if (!error.empty()) {
@@ -232,7 +233,8 @@ void ContentSystem::Release(const std::shared_ptr<Asset>& asset) {
   if (!asset) throw ContentError("cannot release a null asset");
   auto it = impl_->byAsset_.find(asset.get());
   if (it == impl_->byAsset_.end())
-    throw ContentError("released more than was loaded: the asset '" + asset->Name() + "' is not held");
+    throw ContentError("released more than was loaded: the asset '" + Printable(asset->Name()) +
+                       "' is not held");
   impl_->ReleaseKey(std::string(it->second));
 }
 

@@ -314,7 +314,7 @@ class ContentSystem::Impl : public std::enable_shared_from_this<Impl> {
     AssetType type =
         reference.type.value_or(catalogs_.Lookup({reference.address}, AssetType::Bytes).front().second->type);
     if (type == AssetType::Scene)
-      throw ContentError("'" + reference.address + "' is a scene, not an asset a field can hold");
+      throw ContentError("'" + Printable(reference.address) + "' is a scene, not an asset a field can hold");
     return ResolveKeys({reference.address}, type).front();
   }
 

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+
 #include "fixtures/content_fixture.h"
 #include "fixtures/media_files.h"
 #include "platform/assets/content_builder.h"
@@ -121,19 +122,23 @@ TEST_P(ContentLoadingTest, ReferenceCountsHoldUntilEveryLoadIsReleased) {
 
 TEST_P(ContentLoadingTest, FailedLoadsReportAndYieldNothing) {
   struct Case {
-    const char* key;
-    const char* error;
+    std::string key;
+    std::string error;
   };
   const Case cases[] = {
       {"missing.txt", "no asset has the key 'missing.txt'"},
       {"../outside.txt", "no asset has the key '../outside.txt'"},
       {"ui/boat.png", "no asset with the key 'ui/boat.png' can be loaded as audio"},
+      // Printed escaped and cut short: a NUL would end the log line, and a name may be megabytes long.
+      {std::string("bell\0.wav", 9), "no asset has the key 'bell\\x00.wav'"},
+      {std::string(100'000'000, 'm'),
+       "no asset has the key '" + std::string(200, 'm') + "... (100000000 bytes)'"},
   };
   for (const auto& c : cases) {
     log_.Clear();
     auto op = Content().LoadAssetAsync<AudioClip>(c.key);
     Await(op);
-    EXPECT_EQ(op.Status(), OperationStatus::Failed) << c.key;
+    EXPECT_EQ(op.Status(), OperationStatus::Failed) << c.error;
     EXPECT_EQ(op.Result(), nullptr);
     EXPECT_EQ(op.Error(), c.error);
     EXPECT_EQ(log_.Texts(LogType::Error), std::vector<std::string>{c.error});
