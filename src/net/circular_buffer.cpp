@@ -153,4 +153,70 @@ void CircularBuffer::Write(std::span<const uint8_t> buffer, int32_t offset, int3
   });
 }
 
+size_t CircularBuffer::FreeSpans(int64_t atLeast, std::span<std::span<uint8_t>> out) {
+  size_t filled = 0;
+  int64_t room = 0;
+  const ByteChunk& last = Last();
+  if (lastIndex_ < chunkSize_ && !out.empty()) {
+    out[filled++] =
+        std::span<uint8_t>(last->data() + lastIndex_, static_cast<size_t>(chunkSize_ - lastIndex_));
+    room += chunkSize_ - lastIndex_;
+  }
+  // AddLast takes spare chunks from the front of the cache, so these are the ones CommitWrite uses.
+  for (size_t spare = 0; room < atLeast && filled < out.size(); ++spare) {
+    if (spare == bufferCache_.size())
+      bufferCache_.push_back(std::make_shared<std::vector<uint8_t>>(static_cast<size_t>(chunkSize_)));
+    out[filled++] = std::span<uint8_t>(*bufferCache_[spare]);
+    room += chunkSize_;
+  }
+  return filled;
+}
+
+void CircularBuffer::CommitWrite(int64_t count) {
+  Last();
+  while (count > 0) {
+    if (lastIndex_ == chunkSize_) {
+      AddLast();
+      lastIndex_ = 0;
+    }
+    auto take = static_cast<int32_t>(std::min<int64_t>(count, chunkSize_ - lastIndex_));
+    lastIndex_ += take;
+    count -= take;
+  }
+  if (lastIndex_ == chunkSize_) {
+    AddLast();
+    lastIndex_ = 0;
+  }
+}
+
+size_t CircularBuffer::HeldSpans(int64_t atMost, std::span<std::span<const uint8_t>> out) {
+  size_t filled = 0;
+  for (size_t i = 0; i < bufferQueue_.size() && filled < out.size() && atMost > 0; ++i) {
+    int32_t from = i == 0 ? firstIndex_ : 0;
+    int32_t to = i + 1 == bufferQueue_.size() ? lastIndex_ : chunkSize_;
+    auto n = static_cast<int32_t>(std::min<int64_t>(to - from, atMost));
+    if (n <= 0) continue;
+    out[filled++] = std::span<const uint8_t>(bufferQueue_[i]->data() + from, static_cast<size_t>(n));
+    atMost -= n;
+  }
+  return filled;
+}
+
+void CircularBuffer::Discard(int32_t count) {
+  if (Length() < count)
+    throw std::out_of_range("CircularBuffer.Discard: " + std::to_string(count) + " bytes asked, " +
+                            std::to_string(Length()) + " held");
+  Consume(count, [](const std::vector<uint8_t>&, int32_t, int32_t, int32_t) {});
+}
+
+void CircularBuffer::AppendTo(std::vector<uint8_t>& out, int32_t count) {
+  if (Length() < count)
+    throw std::out_of_range("bufferList length < count, " + std::to_string(Length()) + " " +
+                            std::to_string(count));
+  out.reserve(out.size() + static_cast<size_t>(std::max(count, 0)));
+  Consume(count, [&out](const std::vector<uint8_t>& chunk, int32_t offset, int32_t n, int32_t) {
+    out.insert(out.end(), chunk.begin() + offset, chunk.begin() + offset + n);
+  });
+}
+
 }  // namespace Keelson

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "net/stream.h"
@@ -61,6 +62,21 @@ class CircularBuffer final : public Stream {
   // A short read is not an error: returns the number of bytes copied.
   int32_t Read(std::span<uint8_t> buffer, int32_t offset, int32_t count) override;
   void Write(std::span<const uint8_t> buffer, int32_t offset, int32_t count) override;
+
+  // For a socket reading straight into the buffer: the free rest of the last chunk, then spare
+  // chunks (allocated into the cache once, as AddLast would), `atLeast` bytes in all; at most
+  // out.size() spans. Valid until the buffer next changes. Returns the number of spans filled.
+  size_t FreeSpans(int64_t atLeast, std::span<std::span<uint8_t>> out);
+  // Accounts `count` bytes that were written into the spans of FreeSpans, in order. A filled last
+  // chunk is followed by a fresh one at once, so the last chunk always has room.
+  void CommitWrite(int64_t count);
+  // For a socket sending straight from the buffer: the held bytes from the front, at most `atMost`
+  // in at most out.size() spans. Returns the number of spans filled.
+  size_t HeldSpans(int64_t atMost, std::span<std::span<const uint8_t>> out);
+  // Drops `count` held bytes from the front, recycling chunks as Read does; fails beyond Length.
+  void Discard(int32_t count);
+  // Moves `count` held bytes to the end of `out`; fails, consuming nothing, when fewer are held.
+  void AppendTo(std::vector<uint8_t>& out, int32_t count);
 
   size_t ChunksInUse() const { return bufferQueue_.size(); }
   size_t ChunksCached() const { return bufferCache_.size(); }

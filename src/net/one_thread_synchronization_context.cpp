@@ -15,6 +15,20 @@ void OneThreadSynchronizationContext::Post(std::function<void()> work) {
     return;
   }
   queue.enqueue(std::move(work));
+  // Pairs with the fence in WaitForWork: either the sleeper sees the work or the poster sees it asleep.
+  std::atomic_thread_fence(std::memory_order_seq_cst);
+  if (sleeping.load(std::memory_order_relaxed)) {
+    std::lock_guard lock(wakeMutex);
+    wake.notify_one();
+  }
+}
+
+void OneThreadSynchronizationContext::WaitForWork(std::chrono::microseconds timeout) {
+  std::unique_lock lock(wakeMutex);
+  sleeping.store(true, std::memory_order_relaxed);
+  std::atomic_thread_fence(std::memory_order_seq_cst);
+  if (queue.size_approx() == 0) wake.wait_for(lock, timeout);
+  sleeping.store(false, std::memory_order_relaxed);
 }
 
 void OneThreadSynchronizationContext::Update() {

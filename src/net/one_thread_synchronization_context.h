@@ -4,8 +4,12 @@
 // per frame. A Post from the main thread itself runs at once, on the caller's stack.
 #include <concurrentqueue/concurrentqueue.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include "platform/engine/main_thread.h"
@@ -23,12 +27,19 @@ class OneThreadSynchronizationContext final : public keelson::engine::Synchroniz
   // throwing action ends the drain; what is still queued runs in the next one.
   void Update();
   void Drain() override { Update(); }
+  // Blocks the main thread until another thread posts work or `timeout` passes; returns at once
+  // when work is queued. For loops that would otherwise spin while waiting for the network.
+  void WaitForWork(std::chrono::microseconds timeout);
 
  private:
   OneThreadSynchronizationContext() = default;
 
   std::thread::id mainThreadId = std::this_thread::get_id();
   moodycamel::ConcurrentQueue<std::function<void()>> queue;
+  // Set while the main thread sleeps in WaitForWork; posters wake it only then.
+  std::atomic<bool> sleeping{false};
+  std::mutex wakeMutex;
+  std::condition_variable wake;
 };
 
 }  // namespace Keelson

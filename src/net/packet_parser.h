@@ -4,6 +4,7 @@
 // resumed after a framing error.
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "net/circular_buffer.h"
 #include "net/memory_stream.h"
@@ -21,6 +22,9 @@ class PacketParser {
   // The payload occupies the stream from offset 0 to its length; it is overwritten by the next Parse()
   // that completes a packet.
   MemoryStream& GetPacket();
+  // Parse and GetPacket in one, for the channel: a completed payload replaces the content of
+  // `payload`, copied once from the buffer, and the memory stream keeps only the size field.
+  bool ParseInto(std::vector<uint8_t>& payload);
 
   // Scratch stream for payloads, supplied by the owner; null once the owner has released it.
   std::shared_ptr<MemoryStream> memoryStream;
@@ -28,6 +32,9 @@ class PacketParser {
   ParserState State() const { return state_; }
 
  private:
+  // Reads and checks the size field when one is due; false while more bytes are needed for it.
+  bool ParseSize(MemoryStream& stream);
+
   std::shared_ptr<CircularBuffer> buffer_;
   int32_t packetSize_ = 0;
   ParserState state_ = ParserState::PacketSize;

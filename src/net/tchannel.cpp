@@ -1,7 +1,12 @@
 #include "net/tchannel.h"
 
+#include <sys/socket.h>
+#include <sys/uio.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <stdexcept>
+#include <unordered_set>
 
 #include "net/error_code.h"
 #include "net/io_worker.h"
@@ -15,8 +20,41 @@
 namespace Keelson {
 
 namespace {
+
 constexpr int32_t kScratchCapacity = 65535;
+constexpr size_t kReceiveSpans = TChannel::ReceiveSize / CircularBuffer::DefaultChunkSize + 1;
+// One gathered write takes at most this much; the loop goes on with the rest.
+constexpr int64_t kSendBytesPerWrite = 256 << 10;
+constexpr size_t kSendSpans = kSendBytesPerWrite / CircularBuffer::DefaultChunkSize + 1;
+
+// Main thread only, as channels are.
+std::unordered_set<const TChannel*>& LiveChannels() {
+  static std::unordered_set<const TChannel*> live;
+  return live;
 }
+
+bool WouldBlock(int error) { return error == EAGAIN || error == EWOULDBLOCK; }
+
+// Keeps the callback being run alive while it replaces, clears or disposes its own channel.
+class CallbackScope {
+ public:
+  explicit CallbackScope(int& depth) : depth_(depth) { ++depth_; }
+  ~CallbackScope() { --depth_; }
+  CallbackScope(const CallbackScope&) = delete;
+  CallbackScope& operator=(const CallbackScope&) = delete;
+
+ private:
+  int& depth_;
+};
+
+template <class Span, class Buffer, size_t N>
+std::array<Buffer, N> AsioBuffers(const std::array<Span, N>& spans) {
+  std::array<Buffer, N> buffers;
+  for (size_t i = 0; i < N; ++i) buffers[i] = Buffer(spans[i].data(), spans[i].size());
+  return buffers;
+}
+
+}  // namespace
 
 TChannel::TChannel(TService& service)
     : service_(service.Id()),
@@ -28,9 +66,23 @@ TChannel::TChannel(TService& service)
   innArgs.LastOperation = SocketAsyncOperation::Receive;
   outArgs.LastOperation = SocketAsyncOperation::Connect;
   id_ = IdGenerater::GenerateId();
+  LiveChannels().insert(this);
 }
 
-TChannel::~TChannel() = default;
+TChannel::~TChannel() {
+  LiveChannels().erase(this);
+  if (sendMarked_ || recvDeferred_)
+    if (TService* service = Service()) service->Forget(this);
+}
+
+size_t TChannel::LiveCount() { return LiveChannels().size(); }
+
+size_t TChannel::HoldingCallbacksCount() {
+  size_t holding = 0;
+  for (const TChannel* channel : LiveChannels())
+    if (channel->errorCallback || channel->readCallback) ++holding;
+  return holding;
+}
 
 TService* TChannel::Service() const { return service_.Get(); }
 
@@ -85,42 +137,75 @@ void TChannel::OnComplete(std::weak_ptr<TChannel> channel, Completion completion
 
 void TChannel::OnError(int32_t code) {
   error_ = code;
-  if (errorCallback) errorCallback(shared_from_this(), code);
+  if (!errorCallback) return;
+  ErrorCallback callback = errorCallback;
+  CallbackScope scope(callbackDepth_);
+  callback(shared_from_this(), code);
+}
+
+void TChannel::OnRead(std::vector<uint8_t> payload) {
+  if (!readCallback) return;
+  ReadCallback callback = readCallback;
+  CallbackScope scope(callbackDepth_);
+  callback(std::move(payload));
+}
+
+void TChannel::ReleaseCallbacksIfDone() {
+  if (id_ != 0 || callbackDepth_ > 0 || innArgs.InProgress || outArgs.InProgress || recvDeferred_) return;
+  errorCallback = nullptr;
+  readCallback = nullptr;
+}
+
+void TChannel::ShutDown() {
+  std::error_code ignored;
+  socket->shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
 }
 
 void TChannel::OnConnectComplete(const SocketOperation& record) {
+  std::shared_ptr<TChannel> self = shared_from_this();
   outArgs = record;
   if (record.SocketError != SocketError::Success) {
     OnError(record.SocketError);
-    return;
+  } else {
+    OnError(ErrorCode::ERR_SocketConnSucc);
+    isConnected = true;
+    // Disposed while connecting: end it as Dispose ends a connected one.
+    if (id_ == 0) ShutDown();
+    ReceiveLoop();
+    MarkSend();
   }
-  OnError(ErrorCode::ERR_SocketConnSucc);
-  isConnected = true;
-  StartRecv();
-  if (TService* service = Service()) service->MarkNeedStartSend(id_);
+  ReleaseCallbacksIfDone();
+}
+
+void TChannel::MarkSend() {
+  if (sendMarked_) return;
+  if (TService* service = Service()) {
+    sendMarked_ = true;
+    service->toSend_.push_back(this);
+  }
 }
 
 void TChannel::Send(const std::vector<uint8_t>& ab) {
   if (id_ == 0) throw std::logic_error("TChannel已经被Dispose, 不能发送消息");
   if (ab.size() > static_cast<size_t>(Packet::MaxPacketSize))
     throw std::length_error("send packet too large: " + std::to_string(ab.size()));
+  const TService* service = Service();
+  const int64_t limit = service ? service->SendBufferLimit : TService::DefaultSendBufferLimit;
+  const int64_t queued = sendBuffer->Length();
+  if (queued + Packet::PacketSizeLength + static_cast<int64_t>(ab.size()) > limit) {
+    if (!cantSendReported_) {
+      cantSendReported_ = true;
+      OnError(ErrorCode::ERR_SocketCantSend);
+    }
+    throw std::length_error("TChannel send buffer full: " + std::to_string(queued) + " bytes queued, limit " +
+                            std::to_string(limit) + "; the peer is not reading");
+  }
   auto length = static_cast<uint32_t>(ab.size());
   for (int i = 0; i < 4; ++i) packetSizeCache[i] = static_cast<uint8_t>(length >> (8 * i));
   std::reverse(packetSizeCache.begin(), packetSizeCache.end());
   sendBuffer->Write(packetSizeCache, 0, Packet::PacketSizeLength);
   sendBuffer->Write(ab, 0, static_cast<int32_t>(ab.size()));
-  if (TService* service = Service()) service->MarkNeedStartSend(id_);
-}
-
-void TChannel::StartSend() {
-  if (!isConnected) return;
-  if (sendBuffer->Length() == 0) {
-    isSending = false;
-    return;
-  }
-  isSending = true;
-  int64_t n = std::min<int64_t>(sendBuffer->ChunkSize() - sendBuffer->FirstIndex(), sendBuffer->Length());
-  SendAsync(sendBuffer->First(), sendBuffer->FirstIndex(), static_cast<int32_t>(n));
+  MarkSend();
 }
 
 void TChannel::BeginOperation(SocketOperation& record, SocketAsyncOperation kind, const ByteChunk& buffer,
@@ -136,17 +221,6 @@ void TChannel::BeginOperation(SocketOperation& record, SocketAsyncOperation kind
   record.InProgress = true;
 }
 
-void TChannel::SendAsync(const ByteChunk& buffer, int32_t offset, int32_t count) {
-  BeginOperation(outArgs, SocketAsyncOperation::Send, buffer, offset, count);
-  if (socketSendStarted) socketSendStarted(count);
-  std::weak_ptr<TChannel> weak = Self();
-  socket->async_send(asio::buffer(buffer->data() + offset, static_cast<size_t>(count)),
-                     [weak, buffer](const std::error_code& error, size_t sent) {
-                       OnComplete(weak, {SocketAsyncOperation::Send, SocketErrorFromCode(error),
-                                         static_cast<int32_t>(sent), false});
-                     });
-}
-
 bool TChannel::Transferred(const SocketOperation& record) {
   if (record.SocketError != SocketError::Success) {
     OnError(record.SocketError);
@@ -159,64 +233,209 @@ bool TChannel::Transferred(const SocketOperation& record) {
   return true;
 }
 
+// ---- sending
+
+void TChannel::StartSend() {
+  if (!isConnected) return;
+  if (sendBuffer->Length() == 0) {
+    isSending = false;
+    return;
+  }
+  if (outArgs.InProgress) {
+    int64_t n = std::min<int64_t>(sendBuffer->ChunkSize() - sendBuffer->FirstIndex(), sendBuffer->Length());
+    BeginOperation(outArgs, SocketAsyncOperation::Send, sendBuffer->First(), sendBuffer->FirstIndex(),
+                   static_cast<int32_t>(n));
+  }
+  std::shared_ptr<TChannel> self = shared_from_this();
+  SendLoop();
+  ReleaseCallbacksIfDone();
+}
+
+void TChannel::SendLoop() {
+  for (;;) {
+    if (sendBuffer->Length() == 0) {
+      isSending = false;
+      cantSendReported_ = false;
+      return;
+    }
+    isSending = true;
+    std::array<std::span<const uint8_t>, kSendSpans> spans{};
+    size_t count = sendBuffer->HeldSpans(kSendBytesPerWrite, spans);
+    std::array<iovec, kSendSpans> iov{};
+    int32_t total = 0;
+    for (size_t i = 0; i < count; ++i) {
+      iov[i] = {const_cast<uint8_t*>(spans[i].data()), spans[i].size()};
+      total += static_cast<int32_t>(spans[i].size());
+    }
+    if (socketSendStarted) socketSendStarted(total);
+    msghdr message{};
+    message.msg_iov = iov.data();
+    message.msg_iovlen = count;
+    ssize_t sent = ::sendmsg(socket->native_handle(), &message, MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (sent < 0 && errno == EINTR) continue;
+    if (sent < 0 && WouldBlock(errno)) {
+      outArgs.LastOperation = SocketAsyncOperation::Send;
+      outArgs.InProgress = true;
+      std::weak_ptr<TChannel> weak = Self();
+      socket->async_send(AsioBuffers<std::span<const uint8_t>, asio::const_buffer>(spans),
+                         [weak, keep = sendBuffer](const std::error_code& error, size_t n) {
+                           OnComplete(weak, {SocketAsyncOperation::Send, SocketErrorFromCode(error),
+                                             static_cast<int32_t>(n), false});
+                         });
+      return;
+    }
+    SocketOperation record{SocketAsyncOperation::Send, sent < 0 ? SocketErrorFromErrno(errno) : 0,
+                           static_cast<int32_t>(std::max<ssize_t>(sent, 0)), false};
+    if (!Sent(record)) return;
+  }
+}
+
+bool TChannel::Sent(const SocketOperation& record) {
+  if (!Transferred(record)) return false;  // isSending stays set: this channel sends no more
+  sendBuffer->Discard(record.BytesTransferred);
+  return true;
+}
+
+void TChannel::SendAsync(const ByteChunk& buffer, int32_t offset, int32_t count) {
+  BeginOperation(outArgs, SocketAsyncOperation::Send, buffer, offset, count);
+  if (socketSendStarted) socketSendStarted(count);
+  ssize_t sent = ::send(socket->native_handle(), buffer->data() + offset, static_cast<size_t>(count),
+                        MSG_DONTWAIT | MSG_NOSIGNAL);
+  if (sent < 0 && (errno == EINTR || WouldBlock(errno))) {
+    std::weak_ptr<TChannel> weak = Self();
+    socket->async_send(asio::buffer(buffer->data() + offset, static_cast<size_t>(count)),
+                       [weak, buffer](const std::error_code& error, size_t n) {
+                         OnComplete(weak, {SocketAsyncOperation::Send, SocketErrorFromCode(error),
+                                           static_cast<int32_t>(n), false});
+                       });
+    return;
+  }
+  OnSendComplete({SocketAsyncOperation::Send, sent < 0 ? SocketErrorFromErrno(errno) : 0,
+                  static_cast<int32_t>(std::max<ssize_t>(sent, 0)), false});
+}
+
 void TChannel::OnSendComplete(const SocketOperation& record) {
   outArgs = record;
-  if (!Transferred(record)) return;
-  int32_t firstIndex = sendBuffer->FirstIndex() + record.BytesTransferred;
-  if (firstIndex == sendBuffer->ChunkSize()) {
-    sendBuffer->SetFirstIndex(0);
-    sendBuffer->RemoveFirst();
-  } else {
-    sendBuffer->SetFirstIndex(firstIndex);
+  if (!socket) return;
+  std::shared_ptr<TChannel> self = shared_from_this();
+  if (Sent(record)) SendLoop();
+  ReleaseCallbacksIfDone();
+}
+
+// ---- receiving
+
+bool TChannel::BudgetLeft() {
+  if (const TService* service = Service(); service && service->Step() != budgetStep_) {
+    budgetStep_ = service->Step();
+    budgetUsed_ = 0;
   }
-  StartSend();
+  return budgetUsed_ < ReceiveBudgetPerFrame;
 }
 
 void TChannel::StartRecv() {
-  const ByteChunk& last = recvBuffer->Last();
-  RecvAsync(last, recvBuffer->LastIndex(), recvBuffer->ChunkSize() - recvBuffer->LastIndex());
+  if (innArgs.InProgress || !socket) {
+    const ByteChunk& last = recvBuffer->Last();
+    BeginOperation(innArgs, SocketAsyncOperation::Receive, last, recvBuffer->LastIndex(),
+                   recvBuffer->ChunkSize() - recvBuffer->LastIndex());
+  }
+  std::shared_ptr<TChannel> self = shared_from_this();
+  ReceiveLoop();
+  ReleaseCallbacksIfDone();
+}
+
+void TChannel::ReceiveLoop() {
+  for (;;) {
+    std::array<std::span<uint8_t>, kReceiveSpans> spans{};
+    size_t count = recvBuffer->FreeSpans(ReceiveSize, spans);
+    TService* service = Service();
+    bool budgetLeft = BudgetLeft();
+    if (!budgetLeft && service) {
+      // The rest waits for the next step; nothing else may receive meanwhile.
+      innArgs.LastOperation = SocketAsyncOperation::Receive;
+      innArgs.InProgress = true;
+      recvDeferred_ = true;
+      service->deferredRecv_.push_back(this);
+      return;
+    }
+    ssize_t received = -1;
+    int error = EAGAIN;
+    if (budgetLeft) {
+      std::array<iovec, kReceiveSpans> iov{};
+      for (size_t i = 0; i < count; ++i) iov[i] = {spans[i].data(), spans[i].size()};
+      msghdr message{};
+      message.msg_iov = iov.data();
+      message.msg_iovlen = count;
+      received = ::recvmsg(socket->native_handle(), &message, MSG_DONTWAIT);
+      error = errno;
+      if (received < 0 && error == EINTR) continue;
+    }
+    if (received < 0 && WouldBlock(error)) {
+      innArgs.LastOperation = SocketAsyncOperation::Receive;
+      innArgs.InProgress = true;
+      std::weak_ptr<TChannel> weak = Self();
+      socket->async_receive(AsioBuffers<std::span<uint8_t>, asio::mutable_buffer>(spans),
+                            [weak, keep = recvBuffer](const std::error_code& e, size_t n) {
+                              OnComplete(weak, {SocketAsyncOperation::Receive, SocketErrorFromCode(e),
+                                                static_cast<int32_t>(n), false});
+                            });
+      return;
+    }
+    SocketOperation record{SocketAsyncOperation::Receive, received < 0 ? SocketErrorFromErrno(error) : 0,
+                           static_cast<int32_t>(std::max<ssize_t>(received, 0)), false};
+    if (!Received(record)) return;
+  }
+}
+
+void TChannel::ContinueRecv() {
+  recvDeferred_ = false;
+  innArgs.InProgress = false;
+  std::shared_ptr<TChannel> self = shared_from_this();
+  ReceiveLoop();
+  ReleaseCallbacksIfDone();
 }
 
 void TChannel::RecvAsync(const ByteChunk& buffer, int32_t offset, int32_t count) {
   BeginOperation(innArgs, SocketAsyncOperation::Receive, buffer, offset, count);
-  std::weak_ptr<TChannel> weak = Self();
-  socket->async_receive(asio::buffer(buffer->data() + offset, static_cast<size_t>(count)),
-                        [weak, buffer](const std::error_code& error, size_t received) {
-                          OnComplete(weak, {SocketAsyncOperation::Receive, SocketErrorFromCode(error),
-                                            static_cast<int32_t>(received), false});
-                        });
+  ssize_t received =
+      ::recv(socket->native_handle(), buffer->data() + offset, static_cast<size_t>(count), MSG_DONTWAIT);
+  if (received < 0 && (errno == EINTR || WouldBlock(errno))) {
+    std::weak_ptr<TChannel> weak = Self();
+    socket->async_receive(asio::buffer(buffer->data() + offset, static_cast<size_t>(count)),
+                          [weak, buffer](const std::error_code& error, size_t n) {
+                            OnComplete(weak, {SocketAsyncOperation::Receive, SocketErrorFromCode(error),
+                                              static_cast<int32_t>(n), false});
+                          });
+    return;
+  }
+  OnRecvComplete({SocketAsyncOperation::Receive, received < 0 ? SocketErrorFromErrno(errno) : 0,
+                  static_cast<int32_t>(std::max<ssize_t>(received, 0)), false});
 }
 
 void TChannel::OnRecvComplete(const SocketOperation& record) {
   innArgs = record;
-  if (!Transferred(record)) return;
-  int32_t lastIndex = recvBuffer->LastIndex() + record.BytesTransferred;
-  if (lastIndex == recvBuffer->ChunkSize()) {
-    recvBuffer->AddLast();
-    recvBuffer->SetLastIndex(0);
-  } else {
-    recvBuffer->SetLastIndex(lastIndex);
-  }
+  if (!socket) return;
+  std::shared_ptr<TChannel> self = shared_from_this();
+  if (Received(record)) ReceiveLoop();
+  ReleaseCallbacksIfDone();
+}
+
+bool TChannel::Received(const SocketOperation& record) {
+  if (!Transferred(record)) return false;
+  recvBuffer->CommitWrite(record.BytesTransferred);
+  budgetUsed_ += record.BytesTransferred;
   for (;;) {
-    bool complete = false;
     try {
-      complete = parser.Parse();
+      if (!parser.ParseInto(payload_)) return true;
     } catch (const std::exception&) {
       OnError(ErrorCode::ERR_SocketError);
-      return;
+      return false;
     }
-    if (!complete) break;
     try {
-      OnRead(parser.GetPacket());
+      OnRead(std::move(payload_));
     } catch (...) {
       // One failing packet handler does not cost the packets after it.
     }
   }
-  StartRecv();
-}
-
-void TChannel::OnRead(MemoryStream& stream) {
-  if (readCallback) readCallback(stream.ToArray());
 }
 
 void TChannel::Dispose() {
@@ -227,10 +446,8 @@ void TChannel::Dispose() {
     if (TService* service = Service()) service->MemoryStreamManager.Return(std::move(memoryStream));
     memoryStream.reset();
   }
-  if (socket && isConnected) {
-    std::error_code ignored;
-    socket->shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
-  }
+  if (socket && isConnected) ShutDown();
+  ReleaseCallbacksIfDone();
 }
 
 }  // namespace Keelson

@@ -1,20 +1,33 @@
 #pragma once
 // One client TCP connection carrying length-prefixed packets.
 //
-// Sockets run on the network I/O thread; a completion there only posts the matching step to the
-// main-thread dispatcher, so both circular buffers, the parser, the flags and the callbacks are used on
-// the main thread alone and take no lock. Send only frames into the send buffer and marks the channel;
-// the service starts the socket send once per frame, and sends chain from their completions while
-// data remains. At most one send and one receive are in flight.
+// Buffers, parser, flags and callbacks belong to the main thread and take no lock. The main thread
+// tries every receive and send without blocking first and handles what completes at once on the
+// spot; only when the socket would block does it start the asynchronous operation, whose completion
+// on the network I/O thread just posts the matching step to the main-thread dispatcher. At most one
+// receive and one send are in flight.
 //
-// Completions reach the channel through a weak reference: a channel released by everyone simply
-// stops, its socket closed, and nothing runs on its behalf afterwards.
+// Receiving reads into every free chunk at once (64 KiB or more per read) and loops while bytes are
+// ready, up to a budget of ReceiveBudgetPerFrame (1 MiB) per channel per service step; what is left
+// is read in the next step, so one flooding peer can neither starve the frame nor the other
+// channels, nor grow the stack. Sending: Send frames into the send buffer and marks the channel
+// once; the service's step writes all pending bytes in one gathered write, and a send that could
+// not take everything continues from its completion.
+//
+// The send buffer holds at most the service's SendBufferLimit of queued bytes: a Send past it throws
+// and the error callback hears ERR_SocketCantSend once (again only after the queue has drained);
+// what was queued stays and still leaves when the peer reads again.
+//
+// A disposed channel lets go of its callbacks as soon as nothing is in flight any more, so callbacks
+// that refer to the channel do not keep it (and its socket) alive. Completions reach the channel
+// through a weak reference: a channel released by everyone simply stops.
 #include <array>
 #include <asio/ip/tcp.hpp>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -31,7 +44,7 @@ class TChannel;
 
 // Receives ERR_SocketConnSucc, another ErrorCode value, or a socket error number.
 using ErrorCallback = std::function<void(std::shared_ptr<TChannel> channel, int32_t code)>;
-// Receives one payload (opcode first, no size field), a private copy.
+// Receives one payload (opcode first, no size field), the channel's only copy, to keep.
 using ReadCallback = std::function<void(std::vector<uint8_t> arrayBuffer)>;
 
 enum class SocketAsyncOperation { Connect, Receive, Send };
@@ -46,6 +59,10 @@ struct SocketOperation {
 
 class TChannel : public std::enable_shared_from_this<TChannel> {
  public:
+  static constexpr int64_t ReceiveBudgetPerFrame = 1 << 20;
+  // Bytes one receive offers the socket, at least.
+  static constexpr int64_t ReceiveSize = 64 << 10;
+
   // Must be owned by a std::shared_ptr (TService::GetChannel makes them).
   explicit TChannel(TService& service);
   ~TChannel();
@@ -55,11 +72,14 @@ class TChannel : public std::enable_shared_from_this<TChannel> {
   // `address` is a literal IP address, ':' and a decimal port. Throws the address parser's error
   // before any socket exists; a channel connects once.
   void Connect(std::string_view address);
-  // Frames the whole payload into the send buffer; it leaves on the service's next step.
+  // Frames the whole payload into the send buffer; it leaves on the service's next step. Throws when
+  // disposed, when the payload is too large, or when the send buffer limit would be passed.
   void Send(const std::vector<uint8_t>& ab);
+  // Writes what is queued, gathered, until the socket would block or the queue is empty.
   void StartSend();
-  // The range must stay within the chunk; the chunk is kept alive while the operation runs.
+  // One send of exactly that range, which must lie within the chunk; kept alive while it runs.
   void SendAsync(const ByteChunk& buffer, int32_t offset, int32_t count);
+  // Reads until the socket would block, the budget is spent or the receive fails.
   void StartRecv();
   void RecvAsync(const ByteChunk& buffer, int32_t offset, int32_t count);
   // Id becomes 0 (Send fails from then on), the scratch stream goes back to the pool, and a connected
@@ -75,31 +95,57 @@ class TChannel : public std::enable_shared_from_this<TChannel> {
   int32_t Error() const { return error_; }
   void SetError(int32_t value) { error_ = value; }
   const std::string& RemoteAddress() const { return remoteAddress_; }
+  // Framed bytes waiting to be sent.
+  int64_t QueuedBytes() const { return sendBuffer->Length(); }
 
   ErrorCallback errorCallback;
   ReadCallback readCallback;
 
   // Diagnostics: called with the byte count of every socket send as it starts.
   std::function<void(int32_t count)> socketSendStarted;
+  // Diagnostics: channels alive in the process, and how many of them still hold a callback.
+  static size_t LiveCount();
+  static size_t HoldingCallbacksCount();
 
  private:
+  friend class TService;
   using Completion = SocketOperation;
   // I/O thread: posts the step for the completed operation to the main-thread dispatcher.
   static void OnComplete(std::weak_ptr<TChannel> channel, Completion completion);
   void OnConnectComplete(const SocketOperation& record);
   void OnRecvComplete(const SocketOperation& record);
   void OnSendComplete(const SocketOperation& record);
-  void OnRead(MemoryStream& stream);
+  // A completed receive: accounts the bytes and delivers every complete packet. False when the
+  // receive failed or the stream broke, after reporting it.
+  bool Received(const SocketOperation& record);
+  void ReceiveLoop();
+  // A completed send: drops what left. False when the send failed, after reporting it.
+  bool Sent(const SocketOperation& record);
+  void SendLoop();
   // Reports a failed transfer (the socket error) or one of 0 bytes (the peer left); true otherwise.
   bool Transferred(const SocketOperation& record);
   void OnError(int32_t code);
+  void OnRead(std::vector<uint8_t> payload);
   // Claims the record for a new operation or throws the "socket set buffer error".
   void BeginOperation(SocketOperation& record, SocketAsyncOperation kind, const ByteChunk& buffer,
                       int32_t offset, int32_t count);
+  // Called by the service's step for a channel whose receive budget ran out.
+  void ContinueRecv();
+  bool BudgetLeft();
+  void MarkSend();
+  void ShutDown();
+  // A disposed channel with nothing in flight can never call back: its callbacks go.
+  void ReleaseCallbacksIfDone();
   std::shared_ptr<TChannel> Self();
 
   bool isSending = false;
   bool isConnected = false;
+  bool sendMarked_ = false;    // in the service's list of channels to send
+  bool recvDeferred_ = false;  // in the service's list of receives to continue
+  bool cantSendReported_ = false;
+  int callbackDepth_ = 0;
+  uint64_t budgetStep_ = 0;
+  int64_t budgetUsed_ = 0;
   keelson::engine::Handle<TService> service_;
   std::shared_ptr<IoWorker> io_;
   SocketOperation innArgs;
@@ -111,6 +157,7 @@ class TChannel : public std::enable_shared_from_this<TChannel> {
   std::shared_ptr<MemoryStream> memoryStream;
   std::array<uint8_t, 4> packetSizeCache{};
   PacketParser parser;
+  std::vector<uint8_t> payload_;
   std::string remoteAddress_;
   // Last: closed first when the channel goes, cancelling what is in flight.
   std::optional<asio::ip::tcp::socket> socket;

@@ -1,8 +1,10 @@
 #pragma once
-// The owner of all TCP channels and the place where networking meets the frame loop. Every frame it
-// drains the main-thread dispatcher (the socket completions that the I/O thread posted), then starts
-// the socket sends of every channel marked since the last step. Creating it makes the dispatcher the
-// main thread's synchronization context, so task continuations go through it too.
+// The owner of all TCP channels and the place where networking meets the frame loop. Every step it
+// drains the main-thread dispatcher (the socket completions that the I/O thread posted), continues
+// the receives whose per-step budget ran out in the last step, then starts the socket sends of every
+// channel marked since the last step. Creating it makes the dispatcher the main thread's
+// synchronization context, so task continuations go through it too.
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
@@ -23,12 +25,22 @@ class TService : public SceneSingleton<TService> {
 
   // A new, unconnected channel registered under its Id.
   std::shared_ptr<TChannel> GetChannel();
-  // Duplicates are allowed: the step starts one send per channel.
+  // Duplicates are allowed: the step starts one send per channel. Channels mark themselves on Send
+  // without this list (once per step, by pointer).
   void MarkNeedStartSend(int64_t id);
   // Unregisters and disposes the channel; an unknown id does nothing.
   void Remove(int64_t id);
   // The per-frame step; scripts may call it too.
   void Update();
+  // For loops driving steps as fast as they can: sleeps until a socket completion arrives or
+  // `timeout` passes, unless this service already has work for its next step.
+  void WaitForWork(std::chrono::microseconds timeout);
+  // Steps ended so far; receive budgets are per step, which takes in the frame-start drain before it.
+  uint64_t Step() const { return step_; }
+
+  static constexpr int64_t DefaultSendBufferLimit = 16 << 20;
+  // Framed bytes a channel may hold unsent before Send refuses more.
+  int64_t SendBufferLimit = DefaultSendBufferLimit;
 
   MemoryStreamPool MemoryStreamManager;
   std::vector<int64_t> needStartSendChannel;
@@ -41,6 +53,14 @@ class TService : public SceneSingleton<TService> {
   void OnFrame(const keelson::engine::FrameStep&) override { Update(); }
 
  private:
+  friend class TChannel;
+  // A channel going away while listed; its entries are cleared, not erased, as a pass may be running.
+  void Forget(const TChannel* channel);
+
+  // Before the channels: a channel going with the service still finds the lists to leave.
+  uint64_t step_ = 0;
+  std::vector<TChannel*> toSend_;
+  std::vector<TChannel*> deferredRecv_;
   std::unordered_map<int64_t, std::shared_ptr<TChannel>> idChannels;
   std::shared_ptr<IoWorker> io_;
 };

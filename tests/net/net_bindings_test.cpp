@@ -11,10 +11,11 @@
 #include "js_test_support.h"
 #include "loopback_peer.h"
 #include "net/bindings.h"
+#include "net/tchannel.h"
 #include "platform/engine/engine.h"
-#include "support/frames_until.h"
 #include "platform/jsrt/engine_bindings.h"
 #include "platform/jsrt/typings.h"
+#include "support/frames_until.h"
 
 namespace Keelson {
 namespace {
@@ -141,6 +142,38 @@ TEST_F(NetBindings, CallbacksMayClearThemselvesWhileTheyRun) {
   PumpFrames(10);
   EXPECT_EQ(Eval("codes.join() + ' ' + reads + ' ' + ch.Id"), "100000,102008 1 0");
   EXPECT_EQ(Eval("ch.errorCallback === null && ch.readCallback === null"), "true");
+}
+
+// A game that reconnects whenever the server leaves, with callbacks that refer to their own channel
+// and are never cleared: a removed channel lets go of them, so a thousand reconnects hold one channel.
+TEST_F(NetBindings, ReconnectingAThousandTimesHoldsOneChannel) {
+  harbor::HarborProcess harbor;
+  const size_t liveBefore = TChannel::LiveCount();
+  const size_t holdingBefore = TChannel::HoldingCallbacksCount();
+  Eval("var address = '" + harbor.Address() + "';" + R"(
+    var reconnects = 0, unexpected = [];
+    function connect() {
+      const ch = service.GetChannel();
+      ch.errorCallback = (c, code) => {
+        if (code === K.ErrorCode.ERR_SocketConnSucc) {
+          ch.Send(new Uint8Array([4, 0]).buffer);  // Close: the server hangs up
+          return;
+        }
+        if (code !== K.ErrorCode.ERR_PeerDisconnect) unexpected.push(code);
+        service.Remove(ch.Id);
+        if (++reconnects < 1000) connect();
+      };
+      ch.readCallback = (ab) => { ch.last = ab; };
+      ch.Connect(address);
+    }
+    connect();
+  )");
+  PumpUntil("reconnects === 1000");
+  EXPECT_EQ(Eval("unexpected.join()"), "");
+  CollectGarbage();
+  Frame();
+  EXPECT_LE(TChannel::LiveCount(), liveBefore + 1);
+  EXPECT_EQ(TChannel::HoldingCallbacksCount(), holdingBefore);
 }
 
 TEST_F(NetBindings, RefusedPortReportsConnectionRefusedAndNeverSuccess) {

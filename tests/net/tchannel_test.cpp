@@ -1,6 +1,11 @@
 #include "net/tchannel.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <random>
+#include <thread>
 
 #include "channel_fixture.h"
 #include "net/byte_helper.h"
@@ -108,14 +113,15 @@ TEST_F(TChannelTest, TwoSendsInOneFrameLeaveInOneSocketSend) {
   PumpUntil([&] { return !channel->IsSending(); }, "send finished");
 }
 
-TEST_F(TChannelTest, LargePayloadLeavesInChunkSizedSends) {
+// The pending chunks go out gathered into one write, not one chunk per send.
+TEST_F(TChannelTest, LargePayloadLeavesInOneGatheredSend) {
   LoopbackPeer peer;
   auto channel = NewChannel();
   Connect(*channel, peer);
   Bytes payload = Pattern(20000, 5);
   channel->Send(payload);
   PumpUntil([&] { return peer.Received().size() >= 20004; }, "payload at the peer");
-  EXPECT_EQ(sends, (std::vector<int32_t>{8192, 8192, 3620}));
+  EXPECT_EQ(sends, (std::vector<int32_t>{20004}));
   EXPECT_EQ(peer.Received(), Frame(payload));
 }
 
@@ -223,6 +229,108 @@ TEST_F(TChannelTest, ReleasedChannelStopsQuietly) {
   peer.Write(Frame({1, 2}));
   PumpFrames(20);
   EXPECT_TRUE(payloads.empty());
+}
+
+// Index of the first payload that differs, or the count when all agree (a 10 MB mismatch would not
+// print usefully).
+size_t FirstDifference(const std::vector<Bytes>& got, const std::vector<Bytes>& sent) {
+  for (size_t i = 0; i < std::min(got.size(), sent.size()); ++i)
+    if (got[i] != sent[i]) return i;
+  return got.size() == sent.size() ? sent.size() : std::min(got.size(), sent.size());
+}
+
+TEST_F(TChannelTest, AFloodOfLargePacketsArrivesWholeInOrderAndIntact) {
+  LoopbackPeer peer;
+  auto channel = NewChannel();
+  Connect(*channel, peer);
+  std::mt19937 random(11);
+  std::uniform_int_distribution<size_t> size(2, 70000);
+  std::vector<Bytes> sent;
+  for (uint32_t i = 0; i < 300; ++i) sent.push_back(Pattern(i == 0 ? 2 : i == 1 ? 70000 : size(random), i));
+  std::thread writer([&] {
+    for (const Bytes& payload : sent) peer.Write(Frame(payload));
+  });
+  PumpUntil([&] { return payloads.size() >= sent.size(); }, "the whole flood");
+  writer.join();
+  EXPECT_EQ(FirstDifference(payloads, sent), sent.size());
+  EXPECT_EQ(codes, std::vector<int32_t>{ErrorCode::ERR_SocketConnSucc});
+}
+
+// A peer that never stops sending: every step ends, takes in no more than the budget (plus the one
+// read that crossed it and the packet that was partly buffered before), and a second channel is still
+// served meanwhile.
+TEST_F(TChannelTest, AFloodingPeerCannotHoldUpTheFrameOrOtherChannels) {
+  LoopbackPeer flooder, quiet;
+  auto flooded = NewChannel();
+  Connect(*flooded, flooder);
+  auto other = service->GetChannel();
+  std::vector<Bytes> otherPayloads;
+  other->readCallback = [&](Bytes payload) { otherPayloads.push_back(std::move(payload)); };
+  other->Connect(quiet.Address());
+  quiet.Accept();
+  std::atomic<bool> stop{false};
+  std::atomic<bool> done{false};
+  const Bytes packet = Frame(Pattern(60000, 3));
+  std::thread writer([&] {
+    while (!stop) flooder.Write(packet);
+    done = true;
+  });
+  int64_t most = 0;
+  size_t frames = 0;
+  auto step = [&] {
+    size_t before = payloads.size();
+    Tick();
+    most = std::max<int64_t>(most, static_cast<int64_t>(payloads.size() - before) * 60000);
+    ++frames;
+  };
+  // Let the flood fill the socket buffers before the quiet peer speaks.
+  while (payloads.size() < 200) step();
+  quiet.Write(Frame({4, 2}));
+  EXPECT_TRUE(keelson::testing::FramesUntil(step, [&] { return !otherPayloads.empty(); }));
+  stop = true;
+  EXPECT_TRUE(keelson::testing::FramesUntil(step, [&] { return done.load(); }));
+  writer.join();
+  EXPECT_EQ(otherPayloads, (std::vector<Bytes>{{4, 2}}));
+  EXPECT_LE(most, TChannel::ReceiveBudgetPerFrame + TChannel::ReceiveSize + 2 * 60004);
+  EXPECT_GT(frames, 0u);
+  EXPECT_EQ(codes, std::vector<int32_t>{ErrorCode::ERR_SocketConnSucc});
+}
+
+// A peer that never reads: Send refuses once the queue would pass the limit, the error callback hears
+// ERR_SocketCantSend once, and everything accepted still arrives when the peer reads again.
+TEST_F(TChannelTest, SendBufferLimitRefusesMoreAndKeepsWhatWasQueued) {
+  LoopbackPeer peer;
+  auto channel = NewChannel();
+  Connect(*channel, peer);
+  polled.clear();
+  EXPECT_EQ(service->SendBufferLimit, 16 << 20);
+  Bytes accepted;
+  std::string refusal;
+  for (uint32_t i = 0; refusal.empty() && i < 100; ++i) {
+    Bytes payload = Pattern(Packet::MaxPacketSize, i);
+    try {
+      channel->Send(payload);
+      Bytes framed = Frame(payload);
+      accepted.insert(accepted.end(), framed.begin(), framed.end());
+    } catch (const std::exception& e) {
+      refusal = e.what();
+    }
+    Tick();
+  }
+  EXPECT_THAT(refusal, ::testing::StartsWith("TChannel send buffer full: "));
+  EXPECT_THAT(refusal, ::testing::HasSubstr("limit 16777216; the peer is not reading"));
+  EXPECT_GT(channel->QueuedBytes() + Packet::MaxPacketSize + 4, service->SendBufferLimit);
+  EXPECT_THROW(channel->Send(Bytes(Packet::MaxPacketSize)), std::length_error);
+  EXPECT_EQ(codes, (std::vector<int32_t>{ErrorCode::ERR_SocketConnSucc, ErrorCode::ERR_SocketCantSend}));
+
+  polled.push_back(&peer);
+  PumpUntil([&] { return peer.Received().size() >= accepted.size(); }, "everything accepted at the peer");
+  EXPECT_TRUE(peer.Received() == accepted);
+  EXPECT_EQ(channel->QueuedBytes(), 0);
+  EXPECT_EQ(codes, (std::vector<int32_t>{ErrorCode::ERR_SocketConnSucc, ErrorCode::ERR_SocketCantSend}));
+  // Drained, the channel sends again and would report a new overflow.
+  channel->Send({1, 2});
+  PumpUntil([&] { return peer.Received().size() >= accepted.size() + 6; }, "the next packet");
 }
 
 }  // namespace
