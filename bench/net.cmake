@@ -4,4 +4,5 @@ if(TARGET keelson_net AND TARGET keelson_harbor_process)
   keelson_bench(bench_net
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/net_echo_bench.cpp
     DEPS keelson_net keelson_harbor_process)
+  target_compile_definitions(bench_net PRIVATE KEELSON_BENCH_DIR="${CMAKE_CURRENT_LIST_DIR}")
 endif()

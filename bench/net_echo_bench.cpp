@@ -1,15 +1,27 @@
 // Loopback echo through keelson-harbor: the host's TService/TChannel driven by the engine's frame loop
 // at full speed, beside a plain asio client with the same framing and window and no host around it
-// (the limit). Each iteration is one echoed packet; counters give packets/s, MB/s (payload bytes
-// echoed back) and process CPU microseconds per packet, the I/O thread included.
+// (the limit) and a Node.js `net` client (bench/net_node_echo.mjs, run as a child). Each iteration is
+// one echoed packet; counters give packets/s, MB/s (payload bytes echoed back) and process CPU
+// microseconds per packet, the I/O thread included. A host frame with nothing to do waits for the
+// next socket completion (TService::WaitForWork) instead of spinning, as the plain client blocks.
+//
+// Bulk receive: one channel reading a flooding peer (a thread of this process writing a fixed
+// stream of packets of 2..70000 bytes), at 60 frames a second and as fast as possible, beside a
+// plain blocking asio reader of the same stream.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
 #include <asio/io_context.hpp>
 #include <asio/ip/tcp.hpp>
 #include <asio/write.hpp>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <memory>
+#include <random>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "harbor_process.h"
@@ -84,7 +96,10 @@ void HostEcho(benchmark::State& state) {
   const double cpuStart = CpuMicros();
   for (auto _ : state) {
     ++target;
-    while (echoed < target && !failed) engine.Step(0);
+    while (echoed < target && !failed) {
+      engine.Step(0);
+      if (echoed < target) service->WaitForWork(std::chrono::milliseconds(1));
+    }
   }
   const double cpu = CpuMicros() - cpuStart;
   if (failed) state.SkipWithError("a channel reported an error");
@@ -183,6 +198,132 @@ void PlainAsioEcho(benchmark::State& state) {
   Report(state, static_cast<int64_t>(state.iterations()), size, cpu);
 }
 
+// The same echo from Node.js: the driver prints the packets and seconds of its measured window.
+void NodeEcho(benchmark::State& state) {
+  const std::string command = "node " KEELSON_BENCH_DIR "/net_node_echo.mjs " + std::to_string(Harbor().Port()) +
+                              " " + std::to_string(state.range(0)) + " " + std::to_string(state.range(1)) + " " +
+                              std::to_string(state.range(2)) + " 2";
+  for (auto _ : state) {
+    FILE* pipe = popen(command.c_str(), "r");
+    double packets = 0, seconds = 0, cpuMicros = 0;
+    if (!pipe || std::fscanf(pipe, "%lf %lf %lf", &packets, &seconds, &cpuMicros) != 3 || pclose(pipe) != 0 ||
+        seconds <= 0) {
+      state.SkipWithError("the Node.js driver failed (is node installed?)");
+      return;
+    }
+    state.SetIterationTime(seconds);
+    state.counters["packets/s"] = packets / seconds;
+    state.counters["MB"] = packets * static_cast<double>(state.range(1)) / 1e6 / seconds;
+    state.counters["cpu_us/pkt"] = cpuMicros / packets;
+  }
+}
+
+// A stream of framed packets of 2..70000 bytes, the same for every bulk reader.
+const Bytes& FloodStream() {
+  static const Bytes stream = [] {
+    Bytes out;
+    std::mt19937 random(7);
+    std::uniform_int_distribution<uint32_t> size(2, 70000);
+    for (int i = 0; i < 300; ++i) {
+      uint32_t n = size(random);
+      uint8_t header[4] = {static_cast<uint8_t>(n >> 24), static_cast<uint8_t>(n >> 16), static_cast<uint8_t>(n >> 8),
+                           static_cast<uint8_t>(n)};
+      out.insert(out.end(), header, header + 4);
+      out.resize(out.size() + n, static_cast<uint8_t>(i));
+    }
+    return out;
+  }();
+  return stream;
+}
+
+// Accepts one connection and writes the flood stream over and over until told to stop.
+class FloodingPeer {
+ public:
+  FloodingPeer() : acceptor_(io_, asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0)) {
+    thread_ = std::thread([this] {
+      asio::ip::tcp::socket socket(io_);
+      acceptor_.accept(socket);
+      std::error_code error;
+      while (!stop_ && !error) asio::write(socket, asio::buffer(FloodStream()), error);
+    });
+  }
+  ~FloodingPeer() {
+    stop_ = true;
+    thread_.join();
+  }
+  uint16_t Port() const { return acceptor_.local_endpoint().port(); }
+  // The reader must go first: the writer may be blocked until its socket closes.
+  void Stop() { stop_ = true; }
+
+ private:
+  asio::io_context io_;
+  asio::ip::tcp::acceptor acceptor_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+// Argument: frames per second, 0 for as fast as possible.
+void HostBulkReceive(benchmark::State& state) {
+  const auto fps = static_cast<int>(state.range(0));
+  keelson::engine::Engine engine;
+  Keelson::TService* service = Keelson::TService::Instance();
+  FloodingPeer peer;
+  int64_t bytes = 0, packets = 0;
+  auto channel = service->GetChannel();
+  channel->readCallback = [&](Bytes payload) {
+    bytes += static_cast<int64_t>(payload.size());
+    ++packets;
+  };
+  channel->Connect("127.0.0.1:" + std::to_string(peer.Port()));
+  const auto frame = fps > 0 ? std::chrono::microseconds(1000000 / fps) : std::chrono::microseconds(0);
+  auto next = std::chrono::steady_clock::now();
+  while (packets == 0) engine.Step(0);
+  bytes = packets = 0;
+  for (auto _ : state) {
+    engine.Step(0);
+    if (fps > 0) {
+      next += frame;
+      std::this_thread::sleep_until(next);
+    } else {
+      service->WaitForWork(std::chrono::milliseconds(1));
+    }
+  }
+  state.SetBytesProcessed(bytes);
+  state.counters["packets/frame"] = static_cast<double>(packets) / static_cast<double>(state.iterations());
+  peer.Stop();
+  service->Remove(channel->Id());
+  channel.reset();
+}
+
+void PlainAsioBulkReceive(benchmark::State& state) {
+  FloodingPeer peer;
+  asio::io_context io(1);
+  asio::ip::tcp::socket socket(io);
+  socket.connect(asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), peer.Port()));
+  Bytes input(1 << 20);
+  size_t used = 0;
+  int64_t bytes = 0;
+  for (auto _ : state) {
+    used += socket.read_some(asio::buffer(input.data() + used, input.size() - used));
+    size_t at = 0;
+    while (used - at >= 4) {
+      const uint8_t* p = input.data() + at;
+      size_t size = static_cast<size_t>(p[0]) << 24 | static_cast<size_t>(p[1]) << 16 |
+                    static_cast<size_t>(p[2]) << 8 | p[3];
+      if (used - at < 4 + size) break;
+      Bytes copy(p + 4, p + 4 + size);  // as the host hands each payload over
+      benchmark::DoNotOptimize(copy.data());
+      bytes += static_cast<int64_t>(size);
+      at += 4 + size;
+    }
+    std::memmove(input.data(), input.data() + at, used - at);
+    used -= at;
+  }
+  state.SetBytesProcessed(bytes);
+  peer.Stop();
+  socket.close();
+}
+
 void Shapes(benchmark::internal::Benchmark* b) {
   b->ArgNames({"channels", "bytes", "in_flight"});
   b->Args({1, 64, 64});
@@ -194,5 +335,13 @@ void Shapes(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(HostEcho)->Apply(Shapes);
 BENCHMARK(PlainAsioEcho)->Apply(Shapes);
+BENCHMARK(NodeEcho)
+    ->ArgNames({"channels", "bytes", "in_flight"})
+    ->Args({1, 64, 64})
+    ->Args({32, 256, 16})
+    ->UseManualTime()
+    ->Iterations(1);
+BENCHMARK(HostBulkReceive)->ArgName("fps")->Arg(60)->Arg(0)->UseRealTime()->MinTime(2.0);
+BENCHMARK(PlainAsioBulkReceive)->UseRealTime()->MinTime(2.0);
 
 }  // namespace
