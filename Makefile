@@ -53,5 +53,15 @@ soak-net: bootstrap
 fuzz-net: bootstrap
 	fuzz/net/run
 
+# The content readers on hostile input, outside CI: fuzzers of the description and catalog readers,
+# and the peak memory of the readers on a deep description and bundle bombs.
+.PHONY: fuzz-content hostile-memory
+fuzz-content: bootstrap
+	fuzz/content/run
+
+hostile-memory: bootstrap
+	@cmake --preset dev >/dev/null
+	bench/content_hostile_memory
+
 clean:
 	rm -rf build

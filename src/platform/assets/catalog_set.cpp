@@ -83,7 +83,11 @@ void CatalogSet::Set(std::vector<CatalogSlot> slots) {
 void CatalogSet::Replace(SignedCatalog fetched) {
   for (auto& slot : slots_)
     if (slot.catalog.id == fetched.catalog.id) {
-      if (!slot.previous) slot.previous = std::move(slot.catalog);
+      if (!slot.previous) {
+        slot.previous = std::move(slot.catalog);
+        for (size_t i = 0; i < slot.previous->assets.size(); ++i)
+          slot.previousByAddress.emplace(slot.previous->assets[i].address, i);
+      }
       slot.catalog = fetched.catalog;
       slot.hash = fetched.Hash();
       slot.unsettled = std::move(fetched);
@@ -104,6 +108,7 @@ std::vector<SignedCatalog> CatalogSet::Settle(const ContentCache& cache) {
     settled.push_back(std::move(*slot.unsettled));
     slot.unsettled.reset();
     slot.previous.reset();
+    slot.previousByAddress.clear();
   }
   return settled;
 }
@@ -178,17 +183,19 @@ ResolvedAsset CatalogSet::Resolve(const CatalogSlot& slot, const AssetEntry& ent
   }
   const BundleInfo* bundle = slot.catalog.FindBundle(entry.bundle);
   auto file = bundle ? LocalBundle(slot, *bundle, cache) : std::nullopt;
-  if (!file && slot.previous)
-    for (const auto& old : slot.previous->assets) {
-      if (old.address != entry.address || old.type != entry.type) continue;
-      const BundleInfo* oldBundle = slot.previous->FindBundle(old.bundle);
-      if (auto oldFile = oldBundle ? LocalBundle(slot, *oldBundle, cache) : std::nullopt) {
-        resolved.entry = old;
-        bundle = oldBundle;
-        file = oldFile;
-      }
-      break;
+  if (!file && slot.previous) {
+    const AssetEntry* old = nullptr;  // the first of this address and type, in content order
+    for (auto [at, end] = slot.previousByAddress.equal_range(entry.address); at != end; ++at) {
+      const AssetEntry& candidate = slot.previous->assets[at->second];
+      if (candidate.type == entry.type && (!old || &candidate < old)) old = &candidate;
     }
+    const BundleInfo* oldBundle = old ? slot.previous->FindBundle(old->bundle) : nullptr;
+    if (auto oldFile = oldBundle ? LocalBundle(slot, *oldBundle, cache) : std::nullopt) {
+      resolved.entry = *old;
+      bundle = oldBundle;
+      file = oldFile;
+    }
+  }
   if (!file)
     throw ContentError("the bundle " + entry.bundle + " of '" + Printable(entry.address) +
                        "' is not downloaded: download the dependencies of its keys first");

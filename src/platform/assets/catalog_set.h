@@ -31,6 +31,7 @@ struct CatalogSlot {
   // serves the assets whose new bundle is not, and the update as fetched, stored in the cache only
   // then, so that a restart keeps the old content and checks for the update again.
   std::optional<Catalog> previous;
+  std::unordered_multimap<std::string, size_t> previousByAddress;  // positions in previous->assets
   std::optional<SignedCatalog> unsettled;
   bool Loose() const { return !looseRoot.empty(); }
 };
