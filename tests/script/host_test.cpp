@@ -180,5 +180,22 @@ TEST_F(Host, TypingsDeclareEveryRegisteredType) {
   EXPECT_EQ(Keelson("typings").output.substr(0, 200), typings.substr(0, 200));
 }
 
+// TypeScript's strictest checks accept the declarations and a game script written against them.
+TEST_F(Host, TypingsPassTheTypeScriptCompilerInStrictMode) {
+  if (RunProgram("command -v tsc").exitCode != 0) GTEST_SKIP() << "tsc is not installed (Debian node-typescript)";
+  const fs::path typings = temp_ / "keelson.d.ts";
+  ASSERT_EQ(Keelson("typings " + Quoted(typings.string())).exitCode, 0);
+  WriteTestFile(temp_ / "game.ts",
+                "const key: string = native.Engine.Preferences.GetString('languageStoreKey_launchPage');\n"
+                "native.Engine.Debug.Log('\u822a\u6d77 ' + key);\n"
+                "const channel = native.Keelson.TService.Instance.GetChannel();\n"
+                "channel.readCallback = (payload: ArrayBuffer) => native.Engine.Debug.Log(String(payload.byteLength));\n"
+                "channel.errorCallback = null;\n"
+                "const id: bigint = channel.Id;\n");
+  const Outcome tsc = RunProgram("tsc --strict --target es2020 --noEmit " + Quoted(typings.string()) + " " +
+                                 Quoted((temp_ / "game.ts").string()));
+  EXPECT_EQ(tsc.exitCode, 0) << tsc.output;
+}
+
 }  // namespace
 }  // namespace keelson::testing

@@ -157,7 +157,11 @@ struct Convert<std::function<R(A...)>> {
     detail::WrapNativeCallable(cx, std::make_shared<detail::NativeCallableOf<R, A...>>(value), out);
   }
   static TypeRef Describe() {
-    return TypeRef{TypeRef::Kind::Function, {}, nullptr, {Param<A>::Describe()..., Result<R>::Describe()}};
+    // Null stands for no callback. The script receives the arguments as results of native code.
+    return TypeRef{TypeRef::Kind::Nullable,
+                   {},
+                   nullptr,
+                   {TypeRef{TypeRef::Kind::Function, {}, nullptr, {Result<A>::Describe()..., Result<R>::Describe()}}}};
   }
 };
 

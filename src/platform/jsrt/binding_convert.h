@@ -282,6 +282,19 @@ struct ArgStorageOf<const char*> {
 
 }  // namespace detail
 
+namespace detail {
+// Parameter types that take null from a script (as an empty string or a null pointer); optional
+// values and callbacks describe themselves as nullable.
+template <class V>
+inline constexpr bool kTakesNull = false;
+template <>
+inline constexpr bool kTakesNull<std::string> = true;
+template <class T>
+inline constexpr bool kTakesNull<T*> = true;
+template <class T>
+inline constexpr bool kTakesNull<std::shared_ptr<T>> = true;
+}  // namespace detail
+
 // A parameter of declared type P.
 template <class P>
 struct Param {
@@ -312,7 +325,13 @@ struct Param {
       return s;
     }
   }
-  static TypeRef Describe() { return Convert<Value>::Describe(); }
+  static TypeRef Describe() {
+    if constexpr (!kHostReference && detail::kTakesNull<Value>) {
+      return TypeRef{TypeRef::Kind::Nullable, {}, nullptr, {Convert<Value>::Describe()}};
+    } else {
+      return Convert<Value>::Describe();
+    }
+  }
 };
 
 // A result (or a callback argument) of declared type R.

@@ -24,7 +24,12 @@ struct TypeRef {
 struct Signature {
   std::vector<TypeRef> params;
   TypeRef result;
+  std::vector<std::string> names;  // the parameters' names, when declared
+  size_t required = 0;             // parameters before the first one with a default
 };
+
+// Writes a defaulted parameter's value, as a script value.
+using DefaultValue = std::function<void(JSContext*, JS::MutableHandleValue)>;
 
 namespace detail {
 using InvokeFn = void (*)(JSContext*, JS::CallArgs&);
@@ -36,10 +41,12 @@ struct Overload {
   detail::MatchFn matches;
   detail::InvokeFn invoke;  // throws; the member's glue catches
   Signature signature;
+  std::vector<DefaultValue> defaults;  // of the trailing parameters from signature.required on
 };
 
-// A method, or the constructor. One signature: `single` is its fixed glue. Several: the environment
-// installs one dispatcher that selects among `overloads`.
+// A method, or the constructor. One signature without defaults: `single` is its fixed glue.
+// Otherwise the environment installs one dispatcher that selects among `overloads` and fills in
+// defaults.
 struct MethodEntry {
   std::string name;
   bool isStatic = false;

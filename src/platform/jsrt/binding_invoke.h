@@ -45,7 +45,7 @@ void InvokeConverted(JSContext* cx, JS::CallArgs& args, size_t first, TypeList<A
 
 template <class R, class... A>
 Signature DescribeSignature(TypeList<A...>) {
-  return Signature{{Param<A>::Describe()...}, Result<R>::Describe()};
+  return Signature{{Param<A>::Describe()...}, Result<R>::Describe(), {}, sizeof...(A)};
 }
 
 }  // namespace keelson::js::detail

@@ -8,6 +8,11 @@
 //   }
 //   js::AddType<Keelson::IdStruct>(registry, "Keelson.IdStruct", BindIdStruct);
 //
+// Parameter names follow the member, once: .method<&PlayerPrefs::GetString>("GetString",
+// {"key", {"defaultValue", std::string()}}). Trailing parameters may have defaults: a call that
+// leaves them out gets the default, and selection by argument count counts them as optional.
+// js::Select<Signature>(&F) names one overload of an overloaded native function without a cast.
+//
 // method<F>: a member function is an instance method, a free function a static one. Declaring a
 // name again adds an overload: a call selects by argument count, then takes the first declared
 // signature whose every argument matches in kind. property<Get[, Set]>: Get is a getter (member or
@@ -19,7 +24,9 @@
 // guarantees it outlives the script's use, as singletons do) unless it is an engine object, held by
 // weak handle, or derives from std::enable_shared_from_this. Parameters T& and const T& refuse null;
 // T* and std::shared_ptr<T> take it as null.
+#include <initializer_list>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -31,6 +38,34 @@
 
 namespace keelson::js {
 
+// One parameter's declaration: its name and, for a trailing parameter, its default value.
+class Arg {
+ public:
+  Arg(const char* name) : name_(name) {}  // NOLINT: names are written as plain strings
+  template <class V>
+  Arg(const char* name, V defaultValue)
+      : name_(name), default_([value = std::move(defaultValue)](JSContext* cx, JS::MutableHandleValue out) {
+          Result<V>::To(cx, value, out);
+        }) {}
+  const std::string& Name() const { return name_; }
+  const DefaultValue& Default() const { return default_; }
+
+ private:
+  std::string name_;
+  DefaultValue default_;
+};
+using Args = std::initializer_list<Arg>;
+
+// One overload of an overloaded function or member function: js::Select<int(int, int)>(&F).
+template <class Signature>
+constexpr Signature* Select(Signature* function) {
+  return function;
+}
+template <class Signature, class C>
+constexpr Signature C::*Select(Signature C::*member) {
+  return member;
+}
+
 template <class T>
 class ClassBuilder {
  public:
@@ -41,14 +76,14 @@ class ClassBuilder {
   }
 
   template <class... A>
-  ClassBuilder& ctor() {
-    AddOverload<detail::ConstructorGlue<T, A...>>(d_->constructor);
+  ClassBuilder& ctor(Args args = {}) {
+    AddOverload<detail::ConstructorGlue<T, A...>>(d_->constructor, args);
     return *this;
   }
   // A constructor made by a function returning std::shared_ptr<T>.
   template <auto F>
-  ClassBuilder& factory() {
-    AddOverload<detail::FactoryGlue<F, T>>(d_->constructor);
+  ClassBuilder& factory(Args args = {}) {
+    AddOverload<detail::FactoryGlue<F, T>>(d_->constructor, args);
     return *this;
   }
 
@@ -61,16 +96,16 @@ class ClassBuilder {
   }
 
   template <auto F>
-  ClassBuilder& method(std::string name) {
+  ClassBuilder& method(std::string name, Args args = {}) {
     using G = detail::MethodGlue<F, T>;
-    AddOverload<G>(Method(std::move(name), !G::kInstance));
+    AddOverload<G>(Method(std::move(name), !G::kInstance), args);
     return *this;
   }
   // A free function taking the object first (T&, const T& or T*), as an instance method.
   template <auto F>
-  ClassBuilder& extensionMethod(std::string name) {
+  ClassBuilder& extensionMethod(std::string name, Args args = {}) {
     using G = detail::ExtensionGlue<F, T>;
-    AddOverload<G>(Method(std::move(name), false));
+    AddOverload<G>(Method(std::move(name), false), args);
     return *this;
   }
 
@@ -155,9 +190,25 @@ class ClassBuilder {
 
  private:
   template <class G>
-  void AddOverload(MethodEntry& entry) {
+  void AddOverload(MethodEntry& entry, Args args) {
     if (entry.overloads.empty()) entry.single = &detail::Trampoline<&G::Invoke>;
-    entry.overloads.push_back(Overload{G::kArity, &G::Matches, &G::Invoke, G::Describe()});
+    Overload overload{G::kArity, &G::Matches, &G::Invoke, G::Describe(), {}};
+    if (args.size() != 0) {
+      if (args.size() != G::kArity)
+        throw std::logic_error(d_->fullName + "." + entry.name + ": " + std::to_string(args.size()) +
+                               " parameter names for " + std::to_string(G::kArity) + " parameters");
+      for (const Arg& arg : args) {
+        overload.signature.names.push_back(arg.Name());
+        if (arg.Default()) {
+          overload.defaults.push_back(arg.Default());
+        } else if (!overload.defaults.empty()) {
+          throw std::logic_error(d_->fullName + "." + entry.name + ": the parameter " + arg.Name() +
+                                 " follows one with a default and has none");
+        }
+      }
+      overload.signature.required = G::kArity - overload.defaults.size();
+    }
+    entry.overloads.push_back(std::move(overload));
   }
   MethodEntry& Method(std::string name, bool isStatic) {
     for (auto& m : d_->methods)

@@ -5,6 +5,9 @@
 #include <js/Symbol.h>
 #include <jsfriendapi.h>
 
+#include <algorithm>
+#include <cstdint>
+
 #include "platform/engine/engine_object.h"
 #include "platform/jsrt/binding_callback.h"
 #include "platform/jsrt/binding_convert.h"
@@ -71,16 +74,56 @@ std::string ShortName(const std::string& fullName) {
   return fullName.substr(start);
 }
 
+// The call's arguments extended to the overload's arity: the defaults where there are some, undefined
+// for required parameters left out (a lone signature converts them leniently, as from undefined).
+class FilledCall {
+ public:
+  FilledCall(JSContext* cx, const JS::CallArgs& args, const Overload& overload) : values_(cx) {
+    const unsigned arity = overload.arity;
+    const size_t required = overload.signature.required;
+    if (!values_.resize(2 + arity + (args.isConstructing() ? 1 : 0))) throw PendingException();
+    values_[0].set(args.calleev());
+    values_[1].set(args.thisv());
+    for (unsigned i = 0; i < arity; ++i) {
+      if (i < args.length()) {
+        values_[2 + i].set(args[i]);
+      } else if (i >= required) {
+        overload.defaults[i - required](cx, values_[2 + i]);
+      }
+    }
+    if (args.isConstructing()) values_[2 + arity].set(args.newTarget());
+    filled_ = JS::CallArgsFromVp(arity, values_.begin());
+  }
+  JS::CallArgs& Args() { return filled_; }
+
+ private:
+  JS::RootedValueVector values_;
+  JS::CallArgs filled_;
+};
+
+bool TakesCount(const Overload& overload, unsigned count) {
+  return count >= overload.signature.required && count <= overload.arity;
+}
+
 bool DispatchOverloads(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
   const auto* method =
       static_cast<const MethodEntry*>(::js::GetFunctionNativeReserved(&args.callee(), 0).toPrivate());
   try {
-    for (const Overload& overload : method->overloads)
-      if (overload.arity == args.length() && overload.matches(cx, args)) {
+    const bool lone = method->overloads.size() == 1;
+    for (const Overload& overload : method->overloads) {
+      if (!lone && !TakesCount(overload, args.length())) continue;
+      if (args.length() >= overload.arity) {
+        if (!lone && !overload.matches(cx, args)) continue;
         overload.invoke(cx, args);
         return true;
       }
+      FilledCall call(cx, args, overload);
+      if (!lone && !overload.matches(cx, call.Args())) continue;
+      overload.invoke(cx, call.Args());
+      args.rval().set(call.Args().rval());
+      return true;
+    }
     throw BindingError(ErrorKind::Error, "invalid arguments to " + method->name, false);
   } catch (...) {
     return ReportCaughtException(cx, args);
@@ -89,11 +132,15 @@ bool DispatchOverloads(JSContext* cx, unsigned argc, JS::Value* vp) {
 
 JSObject* NewMethodFunction(JSContext* cx, const MethodEntry& method, const std::string& name,
                             unsigned flags) {
-  if (method.overloads.size() == 1) {
+  if (method.overloads.size() == 1 && method.overloads[0].defaults.empty()) {
     JSFunction* fun = JS_NewFunction(cx, method.single, method.overloads[0].arity, flags, name.c_str());
     return fun ? JS_GetFunctionObject(fun) : nullptr;
   }
-  JSFunction* fun = ::js::NewFunctionWithReserved(cx, &DispatchOverloads, 0, flags, name.c_str());
+  // As in JavaScript, a function's length counts the parameters a call cannot leave out.
+  size_t required = method.overloads.empty() ? 0 : SIZE_MAX;
+  for (const Overload& overload : method.overloads) required = std::min(required, overload.signature.required);
+  JSFunction* fun = ::js::NewFunctionWithReserved(cx, &DispatchOverloads, static_cast<unsigned>(required),
+                                                  flags, name.c_str());
   if (!fun) return nullptr;
   JSObject* object = JS_GetFunctionObject(fun);
   ::js::SetFunctionNativeReserved(object, 0, JS::PrivateValue(const_cast<MethodEntry*>(&method)));

@@ -55,7 +55,7 @@ class Writer {
         return Wrapped("(", t.args.at(0), ")[]");
       case TypeRef::Kind::Function: {
         std::string out = "((";
-        out += Parameters({{t.args.begin(), t.args.end() - 1}, t.args.back()});
+        out += Parameters({{t.args.begin(), t.args.end() - 1}, t.args.back(), {}, t.args.size() - 1});
         out += ") => ";
         out += Type(t.args.back());
         out += ')';
@@ -68,12 +68,26 @@ class Writer {
   std::string Parameters(const Signature& s) const {
     std::string out;
     for (size_t i = 0; i < s.params.size(); ++i) {
-      out += i ? ", arg" : "arg";
-      out += std::to_string(i);
+      if (i) out += ", ";
+      out += i < s.names.size() ? ParameterName(s.names[i]) : "arg" + std::to_string(i);
+      if (i >= s.required) out += '?';
       out += ": ";
       out += Type(s.params[i]);
     }
     return out;
+  }
+
+  // TypeScript refuses reserved words as parameter names.
+  static std::string ParameterName(const std::string& name) {
+    static const char* const kReserved[] = {
+        "break",  "case",  "catch", "class",  "const",      "continue", "debugger", "default", "delete",
+        "do",     "else",  "enum",  "export", "extends",    "false",    "finally",  "for",     "function",
+        "if",     "import", "in",   "instanceof", "new",    "null",     "return",   "super",   "switch",
+        "this",   "throw", "true",  "try",    "typeof",     "var",      "void",     "while",   "with"};
+    std::string id = Identifier(name);
+    for (const char* word : kReserved)
+      if (id == word) return id + '_';
+    return id;
   }
 
   std::string Wrapped(const char* before, const TypeRef& inner, const char* after) const {

@@ -1,4 +1,5 @@
 #include "js_test_support.h"
+#include "platform/jsrt/binding.h"
 #include "test_types.h"
 
 namespace keelson::js {
@@ -73,6 +74,43 @@ TEST_F(JsOverloads, ASingleSignatureConvertsWithoutTesting) {
   EXPECT_EQ(Eval("native.TEST.Echo.Both(1.9, null, 'extra')"), "1|");
   // The one constructor: a missing id converts from undefined, which no 64-bit integer takes.
   EXPECT_EQ(ErrorOf("new K.TChannel()"), "TypeError: TChannel: expected a BigInt, got undefined");
+}
+
+TEST_F(JsOverloads, DefaultsFillTrailingParametersAndCountAsOptionalInSelection) {
+  Eval("var D = native.TEST.Defaults;");
+  const Call calls[] = {
+      {"D.Get('sail')", "sail=none"},
+      {"D.Get('sail', 'up')", "sail=up"},
+      {"D.Get()", "=none"},  // a lone signature still converts a missing required argument leniently
+      {"D.Pick(3)", "3|s"},
+      {"D.Pick(3, 'x')", "3|x"},
+      {"D.Pick('x')", "text x"},  // the first overload takes one argument too, but not of this kind
+      {"D.Scale(4)", "8"},
+      {"D.Scale(4, 3)", "12"},
+      {"new D(4).Size()", "4x10"},
+      {"new D(4, 5).Size()", "4x5"},
+      {"[D.Get.length, D.Pick.length, D.Scale.length, D.length].join()", "1,1,1,1"},
+  };
+  for (const Call& c : calls) EXPECT_EQ(Eval(c.script), c.result) << c.script;
+  EXPECT_EQ(ErrorOf("D.Pick()"), "Error: invalid arguments to Pick");
+  EXPECT_EQ(ErrorOf("D.Pick(1, 'a', 2)"), "Error: invalid arguments to Pick");
+  EXPECT_EQ(ErrorOf("D(1)"), "TypeError: Defaults: a constructor must be called with new");
+}
+
+TEST(JsDeclarations, ParameterNamesMustMatchTheSignatureAndDefaultsComeLast) {
+  ClassBuilder<testing::Echo> builder("TEST.Bad");
+  try {
+    builder.method<&testing::Echo::Both>("Both", {"n"});
+    FAIL() << "one name for two parameters was taken";
+  } catch (const std::logic_error& e) {
+    EXPECT_STREQ(e.what(), "TEST.Bad.Both: 1 parameter names for 2 parameters");
+  }
+  try {
+    builder.method<&testing::Echo::Both>("Both", {{"n", 1}, "s"});
+    FAIL() << "a required parameter after a defaulted one was taken";
+  } catch (const std::logic_error& e) {
+    EXPECT_STREQ(e.what(), "TEST.Bad.Both: the parameter s follows one with a default and has none");
+  }
 }
 
 TEST_F(JsOverloads, AnInstanceMemberOnAnotherObjectIsATypeError) {

@@ -104,6 +104,17 @@ void BindEcho(ClassBuilder<Echo>& c) {
       .method<&Echo::Both>("Both");
 }
 
+void BindDefaults(ClassBuilder<Defaults>& c) {
+  c.ctor<int32_t, int32_t>({"width", {"height", 10}})
+      .method<&Defaults::Get>("Get", {"key", {"defaultValue", std::string("none")}})
+      .method<Select<std::string(int32_t, const std::string&)>(&Defaults::Pick)>("Pick",
+                                                                                  {"n", {"s", std::string("s")}})
+      .method<Select<std::string(const std::string&)>(&Defaults::Pick)>("Pick", {"s"})
+      .method<Select<int32_t(int32_t)>(&Defaults::Scale)>("Scale", {"value"})
+      .method<Select<int32_t(int32_t, int32_t)>(&Defaults::Scale)>("Scale", {"value", "by"})
+      .method<&Defaults::Size>("Size");
+}
+
 void BindBuffers(ClassBuilder<Buffers>& c) {
   c.ctor<>().method<&Buffers::Store>("Store").method<&Buffers::Load>("Load");
 }
@@ -190,6 +201,7 @@ void RegisterTestTypes(TypeRegistry& registry) {
   AddType<NoConstructor>(registry, "Keelson.Log", &BindNoConstructor);
   AddType<Echo>(registry, "TEST.Echo", &BindEcho);
   AddType<Buffers>(registry, "TEST.Buffers", &BindBuffers);
+  AddType<Defaults>(registry, "TEST.Defaults", &BindDefaults);
   AddType<Base>(registry, "TEST.Base", &BindBase);
   AddType<Derived>(registry, "TEST.Derived", &BindDerived);
   AddType<Settings>(registry, "TEST.Settings", &BindSettings);

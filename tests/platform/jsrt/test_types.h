@@ -100,6 +100,18 @@ struct Echo {
   static std::string Both(int32_t n, const std::string& s) { return std::to_string(n) + "|" + s; }
 };
 
+// Parameter names, defaults and overloads picked by signature.
+struct Defaults {
+  Defaults(int32_t w, int32_t h) : width(w), height(h) {}
+  static std::string Get(const std::string& key, const std::string& fallback) { return key + "=" + fallback; }
+  static std::string Pick(int32_t n, const std::string& s) { return std::to_string(n) + "|" + s; }
+  static std::string Pick(const std::string& s) { return "text " + s; }
+  static int32_t Scale(int32_t v) { return v * 2; }
+  static int32_t Scale(int32_t v, int32_t by) { return v * by; }
+  std::string Size() const { return std::to_string(width) + "x" + std::to_string(height); }
+  int32_t width, height;
+};
+
 class Buffers {
  public:
   void Store(ArrayBuffer buffer) { stored = std::move(buffer); }

@@ -46,12 +46,21 @@ TEST_F(JsTypings, OverloadsConstructorsAndPropertiesAreDeclared) {
   ExpectLine("      static Count: number;");
   ExpectLine("      readonly fixed: number;");
   ExpectLine("      id: KeelsonNative.Keelson.IdStruct;");
-  ExpectLine("      onUpdate: ((arg0: number) => void);");
+  ExpectLine("      onUpdate: ((arg0: number) => void) | null;");
   ExpectLine("      static Later(): Promise<number>;");
   ExpectLine("      static Optional(arg0: string | null): string | null;");
   ExpectLine("    readonly length: number;");
   ExpectLine("    [index: number]: number;");
   ExpectLine("    ToArray(): (number)[];");
+}
+
+TEST_F(JsTypings, DeclaredParameterNamesAndDefaultsAreNamedAndOptional) {
+  ExpectLine("      constructor(width: number, height?: number);");
+  ExpectLine("      static Get(key: string | null, defaultValue?: string | null): string;");
+  ExpectLine("      static Pick(n: number, s?: string | null): string;");
+  ExpectLine("      static Pick(s: string | null): string;");
+  ExpectLine("      static Scale(value: number, by: number): number;");
+  ExpectLine("      Size(): string;");
 }
 
 TEST_F(JsTypings, BaseTypesAndGenericNamesAreKept) {
