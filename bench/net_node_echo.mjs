@@ -1,6 +1,7 @@
 // The loopback echo of bench_net from a Node.js `net` client, against keelson-harbor:
 //   node bench/net_node_echo.mjs PORT CHANNELS BYTES IN_FLIGHT SECONDS
-// Each echoed payload is copied out (as the host hands one over) and answered with a new request.
+// Each echoed payload is copied out (as the host hands one over) and answered with a new request,
+// one socket.write per answer as a game's handler would send it (the host gathers its sends itself).
 // Prints "packets seconds cpu_microseconds" for the measured window.
 import net from 'node:net';
 
@@ -22,18 +23,16 @@ function open() {
   socket.on('data', (chunk) => {
     input = input.length ? Buffer.concat([input, chunk]) : chunk;
     let at = 0;
-    let answers = 0;
     while (input.length - at >= 4) {
       const n = input.readInt32BE(at);
       if (input.length - at < 4 + n) break;
       const copy = Buffer.from(input.subarray(at + 4, at + 4 + n));
       if (copy.length !== size) throw new Error('bad echo');
       ++echoed;
-      ++answers;
+      socket.write(frame);
       at += 4 + n;
     }
     input = input.subarray(at);
-    if (answers) socket.write(answers === 1 ? frame : Buffer.concat(Array(answers).fill(frame)));
   });
   socket.on('error', (e) => {
     console.error(e.message);

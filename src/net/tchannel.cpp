@@ -344,6 +344,9 @@ void TChannel::StartRecv() {
 }
 
 void TChannel::ReceiveLoop() {
+  // A read that did not fill what it was offered has most likely emptied the socket: the
+  // asynchronous receive tries once more itself before it waits, so no try of ours goes first.
+  bool drained = false;
   for (;;) {
     std::array<std::span<uint8_t>, kReceiveSpans> spans{};
     size_t count = recvBuffer->FreeSpans(ReceiveSize, spans);
@@ -359,9 +362,13 @@ void TChannel::ReceiveLoop() {
     }
     ssize_t received = -1;
     int error = EAGAIN;
-    if (budgetLeft) {
+    size_t offered = 0;
+    if (budgetLeft && !drained) {
       std::array<iovec, kReceiveSpans> iov{};
-      for (size_t i = 0; i < count; ++i) iov[i] = {spans[i].data(), spans[i].size()};
+      for (size_t i = 0; i < count; ++i) {
+        iov[i] = {spans[i].data(), spans[i].size()};
+        offered += spans[i].size();
+      }
       msghdr message{};
       message.msg_iov = iov.data();
       message.msg_iovlen = count;
@@ -383,6 +390,7 @@ void TChannel::ReceiveLoop() {
     SocketOperation record{SocketAsyncOperation::Receive, received < 0 ? SocketErrorFromErrno(error) : 0,
                            static_cast<int32_t>(std::max<ssize_t>(received, 0)), false};
     if (!Received(record)) return;
+    drained = static_cast<size_t>(received) < offered;
   }
 }
 
