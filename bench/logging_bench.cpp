@@ -1,11 +1,16 @@
-// Log's two costs that matter: a message that is turned away (by level or by group), which should be a
-// couple of loads and no allocation, and a line written by the file provider, flushed line by line,
-// from one and from four threads. Allocations are counted with a replaced global operator new.
+// Log's two costs that matter, each beside its limit: a message that is turned away (by level or by
+// group), at most 2 ns, beside the bare test on two atomics; and a file line on the calling thread, at
+// most 1 us, beside one write system call per line (what writing each line at once costs). Lines are
+// written by the provider's own thread; the calling thread's cost is what is measured. Allocations
+// are counted with a replaced global operator new.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <new>
 #include <string>
@@ -36,6 +41,19 @@ using namespace Keelson;
 void CountAllocations(benchmark::State& state, int64_t before) {
   state.counters["allocs/msg"] = benchmark::Counter(static_cast<double>(gAllocations.load() - before) /
                                                     static_cast<double>(state.iterations()));
+}
+
+// The floor of a rejected message: the level and group tests on two relaxed atomics, nothing else.
+std::atomic<int32_t> gFloorLevel{static_cast<int32_t>(LogLevel::ErrorsOnly)};
+std::atomic<int32_t> gFloorGroups{0};
+
+void RejectedFloor(benchmark::State& state) {
+  for (auto _ : state) {
+    const bool passes =
+        LogLevelPasses(LogLevel{gFloorLevel.load(std::memory_order_relaxed)}, LogSeverity::Debug) &&
+        IsGroupEnabled(LogGroups::Network, LogGroups{gFloorGroups.load(std::memory_order_relaxed)});
+    benchmark::DoNotOptimize(passes);
+  }
 }
 
 void RejectedByLevel(benchmark::State& state) {
@@ -116,13 +134,26 @@ void CloseFileProvider(const benchmark::State&) {
   std::filesystem::remove_all(BenchLogFile().parent_path());
 }
 
-// The whole road: level and group tests, formatting under Log's lock, the file provider's line.
+// After the timed loops of every thread: the lines in the file, once the queue is written, against the
+// lines logged (the file is new for every run).
+void CountLostLines(benchmark::State& state) {
+  if (state.thread_index() != 0) return;
+  gFile->Flush();
+  std::ifstream file(BenchLogFile(), std::ios::binary);
+  int64_t lines = 0;
+  for (std::string line; std::getline(file, line);) ++lines;
+  state.counters["lost"] = static_cast<double>(state.iterations() * state.threads() - lines);
+}
+
+// The whole road on the calling thread: level and group tests, formatting under Log's lock, the file
+// provider's line built and queued.
 void FileLineThroughLog(benchmark::State& state) {
   const std::string peer = "peer-with-a-name-longer-than-small-strings";
   const int64_t before = gAllocations.load();
   for (auto _ : state) Log::Warning(LogGroups::Network, "{0} sent {1} bytes in {2:F1} ms", peer, 4096, 1.25);
   state.SetItemsProcessed(state.iterations());
   if (state.threads() == 1) CountAllocations(state, before);  // the counter is process-wide
+  CountLostLines(state);
 }
 
 // The provider alone, with a message already formatted.
@@ -132,8 +163,24 @@ void FileLineProviderOnly(benchmark::State& state) {
   for (auto _ : state) gFile->Warning(line);
   state.SetItemsProcessed(state.iterations());
   if (state.threads() == 1) CountAllocations(state, before);
+  CountLostLines(state);
 }
 
+// One write system call per line to a file on the same disk: the cost the file provider used to pay
+// on the calling thread for every line.
+void WriteSystemCallPerLine(benchmark::State& state) {
+  std::filesystem::create_directories(BenchLogFile().parent_path());
+  const int fd = ::open(BenchLogFile().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const std::string line =
+      "2026-12-24T15:00:00 07 WARN [Network] peer-with-a-name-longer-than-small-strings sent 4096 bytes in "
+      "1.2 ms\n";
+  for (auto _ : state) benchmark::DoNotOptimize(::write(fd, line.data(), line.size()));
+  ::close(fd);
+  std::filesystem::remove_all(BenchLogFile().parent_path());
+  state.SetItemsProcessed(state.iterations());
+}
+
+BENCHMARK(RejectedFloor);
 BENCHMARK(RejectedByLevel);
 BENCHMARK(RejectedByLevelFormatted);
 BENCHMARK(RejectedByGroup);
@@ -151,5 +198,6 @@ BENCHMARK(FileLineProviderOnly)
     ->Threads(1)
     ->Threads(4)
     ->UseRealTime();
+BENCHMARK(WriteSystemCallPerLine)->UseRealTime();
 
 }  // namespace

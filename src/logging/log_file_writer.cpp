@@ -56,9 +56,14 @@ LogFileWriter::LogFileWriter(const std::filesystem::path& path, std::chrono::mil
   _crashView.fd.store(fd);
   _crashView.queuedData.store(_queued.get());
   _crashView.writingData.store(_writing.get());
-  RegisterForCrashFlush(*this);
-  _thread = std::thread([this] { Run(); });
+  try {
+    _thread = std::thread([this] { Run(); });
+  } catch (...) {
+    ::close(fd);
+    throw;
+  }
   pthread_setname_np(_thread.native_handle(), "LogFileWriter");
+  RegisterForCrashFlush(*this);
 }
 
 LogFileWriter::~LogFileWriter() { Close(); }
