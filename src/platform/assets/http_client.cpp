@@ -144,7 +144,17 @@ std::string JoinUrl(std::string_view base, std::string_view name) {
   return url + "/" + std::string(name);
 }
 
-std::string HttpClient::Get(const std::string& url, size_t maxBytes, const std::atomic<bool>* stop) const {
+HttpClient::Deadline HttpClient::RequestDeadline() const {
+  return std::chrono::steady_clock::now() + std::chrono::seconds(settings_.requestDeadlineSeconds);
+}
+
+std::string HttpClient::Get(const std::string& url, size_t maxBytes, const std::atomic<bool>* stop,
+                            std::optional<Deadline> deadline) const {
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline.value_or(RequestDeadline()) -
+                                                                    std::chrono::steady_clock::now());
+  if (left.count() <= 0)
+    throw ContentError("GET " + url + ": no whole answer within " +
+                       std::to_string(settings_.requestDeadlineSeconds) + " s");
   CurlPtr curl = NewHandle(settings_, url);
   BodySink sink{{}, maxBytes};
   curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, WriteBody);
@@ -152,7 +162,7 @@ std::string HttpClient::Get(const std::string& url, size_t maxBytes, const std::
   curl_easy_setopt(curl.get(), CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(curl.get(), CURLOPT_XFERINFOFUNCTION, StopCheck);
   curl_easy_setopt(curl.get(), CURLOPT_XFERINFODATA, stop);
-  curl_easy_setopt(curl.get(), CURLOPT_TIMEOUT, settings_.requestDeadlineSeconds);
+  curl_easy_setopt(curl.get(), CURLOPT_TIMEOUT_MS, static_cast<long>(left.count()));
   CURLcode result = curl_easy_perform(curl.get());
   if (sink.tooLong)
     throw ContentError("GET " + url + ": the answer is longer than " + std::to_string(maxBytes) + " bytes");

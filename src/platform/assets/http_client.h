@@ -5,9 +5,11 @@
 // and a download must keep a minimum average rate, so that a server trickling bytes cannot hold the
 // game's start for as long as it likes.
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,7 +19,7 @@ struct HttpSettings {
   std::string caFile;  // extra CA certificates for HTTPS (PEM); empty: the system's
   long connectTimeoutSeconds = 15;
   long stallSeconds = 30;            // less than one byte a second for this long ends the transfer
-  long requestDeadlineSeconds = 60;  // the whole of one Get
+  long requestDeadlineSeconds = 60;  // the whole of one Get, or of the Gets that share a deadline
   // After the first downloadGraceSeconds, a download that has averaged less than this is ended.
   uint64_t minDownloadBytesPerSecond = 4096;
   long downloadGraceSeconds = 30;
@@ -28,8 +30,13 @@ class HttpClient {
   explicit HttpClient(HttpSettings settings = {});
 
   // The body of a 200 answer. Throws ContentError naming the URL for a transport failure, another
-  // status, or a body longer than `maxBytes`; `stop` ends the transfer early.
-  std::string Get(const std::string& url, size_t maxBytes, const std::atomic<bool>* stop = nullptr) const;
+  // status, a body longer than `maxBytes`, or no whole answer by `deadline` (default: the request
+  // deadline from now); `stop` ends the transfer early.
+  using Deadline = std::chrono::steady_clock::time_point;
+  std::string Get(const std::string& url, size_t maxBytes, const std::atomic<bool>* stop = nullptr,
+                  std::optional<Deadline> deadline = std::nullopt) const;
+  // The request deadline from now.
+  Deadline RequestDeadline() const;
 
   // Brings `partial` up to `expectedSize` bytes: a file that already holds some continues with a range
   // request, and starts over when the server answers with the whole body. `progress` gets the bytes the

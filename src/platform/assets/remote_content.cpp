@@ -26,8 +26,10 @@ std::string RemoteContent::FetchCatalogHash() const {
 
 SignedCatalog RemoteContent::FetchCatalog(const VerifyKey& trusted, size_t maxEntries) const {
   std::string url = JoinUrl(baseUrl_, kCatalogFile);
-  std::string json = http_.Get(url, kMaxCatalogBytes, stop_.get());
-  std::string signature = http_.Get(JoinUrl(baseUrl_, kSignatureFile), kMaxLineBytes, stop_.get());
+  // The catalog and its signature share one deadline.
+  auto deadline = http_.RequestDeadline();
+  std::string json = http_.Get(url, kMaxCatalogBytes, stop_.get(), deadline);
+  std::string signature = http_.Get(JoinUrl(baseUrl_, kSignatureFile), kMaxLineBytes, stop_.get(), deadline);
   // The signature is checked before the text is parsed: nothing unverified is interpreted.
   if (!trusted.Verify(json, TrimLine(signature)))
     throw ContentError(url + ": the catalog signature does not verify against the trusted public key");
