@@ -1,5 +1,6 @@
-// MurmurHash2 against a plain copy of the published algorithm, and AesEnc::AesEncrypt against raw EVP
-// AES-CBC on the same bytes (the difference is the padding copy and the Base64 text).
+// Each beside its limit in one run: MurmurHash2 against a plain copy of the published algorithm, and
+// AesEnc::AesEncrypt (goal: at least 0.7 x) against raw EVP AES-CBC on the same bytes, which leaves out
+// only the Base64 text and the result string. Both limits first check that they compute the same.
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "util/aes_enc.h"
+#include "util/base64_in_place.h"
 #include "util/murmur_hash2.h"
 
 namespace {
@@ -101,6 +103,8 @@ void BM_EvpAesCbcRaw(benchmark::State& state) {
   std::vector<unsigned char> out(text.size() + 16);
   const auto* key = reinterpret_cast<const unsigned char*>(kKey.data());
   const auto* iv = reinterpret_cast<const unsigned char*>(kIv.data());
+  // The text is a whole number of blocks, so no padding: the same ciphertext as AesEncrypt's.
+  std::string expected(Keelson::Base64Length(text.size()) + 1, '\0');
   for (auto _ : state) {
     EVP_CIPHER_CTX* context = EVP_CIPHER_CTX_new();
     int written = 0, last = 0;
@@ -113,6 +117,11 @@ void BM_EvpAesCbcRaw(benchmark::State& state) {
     benchmark::DoNotOptimize(out.data());
     benchmark::ClobberMemory();
   }
+  EVP_EncodeBlock(reinterpret_cast<unsigned char*>(expected.data()), out.data(),
+                  static_cast<int>(text.size()));
+  expected.pop_back();
+  if (expected != AesEnc::AesEncrypt(text, kKey, kIv))
+    state.SkipWithError("raw EVP disagrees with AesEncrypt");
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
 }
 BENCHMARK(BM_EvpAesCbcRaw)->Unit(benchmark::kMicrosecond);
