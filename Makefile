@@ -29,11 +29,12 @@ run: build
 test: build
 	ctest --preset dev -j $(JOBS)
 
-# Tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Tests again under AddressSanitizer and UndefinedBehaviorSanitizer; the graphics driver's own
+# lifetime allocations are suppressed by tools/lsan.supp (third-party libraries only).
 asan: bootstrap
 	@cmake --preset asan >/dev/null
 	cmake --build --preset asan -j $(JOBS)
-	ctest --preset asan -j $(JOBS)
+	LSAN_OPTIONS=suppressions=$(CURDIR)/tools/lsan.supp ctest --preset asan -j $(JOBS)
 
 # The shipping configuration: logging compiled out; its tests must pass too.
 release: bootstrap
