@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <deque>
 #include <optional>
 #include <random>
@@ -237,6 +239,74 @@ TEST(CircularBuffer, MatchesAFifoUnderRandomTraffic) {
     }
     ASSERT_EQ(buffer.Length(), static_cast<int64_t>(model.size()));
   }
+}
+
+// The socket's side: bytes land in the spans of FreeSpans and are accounted by CommitWrite, and leave
+// through HeldSpans and Discard or through AppendTo, interleaved at random with the array forms.
+TEST(CircularBuffer, SpansMatchAFifoUnderRandomSocketTraffic) {
+  std::mt19937 rng(777);
+  CircularBuffer buffer;
+  std::deque<uint8_t> model;
+  uint32_t seed = 0;
+  for (int round = 0; round < 4000; ++round) {
+    switch (rng() % 4) {
+      case 0: {  // a receive of part of the offered room
+        std::array<std::span<uint8_t>, 9> spans{};
+        size_t count = buffer.FreeSpans(65536, spans);
+        int64_t room = 0;
+        for (size_t i = 0; i < count; ++i) room += static_cast<int64_t>(spans[i].size());
+        ASSERT_GE(room, 65536);
+        std::vector<uint8_t> bytes = Pattern(rng() % static_cast<uint32_t>(room + 1), ++seed);
+        size_t at = 0;
+        for (size_t i = 0; i < count && at < bytes.size(); ++i) {
+          size_t n = std::min(spans[i].size(), bytes.size() - at);
+          std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(at), n, spans[i].begin());
+          at += n;
+        }
+        buffer.CommitWrite(static_cast<int64_t>(bytes.size()));
+        model.insert(model.end(), bytes.begin(), bytes.end());
+        ASSERT_LT(buffer.LastIndex(), buffer.ChunkSize());
+        break;
+      }
+      case 1: {  // a gathered send of part of what is held
+        std::array<std::span<const uint8_t>, 5> spans{};
+        size_t count = buffer.HeldSpans(rng() % 40000, spans);
+        std::vector<uint8_t> gathered;
+        for (size_t i = 0; i < count; ++i) gathered.insert(gathered.end(), spans[i].begin(), spans[i].end());
+        ASSERT_TRUE(std::equal(gathered.begin(), gathered.end(), model.begin()));
+        auto sent = static_cast<int32_t>(gathered.empty() ? 0 : rng() % (gathered.size() + 1));
+        buffer.Discard(sent);
+        model.erase(model.begin(), model.begin() + sent);
+        break;
+      }
+      case 2: {  // the parser taking a payload
+        auto n = static_cast<int32_t>(std::min<size_t>(model.size(), rng() % 20000));
+        std::vector<uint8_t> out{9};
+        buffer.AppendTo(out, n);
+        ASSERT_EQ(out.size(), static_cast<size_t>(n) + 1);
+        ASSERT_TRUE(std::equal(out.begin() + 1, out.end(), model.begin()));
+        model.erase(model.begin(), model.begin() + n);
+        break;
+      }
+      default: {
+        std::vector<uint8_t> bytes = Pattern(rng() % 300, ++seed);
+        buffer.Write(bytes, 0, static_cast<int32_t>(bytes.size()));
+        model.insert(model.end(), bytes.begin(), bytes.end());
+      }
+    }
+    ASSERT_EQ(buffer.Length(), static_cast<int64_t>(model.size()));
+  }
+}
+
+TEST(CircularBuffer, TakingMoreThanIsHeldFailsAndConsumesNothing) {
+  CircularBuffer buffer;
+  std::vector<uint8_t> bytes(4);
+  buffer.Write(bytes, 0, 4);
+  std::vector<uint8_t> out;
+  EXPECT_THROW(buffer.AppendTo(out, 5), std::out_of_range);
+  EXPECT_THROW(buffer.Discard(5), std::out_of_range);
+  EXPECT_TRUE(out.empty());
+  EXPECT_EQ(buffer.Length(), 4);
 }
 
 }  // namespace

@@ -20,10 +20,15 @@ struct Fixture {
   std::shared_ptr<MemoryStream> stream = std::make_shared<MemoryStream>(65535);
   PacketParser parser{buffer, stream};
 
-  // Feeds one piece, then takes every payload that has become complete.
-  void Feed(const Bytes& piece, std::vector<Bytes>& payloads) {
+  // Feeds one piece, then takes every payload that has become complete, by Parse and GetPacket or
+  // (as the channel does) by ParseInto.
+  void Feed(const Bytes& piece, std::vector<Bytes>& payloads, bool into = false) {
     buffer->Write(piece, 0, static_cast<int32_t>(piece.size()));
-    while (parser.Parse()) payloads.push_back(parser.GetPacket().ToArray());
+    Bytes payload;
+    if (into)
+      while (parser.ParseInto(payload)) payloads.push_back(payload);
+    else
+      while (parser.Parse()) payloads.push_back(parser.GetPacket().ToArray());
   }
 };
 
@@ -40,17 +45,19 @@ void PrintTo(const ParseCase& c, std::ostream* os) { *os << c.name; }
 class PacketParserCase : public ::testing::TestWithParam<ParseCase> {};
 
 TEST_P(PacketParserCase, PayloadsAndErrors) {
-  Fixture f;
-  std::vector<Bytes> payloads;
-  std::string error;
-  try {
-    for (const Bytes& piece : GetParam().pieces) f.Feed(piece, payloads);
-  } catch (const std::exception& e) {
-    error = e.what();
+  for (bool into : {false, true}) {
+    Fixture f;
+    std::vector<Bytes> payloads;
+    std::string error;
+    try {
+      for (const Bytes& piece : GetParam().pieces) f.Feed(piece, payloads, into);
+    } catch (const std::exception& e) {
+      error = e.what();
+    }
+    EXPECT_EQ(error, GetParam().error) << (into ? "ParseInto" : "Parse");
+    EXPECT_EQ(payloads, GetParam().payloads) << (into ? "ParseInto" : "Parse");
+    EXPECT_EQ(f.parser.State(), GetParam().finalState) << (into ? "ParseInto" : "Parse");
   }
-  EXPECT_EQ(error, GetParam().error);
-  EXPECT_EQ(payloads, GetParam().payloads);
-  EXPECT_EQ(f.parser.State(), GetParam().finalState);
 }
 
 const Bytes kBig = Pattern(20000, 3);
@@ -146,6 +153,20 @@ TEST(PacketParser, UntakenPayloadIsReportedAgainWithoutConsuming) {
   EXPECT_EQ(first.Position(), 0);
   ASSERT_TRUE(f.parser.Parse());
   EXPECT_EQ(f.parser.GetPacket().ToArray(), (Bytes{2, 2, 2}));
+  EXPECT_FALSE(f.parser.Parse());
+}
+
+TEST(PacketParser, ParseIntoTakesAPayloadThatParseLeftUntaken) {
+  Fixture f;
+  Bytes wire = Concat({Frame({1, 1}), Frame({2, 2, 2})});
+  f.buffer->Write(wire, 0, static_cast<int32_t>(wire.size()));
+  ASSERT_TRUE(f.parser.Parse());
+  Bytes payload{7};
+  ASSERT_TRUE(f.parser.ParseInto(payload));
+  EXPECT_EQ(payload, (Bytes{1, 1}));
+  ASSERT_TRUE(f.parser.ParseInto(payload));
+  EXPECT_EQ(payload, (Bytes{2, 2, 2}));
+  EXPECT_FALSE(f.parser.ParseInto(payload));
   EXPECT_FALSE(f.parser.Parse());
 }
 
