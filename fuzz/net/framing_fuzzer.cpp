@@ -1,12 +1,16 @@
 // libFuzzer target for the receive path's byte handling: arbitrary byte streams in arbitrary chunks go
 // through CircularBuffer and PacketParser, and a plain model checks every result.
 //
-// Part one drives a CircularBuffer with random writes and reads of every form against a FIFO model.
-// Part two cuts the rest of the input into random pieces, feeds them to a parser and compares what it
-// delivers with a straightforward parse of the whole stream: same payloads, same framing error at the
-// same point, nothing after it. Any difference, or a state outside the buffer's rules, aborts.
+// Part one drives a CircularBuffer with random writes and reads of every form against a FIFO model,
+// the socket's span forms included. Part two cuts the rest of the input into random pieces, feeds
+// them to a parser (as arrays or, as the channel does, through the free spans and ParseInto) and
+// compares what it delivers with a straightforward parse of the whole stream: same payloads, same
+// framing error at the same point, nothing after it. Any difference, or a state outside the
+// buffer's rules, aborts.
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -47,6 +51,23 @@ void TakeFront(std::deque<uint8_t>& model, const uint8_t* got, size_t n) {
   }
 }
 
+// As a socket receive does: the bytes land in the free spans, then are committed. False when the
+// spans offer less than a receive needs.
+bool WriteThroughSpans(CircularBuffer& buffer, const std::vector<uint8_t>& bytes) {
+  std::array<std::span<uint8_t>, 9> spans{};
+  size_t n = buffer.FreeSpans(65536, spans);
+  size_t room = 0, at = 0;
+  for (size_t k = 0; k < n; ++k) room += spans[k].size();
+  if (room < 65536) return false;
+  for (size_t k = 0; k < n && at < bytes.size(); ++k) {
+    size_t take = std::min(spans[k].size(), bytes.size() - at);
+    std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(at), take, spans[k].begin());
+    at += take;
+  }
+  buffer.CommitWrite(static_cast<int64_t>(std::min(bytes.size(), room)));
+  return bytes.size() <= room;
+}
+
 void BufferOperations(FuzzedDataProvider& in) {
   CircularBuffer buffer;
   std::deque<uint8_t> model;
@@ -54,7 +75,7 @@ void BufferOperations(FuzzedDataProvider& in) {
   for (int i = 0; i < steps && in.remaining_bytes() > 0; ++i) {
     int32_t count = in.ConsumeIntegralInRange<int32_t>(-2, 20000);
     int64_t before = buffer.Length();
-    switch (in.ConsumeIntegralInRange(0, 5)) {
+    switch (in.ConsumeIntegralInRange(0, 8)) {
       case 0: {
         std::vector<uint8_t> bytes = in.ConsumeBytes<uint8_t>(count < 0 ? 0 : static_cast<size_t>(count));
         buffer.Write(bytes, 0, static_cast<int32_t>(bytes.size()));
@@ -109,6 +130,41 @@ void BufferOperations(FuzzedDataProvider& in) {
       case 5:
         buffer.Last();
         break;
+      case 6: {
+        std::vector<uint8_t> bytes = in.ConsumeBytes<uint8_t>(count < 0 ? 0 : static_cast<size_t>(count));
+        Require(WriteThroughSpans(buffer, bytes), "the free spans did not offer 64 KiB");
+        model.insert(model.end(), bytes.begin(), bytes.end());
+        Require(buffer.LastIndex() < buffer.ChunkSize(), "a committed write left the last chunk full");
+        break;
+      }
+      case 7: {
+        std::array<std::span<const uint8_t>, 4> spans{};
+        size_t n = buffer.HeldSpans(count, spans);
+        size_t held = 0;
+        for (size_t k = 0; k < n; ++k) {
+          Require(
+              std::equal(spans[k].begin(), spans[k].end(), model.begin() + static_cast<std::ptrdiff_t>(held)),
+              "held spans differ from the bytes held");
+          held += spans[k].size();
+        }
+        Require(static_cast<int64_t>(held) <= std::max(count, 0), "held spans offer more than asked");
+        int32_t drop = in.ConsumeIntegralInRange<int32_t>(0, static_cast<int32_t>(held));
+        buffer.Discard(drop);
+        model.erase(model.begin(), model.begin() + drop);
+        break;
+      }
+      case 8: {
+        std::vector<uint8_t> out;
+        try {
+          buffer.AppendTo(out, count);
+          Require(count <= before, "an over-long append did not fail");
+          Require(out.size() == static_cast<size_t>(std::max(count, 0)), "append moved the wrong count");
+          TakeFront(model, out.data(), out.size());
+        } catch (const std::out_of_range&) {
+          Require(count > before && buffer.Length() == before, "an append failed wrongly or consumed bytes");
+        }
+        break;
+      }
     }
     CheckState(buffer, model);
   }
@@ -143,6 +199,7 @@ void ParserInChunks(FuzzedDataProvider& in) {
   std::vector<uint32_t> cuts;
   while (cuts.size() < 64 && in.remaining_bytes() > 1 && in.ConsumeBool())
     cuts.push_back(in.ConsumeIntegralInRange<uint32_t>(0, 9000));
+  const bool asChannel = in.ConsumeBool();
   std::vector<uint8_t> stream = in.ConsumeRemainingBytes<uint8_t>();
 
   auto buffer = std::make_shared<CircularBuffer>();
@@ -152,10 +209,23 @@ void ParserInChunks(FuzzedDataProvider& in) {
   for (size_t piece = 0; fed < stream.size() && got.error.empty(); ++piece) {
     size_t n = piece < cuts.size() ? cuts[piece] : stream.size() - fed;
     if (n > stream.size() - fed) n = stream.size() - fed;
-    buffer->Write(stream, static_cast<int32_t>(fed), static_cast<int32_t>(n));
+    if (asChannel) {
+      n = std::min<size_t>(n, 65536);
+      Require(WriteThroughSpans(*buffer,
+                                std::vector<uint8_t>(stream.begin() + static_cast<std::ptrdiff_t>(fed),
+                                                     stream.begin() + static_cast<std::ptrdiff_t>(fed + n))),
+              "the free spans did not take a receive");
+    } else {
+      buffer->Write(stream, static_cast<int32_t>(fed), static_cast<int32_t>(n));
+    }
     fed += n;
     try {
-      while (parser.Parse()) {
+      std::vector<uint8_t> taken;
+      while (asChannel && parser.ParseInto(taken)) {
+        Require(taken.size() >= 2 && taken.size() <= 1048560, "payload size outside the rules");
+        got.payloads.push_back(taken);
+      }
+      while (!asChannel && parser.Parse()) {
         Require(parser.Parse(), "an untaken payload was not reported again");
         MemoryStream& payload = parser.GetPacket();
         Require(payload.Position() == 0, "payload stream not at position 0");
