@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "platform/engine/engine.h"
+#include "platform/engine/profiler.h"
 #include "platform/engine/routine.h"
 
 namespace {
@@ -45,6 +46,16 @@ void BM_FrameWithWaitingRoutines(benchmark::State& state) {
       static_cast<double>(kItems), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_FrameWithWaitingRoutines)->Unit(benchmark::kMicrosecond);
+
+// A trace point while the profiler is off: what every phase, system and script call pays.
+void BM_TracePointWhileProfilerIsOff(benchmark::State& state) {
+  int frame = 0;
+  for (auto _ : state) {
+    ProfileSpan span("frame", [&] { return "frame " + std::to_string(frame); });
+    benchmark::DoNotOptimize(++frame);
+  }
+}
+BENCHMARK(BM_TracePointWhileProfilerIsOff);
 
 // The frame's fixed cost with nothing in it, to subtract.
 void BM_EmptyFrame(benchmark::State& state) {

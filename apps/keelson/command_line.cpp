@@ -8,7 +8,7 @@ namespace keelson::host {
 
 const char* const kUsage =
     "usage: keelson run [--content DIR|CATALOG] [--content-url URL] [--content-key PUBFILE]\n"
-    "                   [--frames N] [--fps F] [--editor]\n"
+    "                   [--frames N] [--fps F] [--editor] [--trace FILE]\n"
     "       keelson test [--root DIR] [--content DIR|CATALOG] PATH...\n"
     "       keelson typings [OUT]\n"
     "       keelson --help | --version\n"
@@ -20,6 +20,8 @@ const char* const kUsage =
     "  --frames N       stop after N frames of the game and exit 0 (unless the script quits first)\n"
     "  --fps F          frames per second; 0 runs as fast as possible (default 60)\n"
     "  --editor         development mode (the authoring editor's behaviour)\n"
+    "  --trace FILE     write a frame profile (Chrome trace-event JSON: the browser's trace viewer,\n"
+    "                   Perfetto) of the whole run to FILE\n"
     "  test             run script test files (*.test.js, or folders of them): every exported\n"
     "                   function is a test\n"
     "  --root DIR       the folder module names start from (default: the current folder)\n"
@@ -70,6 +72,8 @@ void ParseRun(const std::vector<std::string>& args, CommandLine& line) {
       line.fps = Rate(word, ValueOf(args, i));
     } else if (word == "--editor") {
       line.editor = true;
+    } else if (word == "--trace") {
+      line.trace = ValueOf(args, i);
     } else if (IsOption(word) && word[1] != '-') {
       // Single-dash switches ("-loglevel 3") belong to the game and are read where they are used.
       if (i + 1 < args.size() && !IsOption(args[i + 1])) ++i;

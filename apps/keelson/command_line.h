@@ -16,6 +16,7 @@ struct CommandLine {
   std::optional<int64_t> frames;
   double fps = 60;
   bool editor = false;
+  std::filesystem::path trace;  // empty: no profile
   // test: the script test files (or folders of them), and the folder module names start from.
   std::vector<std::filesystem::path> testPaths;
   std::filesystem::path testRoot = ".";

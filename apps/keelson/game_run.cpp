@@ -10,6 +10,7 @@
 #include "platform/engine/application.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/frame_pacer.h"
+#include "platform/engine/profiler.h"
 #include "platform/engine/engine_log.h"
 #include "script/js_loader.h"
 #include "script/js_manager.h"
@@ -21,6 +22,10 @@ using engine::Application;
 using engine::EngineLog;
 
 void OnSignal(int signal) { Application::Quit(128 + signal); }
+
+struct TraceEnd {
+  ~TraceEnd() { engine::Profiler::Stop(); }
+};
 
 std::filesystem::path ExecutableFolder() {
   std::error_code ec;
@@ -64,6 +69,16 @@ int RunGame(const CommandLine& line, const std::vector<std::string>& args) {
   Application::SetEditor(line.editor);
   Application::SetDataPath(ExecutableFolder() / "data");
 
+  if (!line.trace.empty()) {
+    try {
+      engine::Profiler::Start(line.trace);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "keelson: %s\n", e.what());
+      return 2;
+    }
+    engine::Profiler::NameThisThread("main");
+  }
+  const TraceEnd traceEnd;  // however the run ends
   engine::Engine engine;
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);

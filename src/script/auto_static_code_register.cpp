@@ -1,6 +1,7 @@
 #include "script/auto_static_code_register.h"
 
 #include "content/bindings.h"
+#include "debugconsole/bindings.h"
 #include "logging/bindings.h"
 #include "net/bindings.h"
 #include "platform/jsrt/engine_bindings.h"
@@ -15,6 +16,7 @@ namespace Keelson {
 // One call per subsystem; the order carries no meaning, each type is built on first use.
 void AutoStaticCodeRegister::Register(keelson::js::TypeRegistry& registry) {
   keelson::js::RegisterEngineTypes(registry);
+  keelson::js::RegisterProfilerTypes(registry);
   RegisterShellTypes(registry);
   RegisterScriptTypes(registry);
   SetPreloadJS(&PreloadJS);  // ResourceManager.PreloadJS fills this layer's script cache
@@ -23,6 +25,7 @@ void AutoStaticCodeRegister::Register(keelson::js::TypeRegistry& registry) {
   RegisterUtilTypes(registry);
   RegisterLoggingTypes(registry);
   RegisterRoutinesTypes(registry);
+  Bramble::Debuger::RegisterDebugConsoleTypes(registry);
 }
 
 }  // namespace Keelson

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -146,6 +149,29 @@ TEST_F(Host, ModulesInFoldersResolveLooseAndBuilt) {
   EXPECT_EQ(built.exitCode, 0) << built.output;
   EXPECT_NE(built.output.find(expected), std::string::npos) << built.output;
   EXPECT_EQ(built.output.find("JsLoader"), std::string::npos) << built.output;
+}
+
+TEST_F(Host, TraceNamesTheScriptCallsOfEveryFrame) {
+  const fs::path trace = temp_ / "trace.json";
+  const Outcome outcome =
+      Run("native.JsManager.Instance.JsOnUpdate = function onUpdate() {\n"
+          "  native.Engine.Profiler.Begin('steering');\n"
+          "  native.Engine.Profiler.End();\n"
+          "};\n"
+          "setTimeout(function later() {}, 0);\n",
+          "--fps 0 --frames 10 --trace " + Quoted(trace.string()));
+  ASSERT_EQ(outcome.exitCode, 0) << outcome.output;
+  std::ifstream in(trace);
+  const nlohmann::json events = nlohmann::json::parse(in).at("traceEvents");
+  std::set<std::string> names;
+  for (const auto& e : events) names.insert(e.at("name").get<std::string>());
+  for (const char* name : {"evaluate chunk", "onUpdate (bundle.js:1)", "timer: later (bundle.js:5)", "steering",
+                           "FrameCallbacks", "Frame", "thread_name"})
+    EXPECT_TRUE(names.count(name)) << name;
+
+  const Outcome unwritable = Run("", "--frames 1 --trace " + Quoted((temp_ / "no/such/folder/t.json").string()));
+  EXPECT_EQ(unwritable.exitCode, 2) << unwritable.output;
+  EXPECT_NE(unwritable.output.find("cannot be written"), std::string::npos) << unwritable.output;
 }
 
 TEST_F(Host, ScriptTestsReportEachTestAndFailWhenOneFails) {

@@ -8,6 +8,7 @@
 #include "platform/engine/engine_log.h"
 #include "platform/engine/frame_pacer.h"
 #include "platform/engine/main_thread.h"
+#include "platform/engine/profiler.h"
 #include "platform/engine/task.h"
 #include "platform/engine/time.h"
 
@@ -111,17 +112,24 @@ void Engine::RunPhase(Phase phase) {
     s.fixedTimeOwed = runs == s.maxFixedSteps ? 0 : s.fixedTimeOwed - runs * double(s.fixedDeltaTime);
     step.deltaTime = s.fixedDeltaTime;
   }
+  ProfileSpan span("phase", PhaseName(phase));
   for (int run = 0; run < runs; ++run)
-    for (size_t i = 0; i < systems.size(); ++i) systems[i]->Run(step);
+    for (size_t i = 0; i < systems.size(); ++i) {
+      System& system = *systems[i];
+      ProfileSpan systemSpan("system", [&] { return SimpleTypeName(typeid(system)); });
+      system.Run(step);
+    }
 }
 
 void Engine::Step(double deltaSeconds) {
   State& s = *state_;
+  ProfileSpan span("frame", [&] { return "frame " + std::to_string(s.frameCount); });
   s.unscaledDeltaTime = static_cast<float>(deltaSeconds);
   s.deltaTime = s.unscaledDeltaTime * s.timeScale;
   s.gameTime += s.deltaTime;
 
   try {
+    ProfileSpan drain("frame", "posted work");
     MainThread::DrainAll();
   } catch (const std::exception& e) {
     EngineLog::Exception(std::string("Posted work failed: ") + e.what());

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <stdexcept>
+#include <string>
 #include <typeinfo>
 
 #include "platform/jsrt/binding_invoke.h"
@@ -127,6 +128,8 @@ class NativeCallableOf final : public NativeCallable {
 };
 
 bool InCompartment(JSContext* cx, JSObject* object);
+// A function's name and where it was defined, for traces: "update (bundle.js:12)".
+std::string DescribeFunction(JSContext* cx, JSObject* object);
 void WrapNativeCallable(JSContext* cx, std::shared_ptr<NativeCallable> callable, JS::MutableHandleValue out);
 
 }  // namespace keelson::js::detail

@@ -1,7 +1,10 @@
 #include <js/Promise.h>
+#include <js/Wrapper.h>
+#include <jsfriendapi.h>
 
 #include <optional>
 
+#include "platform/engine/profiler.h"
 #include "platform/jsrt/binding_callback.h"
 #include "platform/jsrt/binding_task.h"
 #include "platform/jsrt/script_failure_internal.h"
@@ -44,8 +47,25 @@ ScriptCall::ScriptCall(const ScriptObjectRef& target) : target_(target) {
 ScriptCall::~ScriptCall() = default;
 
 void ScriptCall::Call(const JS::HandleValueArray& args, JS::MutableHandleValue result) {
+  engine::ProfileSpan span("script", [&] { return DescribeFunction(cx_, target_.Get()); });
   JS::RootedValue function(cx_, JS::ObjectValue(*target_.Get()));
   if (!JS::Call(cx_, JS::UndefinedHandleValue, function, args, result)) ThrowPending();
+}
+
+std::string DescribeFunction(JSContext* cx, JSObject* object) {
+  JSFunction* function = object ? JS_GetObjectFunction(::js::UncheckedUnwrap(object)) : nullptr;
+  if (!function) return "(a callable object)";
+  JSString* id = JS_GetFunctionDisplayId(function);
+  std::string text = id ? ToUtf8(cx, id) : "(anonymous)";
+  if (!InCompartment(cx, JS_GetFunctionObject(function))) return text;
+  JS::RootedFunction rooted(cx, function);
+  JSScript* script = JS_GetFunctionScript(cx, rooted);  // none for a native function
+  if (!script) {
+    JS_ClearPendingException(cx);
+    return text;
+  }
+  const char* file = JS_GetScriptFilename(script);
+  return text + " (" + (file ? file : "?") + ":" + std::to_string(JS_GetScriptBaseLineNumber(cx, script)) + ")";
 }
 
 void ScriptCall::ThrowPending() { ThrowPendingAsScriptError(cx_); }

@@ -6,5 +6,7 @@ namespace keelson::js {
 class TypeRegistry;
 
 void RegisterEngineTypes(TypeRegistry& registry);
+// Engine.Profiler: script spans in the frame profiler's trace.
+void RegisterProfilerTypes(TypeRegistry& registry);
 
 }  // namespace keelson::js

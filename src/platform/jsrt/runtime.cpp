@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "platform/engine/profiler.h"
 #include "platform/jsrt/runtime_internal.h"
 #include "platform/jsrt/state_internal.h"
 
@@ -99,6 +100,7 @@ Runtime::Runtime() : thread_(std::this_thread::get_id()) {
   JS::SetPromiseRejectionTrackerCallback(cx_, &Runtime::TrackRejection, this);
   JS_AddExtraGCRootsTracer(cx_, &Runtime::TraceRoots, this);
   JS_AddWeakPointerZonesCallback(cx_, &Runtime::SweepWeakPointers, this);
+  JS_SetGCCallback(cx_, &Runtime::TraceCollection, this);
   RuntimeAlive() = true;
 }
 
@@ -157,6 +159,16 @@ void Runtime::TraceRoots(JSTracer* trc, void* data) {
 
 void Runtime::SweepWeakPointers(JSTracer* trc, void* data) {
   for (EnvironmentState* env : static_cast<Runtime*>(data)->environments_) env->SweepWeak(trc);
+}
+
+void Runtime::TraceCollection(JSContext*, JSGCStatus status, JS::GCReason reason, void* data) {
+  auto* runtime = static_cast<Runtime*>(data);
+  if (status == JSGC_BEGIN) {
+    runtime->collectionStart_ = engine::Profiler::Now();
+  } else if (engine::Profiler::Enabled()) {
+    engine::Profiler::Complete("gc", std::string("garbage collection (") + JS::ExplainGCReason(reason) + ")",
+                               runtime->collectionStart_, engine::Profiler::Now());
+  }
 }
 
 void Runtime::TrackRejection(JSContext*, bool, JS::HandleObject promise,

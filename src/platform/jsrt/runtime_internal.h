@@ -52,6 +52,9 @@ class Runtime final : public JS::JobQueue {
   static void SweepWeakPointers(JSTracer* trc, void* data);
   static void TrackRejection(JSContext* cx, bool mutedErrors, JS::HandleObject promise,
                              JS::PromiseRejectionHandlingState state, void* data);
+  // Collections appear in traces.
+  static void TraceCollection(JSContext* cx, JSGCStatus status, JS::GCReason reason, void* data);
+  double collectionStart_ = 0;
 
   JSContext* cx_ = nullptr;
   std::thread::id thread_;

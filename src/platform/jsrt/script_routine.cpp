@@ -6,6 +6,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "platform/engine/profiler.h"
 #include "platform/jsrt/binding.h"
 #include "platform/jsrt/globals_internal.h"
 #include "platform/jsrt/script_failure_internal.h"
@@ -67,7 +68,10 @@ class ScriptRoutine final : public Routine {
     JS::RootedValue self(cx, JS::ObjectValue(*iterator_.Get()));
     JS::RootedValue next(cx, JS::ObjectValue(*next_.Get()));
     JS::RootedValue result(cx);
-    if (!JS::Call(cx, self, next, JS::HandleValueArray::empty(), &result)) ThrowRoutineFailure(cx);
+    {
+      engine::ProfileSpan span("script", [&] { return "routine: " + name_; });
+      if (!JS::Call(cx, self, next, JS::HandleValueArray::empty(), &result)) ThrowRoutineFailure(cx);
+    }
     if (!result.isObject())
       throw std::runtime_error("the routine " + name_ + " answered next() with " + DescribeValue(cx, result) +
                                ", not an object with done and value");

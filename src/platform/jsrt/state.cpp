@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "platform/engine/engine_log.h"
+#include "platform/engine/profiler.h"
 #include "platform/jsrt/binding_callback.h"
 #include "platform/jsrt/globals_internal.h"
 #include "platform/jsrt/script_failure_internal.h"
@@ -112,6 +113,7 @@ void EnvironmentState::RunJobsAtOutermostEntry() {
 }
 
 void EnvironmentState::Evaluate(std::string_view source, std::string_view chunkName) {
+  engine::ProfileSpan span("script", [&] { return "evaluate " + std::string(chunkName); });
   Entry entry(*this);
   const std::string file(chunkName);
   JS::CompileOptions options(cx_);
@@ -157,8 +159,11 @@ void EnvironmentState::RunDueTimers() {
     } else {
       timers_.erase(it);
     }
-    JS::RootedValue result(cx_);
-    if (!JS::Call(cx_, JS::UndefinedHandleValue, function, args, &result)) LogPendingFailure(cx_, "Uncaught");
+    {
+      engine::ProfileSpan span("script", [&] { return "timer: " + DescribeFunction(cx_, function); });
+      JS::RootedValue result(cx_);
+      if (!JS::Call(cx_, JS::UndefinedHandleValue, function, args, &result)) LogPendingFailure(cx_, "Uncaught");
+    }
     RunJobsAtOutermostEntry();
   }
 }
@@ -185,6 +190,8 @@ JSObject* EnvironmentState::TakeJob() {
 }
 
 void EnvironmentState::RunJobs() {
+  if (jobs_.empty()) return;
+  engine::ProfileSpan span("script", "promise jobs");
   while (!jobs_.empty() && !disposed_) {
     JS::RootedObject job(cx_, TakeJob());
     JS::RootedValue result(cx_);
