@@ -7,6 +7,7 @@
 
 #include "fixtures/http_test_server.h"
 #include "fixtures/test_files.h"
+#include "support/frames_until.h"
 #include "support/program_run.h"
 #include "support/temp_dir.h"
 
@@ -80,8 +81,8 @@ TEST_F(ContentUpdateHost, ACatalogSignedByAnotherKeyIsRefusedAndTheGameRunsOnWha
   Tool("build " + Quoted(At("src")) + " " + Quoted(At("served")) + " --key " + Quoted(At("other")));
   const Outcome outcome = RunHost();
   EXPECT_EQ(outcome.exitCode, 0) << outcome.output;
-  ExpectInOrder(outcome.output, {"checkUpdateState:Succeeded", "download catalogs start",
-                                 "does not verify", "playing content version 1"});
+  ExpectInOrder(outcome.output, {"checkUpdateState:Succeeded", "download catalogs start", "does not verify",
+                                 "playing content version 1"});
   EXPECT_EQ(outcome.output.find("download catalogs finish"), std::string::npos) << outcome.output;
   EXPECT_EQ(outcome.output.find("playing content version 2"), std::string::npos) << outcome.output;
   EXPECT_EQ(Snapshot(Cache()), "");
@@ -111,6 +112,36 @@ TEST_F(ContentUpdateHost, ATamperedBundleIsReportedAndNeverEntersTheCache) {
   EXPECT_EQ(next.exitCode, 0) << next.output;
   ExpectInOrder(next.output, {"download catalogs finish", "bundle story.zip does not match the SHA-256",
                               "playing content version 2"});
+}
+
+TEST_F(ContentUpdateHost, QuitEndsAStartThatWaitsOnATricklingServer) {
+  // The hash would take over a minute at this pace.
+  server_->Trickle("/catalog.hash", std::chrono::milliseconds(1000));
+  const std::string go = At("go");
+  const std::string script =
+      "env XDG_DATA_HOME=" + Quoted(At("data")) + " " + Quoted(KEELSON_HOST) + " run --content " +
+      Quoted(At("app")) + " --content-url " + Quoted(server_->BaseUrl()) + " --content-key " +
+      Quoted(At("key.pub")) + " --frames 30 --fps 0 > " + Quoted(At("host.log")) + " 2>&1 & pid=$!; " +
+      "for i in $(seq 400); do [ -e " + Quoted(go) + " ] && break; sleep 0.05; done; " +
+      "kill -TERM $pid; wait $pid; echo \"exit $?\"; cat " + Quoted(At("host.log"));
+  FILE* pipe = ::popen(("sh -c " + Quoted(script) + " 2>&1").c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  // Signalled once the host is waiting for the hash.
+  auto asked = [&] {
+    for (const auto& request : server_->Requests())
+      if (request.path == "/catalog.hash") return true;
+    return false;
+  };
+  EXPECT_TRUE(keelson::testing::FramesUntil(
+      [] { std::this_thread::sleep_for(std::chrono::milliseconds(10)); }, asked));
+  WriteTestFile(go, "");
+  std::string output;
+  char buffer[4096];
+  while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
+  ::pclose(pipe);
+  EXPECT_EQ(output.rfind("exit 143\n", 0), 0u) << output;
+  EXPECT_NE(output.find("Keelson stopped with exit code 143"), std::string::npos) << output;
+  EXPECT_EQ(output.find("playing content version"), std::string::npos) << output;
 }
 
 }  // namespace

@@ -53,6 +53,12 @@ Catalog BuildContent(const fs::path& source, const fs::path& out, const SigningK
     fs::path target = bundleFolder / name;
     fs::path partial = bundleFolder / ("." + name + ".building");
     WriteBundle(partial, files);
+    try {
+      BundleReader check(partial);  // a bundle the host would refuse is not shipped
+    } catch (const ContentError& e) {
+      fs::remove(partial);
+      throw ContentError("bundle " + name + " is beyond what the host reads: " + e.what());
+    }
     CommitFile(partial, target);
     catalog.bundles.push_back({name, fs::file_size(target), Sha256FileHex(target)});
   }

@@ -23,6 +23,8 @@ class Parser {
     if (!value.is_object()) Fail(where + " is not an object");
     if (depth > kMaxObjectDepth)
       Fail("objects are nested deeper than " + std::to_string(kMaxObjectDepth) + " levels");
+    if (++objects_ > kMaxDescriptionObjects)
+      Fail("has more than " + std::to_string(kMaxDescriptionObjects) + " objects");
     for (const auto& [key, v] : value.items())
       if (key != "id" && key != "name" && key != "active" && key != "position" && key != "rotation" &&
           key != "scale" && key != "components" && key != "children")
@@ -138,6 +140,7 @@ class Parser {
   }
 
   std::string origin_;
+  size_t objects_ = 0;
   std::set<std::string> ids_;
   std::set<std::pair<std::string, int>> seenAssets_;
   std::vector<std::pair<std::string, std::string>> references_;

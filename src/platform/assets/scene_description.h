@@ -49,8 +49,10 @@ struct AssetReference {
 // Limits on one description: it comes from downloaded content.
 inline constexpr int kMaxObjectDepth = 64;  // levels of nested children
 inline constexpr int kMaxValueDepth = 256;  // levels of arrays and objects inside one field
+inline constexpr size_t kMaxDescriptionObjects = 100'000;
+// Together these bound the memory one description takes while it is read to about 100 MiB.
 inline constexpr size_t kMaxDescriptionBytes = size_t{16} << 20;
-inline constexpr size_t kMaxDescriptionValues = 1'000'000;
+inline constexpr size_t kMaxDescriptionValues = 500'000;
 
 struct SceneDescription {
   std::vector<ObjectDescription> roots;

@@ -100,6 +100,19 @@ TEST_F(ContentBuilderTest, VerifyNamesEveryDamage) {
   }
 }
 
+TEST_F(ContentBuilderTest, ABundleTheHostWouldRefuseIsNotBuilt) {
+  // 32 MiB of zeros packs into some 32 KiB: more than that bundle may inflate to.
+  testing::WriteTestFile(temp / "src/sound/silence.wav", std::string(size_t{32} << 20, '\0'));
+  try {
+    BuildContent(temp / "src", temp / "out", key);
+    FAIL() << "the bundle was built";
+  } catch (const ContentError& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("bundle sound.zip is beyond what the host reads: bundle ", 0), 0u)
+        << e.what();
+  }
+  EXPECT_FALSE(fs::exists(temp / "out/bundles/sound.zip"));
+}
+
 TEST_F(ContentBuilderTest, RefusesUnsafeOutputFolders) {
   testing::WriteTestFile(temp / "busy/notes.txt", "mine");
   EXPECT_THROW(BuildContent(temp / "src", temp / "busy", key), ContentError);

@@ -61,7 +61,13 @@ TEST(HostileDescription, EveryLimitGivesOneClearError) {
          return R"({"objects": [{"name": "A", "components": [{"type": "T", "fields": {"f": [)" +
                 Repeat("0,", 1'000'000) + "0]}}]}]}";
        },
-       "t: has more than 1000000 values"},
+       "t: has more than 500000 values"},
+      {"more objects than allowed",
+       [] {
+         return R"({"objects": [)" + Repeat(R"({"name": "n"},)", kMaxDescriptionObjects) +
+                R"({"name": "n"}]})";
+       },
+       "t: has more than 100000 objects"},
       {"larger than allowed",
        [] { return R"({"objects": [{"name": ")" + std::string(kMaxDescriptionBytes, 'a') + R"("}]})"; },
        "t: is larger than 16777216 bytes"},
@@ -102,6 +108,26 @@ TEST(HostileDescription, FiveThousandLevelsOfChildrenCostLittleMemory) {
   EXPECT_EQ(ErrorOf(json), "t: is nested deeper than 400 levels");
   // The text is 150 KB; it once took half a gigabyte.
   EXPECT_LT(testing::PeakMemory().value() - before, uint64_t{16} << 20);
+}
+
+TEST(HostileDescription, TheWidestDescriptionsStayWithinAHundredMegabytes) {
+  const std::string cases[] = {
+      // Objects past their count: the document is built whole before they are counted.
+      R"({"objects": [)" + Repeat(R"({"name": "n"},)", 2 * kMaxDescriptionObjects) + R"({"name": "n"}]})",
+      // Values up to their count, as small objects inside one field.
+      R"({"objects": [{"name": "A", "components": [{"type": "T", "fields": {"f": [)" +
+          Repeat(R"({"a": 0},)", kMaxDescriptionValues / 2 - 10) + "0]}}]}]}",
+  };
+  for (const auto& json : cases) {
+    if (!testing::ResetPeakMemory()) GTEST_SKIP() << "the kernel does not let the peak memory be reset";
+    uint64_t before = testing::PeakMemory().value();
+    try {
+      SceneDescription::Parse(json, "t", false);
+    } catch (const ContentError&) {
+      // the first is refused, the second accepted: either way the memory is what counts here
+    }
+    EXPECT_LT(testing::PeakMemory().value() - before, uint64_t{100} << 20) << json.substr(0, 80);
+  }
 }
 
 }  // namespace
