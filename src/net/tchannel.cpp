@@ -343,10 +343,9 @@ void TChannel::StartRecv() {
   ReleaseCallbacksIfDone();
 }
 
-void TChannel::ReceiveLoop() {
+void TChannel::ReceiveLoop(bool drained) {
   // A read that did not fill what it was offered has most likely emptied the socket: the
   // asynchronous receive tries once more itself before it waits, so no try of ours goes first.
-  bool drained = false;
   for (;;) {
     std::array<std::span<uint8_t>, kReceiveSpans> spans{};
     size_t count = recvBuffer->FreeSpans(ReceiveSize, spans);
@@ -379,6 +378,8 @@ void TChannel::ReceiveLoop() {
     if (received < 0 && WouldBlock(error)) {
       innArgs.LastOperation = SocketAsyncOperation::Receive;
       innArgs.InProgress = true;
+      asyncRoom_ = 0;
+      for (size_t i = 0; i < count; ++i) asyncRoom_ += static_cast<int64_t>(spans[i].size());
       std::weak_ptr<TChannel> weak = Self();
       socket->async_receive(AsioBuffers<std::span<uint8_t>, asio::mutable_buffer>(spans),
                             [weak, keep = recvBuffer](const std::error_code& e, size_t n) {
@@ -423,7 +424,7 @@ void TChannel::OnRecvComplete(const SocketOperation& record) {
   innArgs = record;
   if (!socket) return;
   std::shared_ptr<TChannel> self = shared_from_this();
-  if (Received(record)) ReceiveLoop();
+  if (Received(record)) ReceiveLoop(record.BytesTransferred < asyncRoom_);
   ReleaseCallbacksIfDone();
 }
 

@@ -118,7 +118,8 @@ class TChannel : public std::enable_shared_from_this<TChannel> {
   // A completed receive: accounts the bytes and delivers every complete packet. False when the
   // receive failed or the stream broke, after reporting it.
   bool Received(const SocketOperation& record);
-  void ReceiveLoop();
+  // `drained`: the last read left room unfilled, so the socket is most likely empty.
+  void ReceiveLoop(bool drained = false);
   // A completed send: drops what left. False when the send failed, after reporting it.
   bool Sent(const SocketOperation& record);
   void SendLoop();
@@ -146,6 +147,7 @@ class TChannel : public std::enable_shared_from_this<TChannel> {
   int callbackDepth_ = 0;
   uint64_t budgetStep_ = 0;
   int64_t budgetUsed_ = 0;
+  int64_t asyncRoom_ = 0;  // what the asynchronous receive in flight was offered
   keelson::engine::Handle<TService> service_;
   std::shared_ptr<IoWorker> io_;
   SocketOperation innArgs;
