@@ -10,6 +10,7 @@
 
 #include "platform/assets/asset_type.h"
 #include "platform/engine/math.h"
+#include "platform/engine/texture.h"
 
 namespace keelson::assets {
 
@@ -59,14 +60,14 @@ class BytesAsset final : public Asset {
 };
 
 // Decoded pixels, 8-bit RGBA, rows top to bottom.
-class Texture2D final : public Asset {
+class Texture2D final : public Asset, public engine::Texture {
  public:
   static constexpr AssetType kType = AssetType::Texture;
   Texture2D(std::string name, int width, int height, std::vector<uint8_t> rgba)
       : Asset(std::move(name), kType), width_(width), height_(height), rgba_(std::move(rgba)) {}
-  int Width() const { return width_; }
-  int Height() const { return height_; }
-  std::span<const uint8_t> Pixels() const { return rgba_; }
+  int Width() const override { return width_; }
+  int Height() const override { return height_; }
+  std::span<const uint8_t> Pixels() const override { return rgba_; }
 
  private:
   int width_, height_;
@@ -78,7 +79,7 @@ struct SpriteRect {
 };
 
 // A region of a texture; a sprite made from a whole texture covers it, with its pivot in the centre.
-class Sprite final : public Asset {
+class Sprite final : public Asset, public engine::Sprite {
  public:
   static constexpr AssetType kType = AssetType::Sprite;
   static constexpr float kPixelsPerUnit = 100;
@@ -86,8 +87,10 @@ class Sprite final : public Asset {
       : Asset(std::move(name), kType), texture_(std::move(texture)), rect_(rect), pivot_(pivot) {}
   const std::shared_ptr<const Texture2D>& Texture() const { return texture_; }
   SpriteRect Rect() const { return rect_; }
-  engine::Vector2 Pivot() const { return pivot_; }
-  float PixelsPerUnit() const { return kPixelsPerUnit; }
+  engine::Vector2 Pivot() const override { return pivot_; }
+  float PixelsPerUnit() const override { return kPixelsPerUnit; }
+  const engine::Texture& SpriteTexture() const override { return *texture_; }
+  engine::Rect TextureRect() const override { return {rect_.x, rect_.y, rect_.width, rect_.height}; }
 
  private:
   std::shared_ptr<const Texture2D> texture_;

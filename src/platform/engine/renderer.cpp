@@ -1,0 +1,74 @@
+#include "platform/engine/renderer.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/engine/matrix.h"
+#include "platform/engine/scene_object.h"
+
+namespace keelson::engine {
+
+namespace SortingLayers {
+namespace {
+std::vector<std::string>& Names() {
+  static std::vector<std::string> names{"Default"};
+  return names;
+}
+}  // namespace
+
+int32_t Add(std::string_view name) {
+  const int32_t known = ValueOf(name);
+  if (known >= 0) return known;
+  Names().emplace_back(name);
+  return static_cast<int32_t>(Names().size() - 1);
+}
+
+int32_t ValueOf(std::string_view name) {
+  auto& names = Names();
+  auto it = std::find(names.begin(), names.end(), name);
+  return it == names.end() ? -1 : static_cast<int32_t>(it - names.begin());
+}
+}  // namespace SortingLayers
+
+const std::shared_ptr<Material>& Renderer::SharedMaterial() const {
+  if (!material_) {
+    static const std::shared_ptr<Material> sprites = Material::FromShaderName("Sprites/Default");
+    material_ = sprites;
+  }
+  return material_;
+}
+
+Material& Renderer::GetMaterial() {
+  if (!ownMaterial_) {
+    material_ = std::make_shared<Material>(*SharedMaterial());
+    ownMaterial_ = true;
+  }
+  return *material_;
+}
+
+Vector3 Renderer::SortingPoint() const { return Owner().GetTransform().Position(); }
+
+void SpriteRenderer::BuildQuads(QuadSink& sink) const {
+  if (!sprite) return;
+  const Texture& texture = sprite->SpriteTexture();
+  const Rect r = sprite->TextureRect();
+  const Vector2 pivot = sprite->Pivot();
+  const float ppu = sprite->PixelsPerUnit();
+  const float w = r.width / ppu, h = r.height / ppu;
+  const float left = -pivot.x * w, bottom = -pivot.y * h;
+  const Transform& t = Owner().GetTransform();
+  const Matrix4x4 world = Matrix4x4::TRS(t.Position(), t.Rotation(), t.LossyScale());
+  float u0 = r.x / texture.Width(), u1 = (r.x + r.width) / texture.Width();
+  float vTop = r.y / texture.Height(), vBottom = (r.y + r.height) / texture.Height();
+  if (flipX) std::swap(u0, u1);
+  if (flipY) std::swap(vTop, vBottom);
+  const QuadVertex corners[4] = {
+      {world.MultiplyPoint({left, bottom, 0}), {u0, vBottom}, color},
+      {world.MultiplyPoint({left + w, bottom, 0}), {u1, vBottom}, color},
+      {world.MultiplyPoint({left + w, bottom + h, 0}), {u1, vTop}, color},
+      {world.MultiplyPoint({left, bottom + h, 0}), {u0, vTop}, color},
+  };
+  sink.AddQuad(texture, corners);
+}
+
+}  // namespace keelson::engine

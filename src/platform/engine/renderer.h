@@ -1,0 +1,69 @@
+#pragma once
+// Drawables. A renderer hands the renderer textured quads in world space (BuildQuads); the renderer
+// sorts renderers and merges consecutive quads of one texture and material into one draw. Sorting:
+// opaque materials front to back; transparent ones by sorting layer, then order in layer, then back to
+// front. Layers outside this file (UI, tiles, text) draw by deriving from Renderer.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/engine/component.h"
+#include "platform/engine/material.h"
+#include "platform/engine/math.h"
+#include "platform/engine/texture.h"
+
+namespace keelson::engine {
+
+struct QuadVertex {
+  Vector3 position;
+  Vector2 uv;  // v = 0 is the texture's top row
+  Color color;
+};
+
+class QuadSink {
+ public:
+  virtual ~QuadSink() = default;
+  // Corners in order: bottom left, bottom right, top right, top left.
+  virtual void AddQuad(const Texture& texture, const QuadVertex (&corners)[4]) = 0;
+};
+
+// Sorting layers by name, drawn in the order they were added; "Default" is always there (value 0).
+namespace SortingLayers {
+// The layer's value; adds it after the known ones when it is new.
+int32_t Add(std::string_view name);
+// The layer's value, or -1 for a name never added.
+int32_t ValueOf(std::string_view name);
+}  // namespace SortingLayers
+
+class Renderer : public Component {
+ public:
+  int32_t sortingLayer = 0;  // a value of SortingLayers
+  int32_t sortingOrder = 0;
+
+  // The material this renderer shares with others; the default sprite material when none is set.
+  const std::shared_ptr<Material>& SharedMaterial() const;
+  void SetSharedMaterial(std::shared_ptr<Material> material) { material_ = std::move(material); }
+  // This renderer's own material: a copy of the shared one, made once, after which it is the shared one.
+  Material& GetMaterial();
+
+  virtual void BuildQuads(QuadSink& sink) const = 0;
+  // The point whose distance from the camera sorts this renderer.
+  virtual Vector3 SortingPoint() const;
+
+ private:
+  mutable std::shared_ptr<Material> material_;
+  bool ownMaterial_ = false;
+};
+
+class SpriteRenderer : public Renderer {
+ public:
+  std::shared_ptr<const Sprite> sprite;
+  Color color{1, 1, 1, 1};
+  bool flipX = false;
+  bool flipY = false;
+
+  void BuildQuads(QuadSink& sink) const override;
+};
+
+}  // namespace keelson::engine

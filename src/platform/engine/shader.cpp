@@ -1,0 +1,79 @@
+// The registry and the built-in shaders: sprites (the default and the game's character shaders, which
+// draw as sprites tinted by the material), an opaque sprite, the screen copy and its blur.
+#include "platform/engine/shader.h"
+
+#include <map>
+
+namespace keelson::engine {
+namespace {
+
+constexpr const char* kSpriteVertex = R"(#version 300 es
+in vec3 a_position;
+in vec2 a_uv;
+in vec4 a_color;
+uniform mat4 u_viewProjection;
+out vec2 v_uv;
+out vec4 v_color;
+void main() {
+  v_uv = a_uv;
+  v_color = a_color;
+  gl_Position = u_viewProjection * vec4(a_position, 1.0);
+}
+)";
+
+constexpr const char* kSpriteFragment = R"(#version 300 es
+precision mediump float;
+in vec2 v_uv;
+in vec4 v_color;
+uniform sampler2D _MainTex;
+uniform vec4 u_color;
+out vec4 fragColor;
+void main() { fragColor = texture(_MainTex, v_uv) * v_color * u_color; }
+)";
+
+constexpr const char* kBlurFragment = R"(#version 300 es
+precision mediump float;
+in vec2 v_uv;
+in vec4 v_color;
+uniform sampler2D _MainTex;
+uniform vec4 u_color;
+out vec4 fragColor;
+void main() {
+  vec2 texel = 1.0 / vec2(textureSize(_MainTex, 0));
+  vec4 sum = vec4(0.0);
+  for (int y = -1; y <= 1; ++y)
+    for (int x = -1; x <= 1; ++x) sum += texture(_MainTex, v_uv + vec2(float(x), float(y)) * texel);
+  fragColor = sum / 9.0 * v_color * u_color;
+}
+)";
+
+std::map<std::string, std::shared_ptr<const Shader>, std::less<>> BuiltIns() {
+  std::map<std::string, std::shared_ptr<const Shader>, std::less<>> shaders;
+  auto add = [&](const char* name, const char* fragment, bool transparent) {
+    shaders[name] = std::make_shared<Shader>(name, kSpriteVertex, fragment, transparent);
+  };
+  add("Sprites/Default", kSpriteFragment, true);
+  add("Sprites/Opaque", kSpriteFragment, false);
+  add("KS/MainCharactor", kSpriteFragment, true);
+  add("KS/battelCharactor", kSpriteFragment, true);
+  add("Hidden/BasicBlit", kSpriteFragment, false);
+  add("Hidden/Blur", kBlurFragment, false);
+  return shaders;
+}
+
+auto& Registry() {
+  static auto shaders = BuiltIns();
+  return shaders;
+}
+
+}  // namespace
+
+std::shared_ptr<const Shader> Shader::Find(std::string_view name) {
+  auto& shaders = Registry();
+  auto it = shaders.find(name);
+  return it == shaders.end() ? nullptr : it->second;
+}
+
+void Shader::Register(std::shared_ptr<const Shader> shader) { Registry()[shader->Name()] = std::move(shader); }
+
+}  // namespace keelson::engine
