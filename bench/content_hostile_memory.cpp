@@ -1,12 +1,15 @@
-// Peak memory of the host's content readers on hostile input, one case per run, from the process's own
-// figures (VmHWM once the input is made and the high-water mark reset). Built against a build folder's
-// libraries by bench/content_hostile_memory, so that an older tree can be measured beside this one.
+// Peak memory and time of the host's content readers on hostile input, one case per run, from the
+// process's own figures (VmHWM once the input is made and the high-water mark reset). Built against a
+// build folder's libraries by bench/content_hostile_memory, so that an older tree can be measured beside
+// this one.
 //   content_hostile_memory deep-description   a scene of 5 000 levels of nested children
 //   content_hostile_memory declared-2g        a 165-byte bundle whose entry declares 2^31 - 1 bytes
 //   content_hostile_memory bomb-1g            a 1 MB bundle whose entry inflates to 1 GiB, read as text
+//   content_hostile_memory catalog-99999      a catalog of 99 999 bundles (within the limit)
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -15,6 +18,7 @@
 
 #include "platform/assets/asset_reader.h"
 #include "platform/assets/bundle.h"
+#include "platform/assets/catalog.h"
 #include "platform/assets/scene_description.h"
 #include "platform/assets/sha256.h"
 
@@ -30,7 +34,12 @@ unsigned long PeakKiB() {
   return 0;
 }
 
-void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+// The measured stretch starts here: the peak is reset and the clock started.
+std::chrono::steady_clock::time_point measuredFrom;
+void ResetPeak() {
+  std::ofstream("/proc/self/clear_refs") << "5";
+  measuredFrom = std::chrono::steady_clock::now();
+}
 
 std::string Repeat(const std::string& part, size_t times) {
   std::string text;
@@ -100,16 +109,26 @@ int main(int argc, char** argv) {
       WriteBundle(temp / "bomb.zip", {{"zeros.txt", source}});
       fs::remove(source);
       ReadEntry(temp / "bomb.zip", "zeros.txt");
+    } else if (which == "catalog-99999") {
+      Catalog catalog;
+      catalog.id = "main";
+      for (int i = 0; i < 99'999; ++i)
+        catalog.bundles.push_back({"b" + std::to_string(i) + ".zip", 1, std::string(64, 'a')});
+      std::string json = catalog.ToJson();
+      ResetPeak();
+      Catalog::Parse(json, "catalog");
     } else {
-      std::fprintf(stderr, "usage: content_hostile_memory deep-description|declared-2g|bomb-1g\n");
+      std::fprintf(stderr,
+                   "usage: content_hostile_memory deep-description|declared-2g|bomb-1g|catalog-99999\n");
       return 2;
     }
   } catch (const std::exception& e) {
     outcome = std::string("refused: ") + e.what();
   }
   peak = PeakKiB();
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - measuredFrom).count();
   fs::remove_all(temp);
   if (outcome.size() > 160) outcome = outcome.substr(0, 160) + "...";
-  std::printf("%-17s peak %7.1f MiB  %s\n", which.c_str(), peak / 1024.0, outcome.c_str());
+  std::printf("%-17s peak %7.1f MiB  %6.2f s  %s\n", which.c_str(), peak / 1024.0, seconds, outcome.c_str());
   return 0;
 }
