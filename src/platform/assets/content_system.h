@@ -94,7 +94,8 @@ class ContentSystem {
   // Identifiers of the loaded catalogs whose copy on the content server differs (by SHA-256).
   OperationHandle<std::vector<std::string>> CheckForCatalogUpdates(bool autoRelease = true);
   // Downloads the server's catalogs for these identifiers, verifies their signatures against the trusted
-  // key, stores them in the cache and switches over; returns their locators.
+  // key, stores them in the cache and switches over; returns their locators. A catalog built before the
+  // one in use fails the update with a warning naming both build times, unless allowCatalogDowngrade.
   OperationHandle<std::vector<ResourceLocator>> UpdateCatalogs(std::vector<std::string> catalogIds,
                                                                bool autoRelease = true);
   std::vector<ResourceLocator> ResourceLocators() const;
