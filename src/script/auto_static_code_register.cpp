@@ -2,6 +2,7 @@
 
 #include "content/bindings.h"
 #include "debugconsole/bindings.h"
+#include "debugconsole/bindings.h"
 #include "logging/bindings.h"
 #include "net/bindings.h"
 #include "platform/jsrt/engine_bindings.h"
@@ -25,6 +26,7 @@ void AutoStaticCodeRegister::Register(keelson::js::TypeRegistry& registry) {
   RegisterUtilTypes(registry);
   RegisterLoggingTypes(registry);
   RegisterRoutinesTypes(registry);
+  Bramble::Debuger::RegisterDebugConsoleTypes(registry);
   Bramble::Debuger::RegisterDebugConsoleTypes(registry);
 }
 

@@ -1,0 +1,122 @@
+// Script bindings of the debug console. A script command receives the array of words and its result
+// is printed as text ("<null>" for null or undefined). The two delegates are static: both are read
+// when the console is made or later, so a script sets them before first use.
+#include "debugconsole/bindings.h"
+
+#include <js/GCAPI.h>
+
+#include "debugconsole/bramble_debuger.h"
+#include "debugconsole/console.h"
+#include "debugconsole/counters.h"
+#include "platform/jsrt/binding.h"
+#include "platform/jsrt/runtime_internal.h"
+#include "platform/jsrt/state_internal.h"
+
+namespace Bramble::Debuger {
+namespace {
+
+namespace js = keelson::js;
+
+using ScriptCommand = std::function<std::optional<std::string>(js::ScriptArray<std::string>)>;
+using Text = std::optional<std::string>;
+
+Console::Command FromScript(ScriptCommand command) {
+  if (!command) throw std::invalid_argument("RegisterCommand: the callback is null");
+  return [command = std::move(command)](const std::vector<std::string>& words) {
+    return command(js::ScriptArray<std::string>{words});
+  };
+}
+
+void RegisterScriptCommand(const std::string& name, ScriptCommand command, const std::string& describes) {
+  BrambleDebuger::RegisterCommand(name, FromScript(std::move(command)), describes);
+}
+void ConsoleRegisterCommand(const std::string& name, ScriptCommand command, const std::string& describes) {
+  Console::RegisterCommand(name, FromScript(std::move(command)), describes);
+}
+
+Text StartLogging(Console& console, std::optional<js::ScriptArray<std::string>> args) {
+  return console.CMDStartAsyncLoging(args ? args->items : std::vector<std::string>{});
+}
+void HandleEngineLog(Console& console, const std::string& condition, const std::string& stackTrace,
+                     int32_t type) {
+  console.HandleEngineLog(condition, stackTrace, static_cast<keelson::engine::LogType>(type));
+}
+std::string LogFilePath(const Console& console) { return console.currentAsyncLogFilePath(); }
+void ClearConsole() { Console::Clear(); }
+Console* TheConsole() { return Console::Instance(); }
+
+int64_t ScriptHeapBytes(bool collectFirst) {
+  const auto environments = js::detail::Runtime::Environments();
+  if (environments.empty()) return 0;
+  JSContext* cx = environments.front()->Context();
+  if (collectFirst) JS_GC(cx);
+  return static_cast<int64_t>(JS_GetGCParameter(cx, JSGC_BYTES));
+}
+
+void BindFacade(js::ClassBuilder<BrambleDebuger>& c) {
+  using Log1 = void (*)(const Text&);
+  using Log2 = void (*)(const Text&, const std::string&);
+  c.ctor<>()
+      .property<&BrambleDebuger::EnableLog, &BrambleDebuger::SetEnableLog>("EnableLog")
+      .method<static_cast<Log1>(&BrambleDebuger::Log)>("Log")
+      .method<static_cast<Log2>(&BrambleDebuger::Log)>("Log")
+      .method<static_cast<Log1>(&BrambleDebuger::LogWarning)>("LogWarning")
+      .method<static_cast<Log2>(&BrambleDebuger::LogWarning)>("LogWarning")
+      .method<static_cast<Log1>(&BrambleDebuger::LogError)>("LogError")
+      .method<static_cast<Log2>(&BrambleDebuger::LogError)>("LogError")
+      .method<&RegisterScriptCommand>("RegisterCommand")
+      .method<&BrambleDebuger::UnRegisterCommand>("UnRegisterCommand")
+      .method<&BrambleDebuger::RegisterButton>("RegisterButton")
+      .method<&BrambleDebuger::UnRegisterButton>("UnRegisterButton")
+      .method<&BrambleDebuger::ProcessCmd>("ProcessCmd");
+}
+
+// No constructor: the console is a component that Instance makes.
+void BindConsole(js::ClassBuilder<Console>& c) {
+  c.base<keelson::engine::Component>()
+      .property<&TheConsole>("Instance")
+      .property<&Console::IsOpen, &Console::SetIsOpen>("IsOpen")
+      .property<&Console::isNeedBindEngineLog>("isNeedBindEngineLog")
+      .property<&Console::delegateInitEventSystem>("delegateInitEventSystem")
+      .property<&Console::delegateInitCMD>("delegateInitCMD")
+      .extensionProperty<&LogFilePath>("currentAsyncLogFilePath")
+      .method<&ClearConsole>("Clear")
+      .method<&ConsoleRegisterCommand>("RegisterCommand")
+      .method<&Console::UnRegisterCommand>("UnRegisterCommand")
+      .method<&Console::RegisterButton>("RegisterButton")
+      .method<&Console::UnRegisterButton>("UnRegisterButton")
+      .method<&Console::ProcessCmd>("ProcessCmd")
+      .method<&Console::ExecCMDInputString>("ExecCMDInputString")
+      .method<&Console::Update>("Update")
+      .extensionMethod<&HandleEngineLog>("HandleEngineLog")
+      .extensionMethod<&StartLogging>("CMDStartAsyncLoging");
+}
+
+void BindFpsCounter(js::ClassBuilder<FPSCounter>& c) {
+  c.ctor<>()
+      .method<static_cast<bool (FPSCounter::*)()>(&FPSCounter::Update)>("Update")
+      .property<&FPSCounter::current>("current")
+      .property<&FPSCounter::updateInterval>("updateInterval");
+}
+
+void BindMemoryCounter(js::ClassBuilder<MemoryCounter>& c) {
+  c.ctor<>()
+      .constant("MEMORY_DIVIDER", MemoryCounter::MEMORY_DIVIDER)
+      .method<&MemoryCounter::Update>("Update")
+      .method<&MemoryCounter::ToString>("ToString")
+      .property<&MemoryCounter::totalReserved>("totalReserved")
+      .property<&MemoryCounter::allocated>("allocated")
+      .property<&MemoryCounter::monoMemory>("monoMemory");
+}
+
+}  // namespace
+
+void RegisterDebugConsoleTypes(js::TypeRegistry& registry) {
+  MemoryCounter::SetScriptHeapProbe(&ScriptHeapBytes);
+  js::AddType<BrambleDebuger>(registry, "Bramble.Debuger.BrambleDebuger", &BindFacade);
+  js::AddType<Console>(registry, "Bramble.Debuger.Console", &BindConsole);
+  js::AddType<FPSCounter>(registry, "Bramble.Debuger.FPSCounter", &BindFpsCounter);
+  js::AddType<MemoryCounter>(registry, "Bramble.Debuger.MemoryCounter", &BindMemoryCounter);
+}
+
+}  // namespace Bramble::Debuger

@@ -1,0 +1,98 @@
+#include "debugconsole/system_report.h"
+
+#include <cstdlib>
+#include <utility>
+
+#include "debugconsole/counters.h"
+#include "debugconsole/overlay.h"
+#include "debugconsole/process_memory.h"
+#include "platform/engine/application.h"
+#include "platform/engine/device.h"
+#include "platform/engine/scene.h"
+
+namespace Bramble::Debuger {
+
+namespace engine = keelson::engine;
+
+std::string SystemLanguageName() {
+  static const std::pair<const char*, const char*> kLanguages[] = {
+      {"en", "English"}, {"zh", "Chinese"}, {"ja", "Japanese"}, {"ko", "Korean"},     {"de", "German"},
+      {"fr", "French"},  {"es", "Spanish"}, {"it", "Italian"},  {"pt", "Portuguese"}, {"ru", "Russian"}};
+  std::string locale;
+  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"})
+    if (const char* value = std::getenv(name); value && *value) {
+      locale = value;
+      break;
+    }
+  for (const auto& [code, language] : kLanguages)
+    if (locale.rfind(code, 0) == 0) return language;
+  return "Unknown";
+}
+
+std::string GroupedThousands(long long value) {
+  std::string digits = std::to_string(value < 0 ? -value : value);
+  for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3) digits.insert(static_cast<size_t>(i), ",");
+  return value < 0 ? "-" + digits : digits;
+}
+
+std::vector<std::string> SystemReportLines() {
+  const engine::SystemInfo info = engine::Device::Info();
+  const engine::Scene& scene = engine::SceneManager::Active();
+  int buildIndex = -1;
+  const auto loaded = engine::SceneManager::Loaded();
+  for (size_t i = 0; i < loaded.size(); ++i)
+    if (loaded[i] == &scene) buildIndex = static_cast<int>(i);
+  const ScreenFacts screen = CurrentScreen();
+  // The host has no graphics device yet and no sensors: those properties read as none.
+  std::vector<std::string> lines = {
+      "Engine Ver: " + engine::Application::Version(),
+      "Platform: " + engine::Application::PlatformName(),
+      "Language: " + SystemLanguageName(),
+      "Level: " + scene.Name() + " [" + std::to_string(buildIndex) + "]",
+      "Data Path: " + engine::Application::DataPath().string(),
+      "Persistent Path: " + engine::Application::PersistentDataPath().string(),
+      "deviceModel " + info.deviceModel,
+      "deviceName " + info.deviceName,
+      "deviceType Desktop",
+      "deviceUniqueIdentifier " + engine::Device::UniqueIdentifier(),
+      "graphicsDeviceID 0",
+      "graphicsDeviceName ",
+      "graphicsDeviceVendor ",
+      "graphicsDeviceVendorID 0",
+      "graphicsDeviceVersion ",
+      "graphicsMemorySize 0",
+      "graphicsShaderLevel 0",
+      "operatingSystem " + info.operatingSystem,
+      "processorCount " + std::to_string(info.processorCount),
+      "processorType " + info.processorType,
+      "supportedRenderTargetCount 0",
+      "supports3DTextures False",
+      "supportsAccelerometer False",
+      "supportsComputeShaders False",
+      "supportsGyroscope False",
+      "supportsImageEffects False",
+      "supportsInstancing False",
+      "supportsLocationService False",
+      "supportsShadows False",
+      "supportsVibration False",
+      "systemMemorySize " + std::to_string(info.systemMemorySizeMb),
+      "CurrentResolution: " + std::to_string(screen.width) + " * " + std::to_string(screen.height),
+      "Dpi: " + FloatText(screen.dpi),
+      "Profiler.enabled = : False",
+  };
+  lines.push_back("Total memory: " + GroupedThousands(MemoryCounter::ScriptHeapBytes(true) / 1024) + " kb");
+  return lines;
+}
+
+std::vector<std::string> MemoryReportLines() {
+  // The engine keeps no census of textures and clips; the process's own figures stand in for it.
+  const ProcessMemory memory = ReadProcessMemory();
+  auto mb = [](int64_t bytes) {
+    return FloatText(static_cast<float>(bytes * MemoryCounter::MEMORY_DIVIDER));
+  };
+  return {"----------PROCESS-----------", "Resident:" + mb(memory.resident) + "mb",
+          "Heap in use:" + mb(memory.heapInUse) + "mb",
+          "Script heap:" + mb(MemoryCounter::ScriptHeapBytes(false)) + "mb"};
+}
+
+}  // namespace Bramble::Debuger
