@@ -17,7 +17,8 @@ void OneThreadSynchronizationContext::Post(std::function<void()> work) {
   queue.enqueue(std::move(work));
   // Pairs with the fence in WaitForWork: either the sleeper sees the work or the poster sees it asleep.
   std::atomic_thread_fence(std::memory_order_seq_cst);
-  if (sleeping.load(std::memory_order_relaxed)) {
+  // Only the first poster wakes the sleeper; a burst of completions costs one wake-up.
+  if (sleeping.load(std::memory_order_relaxed) && sleeping.exchange(false, std::memory_order_relaxed)) {
     std::lock_guard lock(wakeMutex);
     wake.notify_one();
   }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -57,6 +58,21 @@ TEST(OneThreadSynchronizationContext, NestedUpdateFromInsideAnActionIsSafe) {
   worker.join();
   context.Update();
   EXPECT_EQ(ran, (std::vector<int>{1, 2}));
+}
+
+// A lost wake-up would leave the wait to its hour-long time-out (and the test to its time limit).
+TEST(OneThreadSynchronizationContext, WaitForWorkWakesOnEveryPostFromAnotherThread) {
+  auto& context = OneThreadSynchronizationContext::Instance();
+  int ran = 0;
+  for (int round = 0; round < 200; ++round) {
+    std::thread worker([&] { context.Post([&] { ++ran; }); });
+    while (ran == round) {
+      context.WaitForWork(std::chrono::hours(1));
+      context.Update();
+    }
+    worker.join();
+  }
+  EXPECT_EQ(ran, 200);
 }
 
 }  // namespace
