@@ -47,9 +47,13 @@ bench: bootstrap
 	cmake --build --preset bench -j $(JOBS)
 
 # Network reliability runs, outside CI: the soak against keelson-harbor, and the framing fuzzer.
-.PHONY: soak-net fuzz-net
+.PHONY: soak-net fuzz-net soak-host
 soak-net: bootstrap
 	tools/soak-net
+
+# The host's endurance run: 200 000 frames of content/soak against keelson-harbor (tools/soak-host).
+soak-host: bootstrap
+	tools/soak-host
 
 fuzz-net: bootstrap
 	fuzz/net/run

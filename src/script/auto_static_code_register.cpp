@@ -2,12 +2,12 @@
 
 #include "content/bindings.h"
 #include "debugconsole/bindings.h"
-#include "debugconsole/bindings.h"
 #include "logging/bindings.h"
 #include "net/bindings.h"
 #include "platform/jsrt/engine_bindings.h"
 #include "routines/bindings.h"
 #include "script/bindings.h"
+#include "script/diagnostics_bindings.h"
 #include "script/preload_js.h"
 #include "shell/bindings.h"
 #include "util/bindings.h"
@@ -20,13 +20,13 @@ void AutoStaticCodeRegister::Register(keelson::js::TypeRegistry& registry) {
   keelson::js::RegisterProfilerTypes(registry);
   RegisterShellTypes(registry);
   RegisterScriptTypes(registry);
+  RegisterDiagnosticsTypes(registry);
   SetPreloadJS(&PreloadJS);  // ResourceManager.PreloadJS fills this layer's script cache
   RegisterContentTypes(registry);
   RegisterNetTypes(registry);
   RegisterUtilTypes(registry);
   RegisterLoggingTypes(registry);
   RegisterRoutinesTypes(registry);
-  Bramble::Debuger::RegisterDebugConsoleTypes(registry);
   Bramble::Debuger::RegisterDebugConsoleTypes(registry);
 }
 

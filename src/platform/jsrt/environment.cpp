@@ -1,5 +1,7 @@
 #include "platform/jsrt/environment.h"
 
+#include <js/GCAPI.h>
+
 #include <cstdlib>
 #include <string_view>
 
@@ -27,10 +29,24 @@ void Environment::Evaluate(std::string_view source, std::string_view chunkName) 
   state_->Evaluate(source, chunkName);
 }
 
+void Environment::CheckModule(std::string_view source, std::string_view file) {
+  state_->CheckModule(source, file);
+}
+
 void Environment::Dispose() { state_->Dispose(); }
 
 bool Environment::IsDisposed() const { return state_->Disposed(); }
 
 const TypeRegistry& Environment::Types() const { return state_->Types(); }
+
+size_t Environment::HeldNativeObjects() const { return state_->HolderCount(); }
+
+size_t Environment::HeapBytes() const { return JS_GetGCParameter(state_->Context(), JSGC_BYTES); }
+
+// What the collection finds unreachable leaves the count at once; its native objects go at the
+// environment's next safe point.
+void Environment::CollectGarbage() { JS_GC(state_->Context()); }
+
+const ModuleCounts& Environment::Modules() const { return state_->Modules(); }
 
 }  // namespace keelson::js

@@ -2,15 +2,18 @@
 // A script environment: one JavaScript global with CommonJS modules, console, timers and promises,
 // and the host's native types under `native`. Main thread only.
 //
-// Tick order: timers that are due run first (earliest first, creation order between equals), then
-// promise jobs until the queue is empty; promise rejections still unhandled after that are logged.
-// Timers set while the tick runs wait for the next tick, so a zero-delay interval runs once a tick.
+// Promise jobs run until the queue is empty after every macrotask: an evaluation, a call from native
+// code into script (callbacks, routine steps) and each timer callback. Tick order: timers that are due
+// run (earliest first, creation order between equals), then promise rejections still unhandled are
+// logged. Timers set while the tick runs wait for the next tick, so a zero-delay interval runs once a
+// tick.
 // Uncaught errors of timers and jobs go to the engine log with the script stack; Evaluate throws.
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "platform/jsrt/compiled_cache.h"
 #include "platform/jsrt/loader.h"
 #include "platform/jsrt/script_error.h"
 
@@ -28,6 +31,8 @@ bool SpectreMitigationsRequested();
 
 struct EnvironmentOptions {
   std::shared_ptr<Loader> loader;
+  // Keeps compiled modules between runs; without one every module is compiled from its source.
+  std::shared_ptr<CompiledCache> compiledCache;
   // The port a script debugger would listen on; 0 keeps it closed.
   int debuggerPort = 0;
   bool spectreMitigations = SpectreMitigationsRequested();
@@ -47,6 +52,9 @@ class Environment {
   void Tick();
   // Runs `source` as a script whose stack frames name `chunkName`. Throws ScriptError when it throws.
   void Evaluate(std::string_view source, std::string_view chunkName);
+  // Compiles a module's source as require would, without running it. Throws ScriptError; a syntax
+  // error's stack names `file` and the line.
+  void CheckModule(std::string_view source, std::string_view file);
   // Ends the environment: timers, jobs and modules are dropped, every native object the script held
   // is released and every callback made from a script function fails from then on. Safe to call
   // again, and from inside a call made by this environment's own script.
@@ -54,6 +62,12 @@ class Environment {
   bool IsDisposed() const;
 
   const TypeRegistry& Types() const;
+  // For leak hunts: the native objects the script holds now, and the bytes of the script heap (both
+  // after the collection that CollectGarbage runs).
+  size_t HeldNativeObjects() const;
+  size_t HeapBytes() const;
+  void CollectGarbage();
+  const ModuleCounts& Modules() const;
   detail::EnvironmentState& State() { return *state_; }
 
  private:

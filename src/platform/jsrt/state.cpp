@@ -11,6 +11,7 @@
 #include "platform/engine/profiler.h"
 #include "platform/jsrt/binding_callback.h"
 #include "platform/jsrt/globals_internal.h"
+#include "platform/jsrt/module_compile.h"
 #include "platform/jsrt/script_failure_internal.h"
 #include "platform/jsrt/script_source.h"
 #include "platform/jsrt/state_internal.h"
@@ -123,6 +124,11 @@ void EnvironmentState::Evaluate(std::string_view source, std::string_view chunkN
   if (!InitSourceText(cx_, source, file, text) ||
       !JS::Evaluate(cx_, options, text, &result))
     ThrowPendingAsScriptError(cx_);
+}
+
+void EnvironmentState::CheckModule(std::string_view source, std::string_view file) {
+  Entry entry(*this);
+  if (!CheckModuleBody(cx_, std::string(file), source)) ThrowPendingAsScriptError(cx_);
 }
 
 void EnvironmentState::Tick() {
@@ -240,6 +246,12 @@ void EnvironmentState::Unlink(Holder* holder) {
 void EnvironmentState::DeferRelease(Holder* holder) {
   Unlink(holder);
   deferred_.push_back(holder);
+}
+
+size_t EnvironmentState::HolderCount() const {
+  size_t count = 0;
+  for (const Holder* h = holders_; h; h = h->next) ++count;
+  return count;
 }
 
 void EnvironmentState::ReleaseDeferred() {

@@ -64,6 +64,7 @@ class EnvironmentState : public std::enable_shared_from_this<EnvironmentState> {
 
   void Tick();
   void Evaluate(std::string_view source, std::string_view chunkName);
+  void CheckModule(std::string_view source, std::string_view file);
   void Dispose();
 
   // Entry from native code into this environment's script: keeps the state alive and enters the
@@ -92,6 +93,7 @@ class EnvironmentState : public std::enable_shared_from_this<EnvironmentState> {
   // Modules.
   bool Require(JSContext* cx, const std::string& fromPath, const std::string& name,
                JS::MutableHandleValue out);
+  const ModuleCounts& Modules() const { return moduleCounts_; }
 
   // Timers.
   uint32_t AddTimer(JS::HandleObject function, double delayMs, bool repeat, const JS::CallArgs& args,
@@ -108,6 +110,7 @@ class EnvironmentState : public std::enable_shared_from_this<EnvironmentState> {
   // Called by a finalizer: the native object is released at the next safe point, outside the GC.
   void DeferRelease(Holder* holder);
   void ReleaseDeferred();
+  size_t HolderCount() const;
 
   // Native references to script objects.
   void Link(ScriptObjectRef* ref) { refs_.insert(ref); }
@@ -137,6 +140,7 @@ class EnvironmentState : public std::enable_shared_from_this<EnvironmentState> {
   JS::Heap<JSObject*> global_;
   JS::Heap<JSObject*> nativeRoot_;
   std::unordered_map<std::string, JS::Heap<JSObject*>> modules_;
+  ModuleCounts moduleCounts_;
   std::map<uint32_t, Timer> timers_;
   uint32_t lastTimerId_ = 0;
   uint64_t timerOrder_ = 0;
