@@ -1,5 +1,6 @@
 // Runs Log's set-up in a process of its own, as the host would, and prints what came of it as JSON:
-//   log_setup_probe [--editor] [--data DIR] [any other words of the host's command line]
+//   log_setup_probe [--editor] [--data DIR] [--message-first] [any other words of the host's command line]
+// With --message-first the first use of Log is an Error of group Gameplay ("first use").
 // {"level": 0, "logPath": "..." or null, "engineLog": ["Error [0] ungrouped error", ...]}
 #include <cstdio>
 #include <mutex>
@@ -29,6 +30,9 @@ int main(int argc, char** argv) {
   });
 
   nlohmann::json result;
+  bool messageFirst = false;
+  for (const auto& arg : args) messageFirst = messageFirst || arg == "--message-first";
+  if (messageFirst) Keelson::Log::Error(Keelson::LogGroups::Gameplay, "first use");
   result["level"] = static_cast<int32_t>(Keelson::Log::LogLevel());  // the first use runs the set-up
   const auto path = Keelson::Log::LogPath();
   result["logPath"] = path ? nlohmann::json(*path) : nlohmann::json(nullptr);

@@ -129,6 +129,17 @@ TEST_F(LogSetup, EditorPrefersThePersonalAsset) {
             Passed({"Error [0] ungrouped error", "Log [Engine] engine debug"}));
 }
 
+// A message as the very first use of Log is tested against what the set-up it starts decides.
+TEST_F(LogSetup, FirstMessageSeesTheSettings) {
+  Resource("DefaultLogSettings", R"({"LogGroups": "Gameplay", "LogLevel": "ErrorsOnly"})");
+  EXPECT_EQ(
+      Run({"run", "--editor", "--message-first"})["engineLog"].get<Strings>(),
+      Passed({"Error [Gameplay] first use", "Error [Gameplay] gameplay error", "Error [0] ungrouped error"}));
+  // A player build ignores the asset: every group is off, so the first message is dropped.
+  EXPECT_EQ(Run({"run", "--message-first"})["engineLog"].get<Strings>(),
+            Passed({"Error [0] ungrouped error"}));
+}
+
 TEST_F(LogSetup, BrokenAssetIsReportedAndLoggingStillComesUp) {
   Resource("PersonalLogSettings", R"({"LogLevel": "Chatty"})");
   Resource("DefaultLogSettings", R"({"LogGroups": -1})");
