@@ -8,7 +8,7 @@ namespace keelson::host {
 
 const char* const kUsage =
     "usage: keelson run [--content DIR|CATALOG] [--content-url URL] [--content-key PUBFILE]\n"
-    "                   [--frames N] [--fps F] [--editor] [--trace FILE]\n"
+    "                   [--frames N] [--fps F] [--editor] [--trace FILE] [--remote-console [PORT]]\n"
     "       keelson test [--root DIR] [--content DIR|CATALOG] PATH...\n"
     "       keelson typings [OUT]\n"
     "       keelson --help | --version\n"
@@ -22,6 +22,8 @@ const char* const kUsage =
     "  --editor         development mode (the authoring editor's behaviour)\n"
     "  --trace FILE     write a frame profile (Chrome trace-event JSON: the browser's trace viewer,\n"
     "                   Perfetto) of the whole run to FILE\n"
+    "  --remote-console [PORT]  the debug console's remote viewer listens on loopback from the start\n"
+    "                   (default port 8888; keelson-console attaches to it)\n"
     "  test             run script test files (*.test.js, or folders of them): every exported\n"
     "                   function is a test\n"
     "  --root DIR       the folder module names start from (default: the current folder)\n"
@@ -74,6 +76,13 @@ void ParseRun(const std::vector<std::string>& args, CommandLine& line) {
       line.editor = true;
     } else if (word == "--trace") {
       line.trace = ValueOf(args, i);
+    } else if (word == "--remote-console") {
+      line.remoteConsole = 8888;
+      if (i + 1 < args.size() && !IsOption(args[i + 1])) {
+        const int64_t port = WholeNumber(word, args[++i]);
+        if (port > 65535) throw std::invalid_argument(word + " needs a port of 0 to 65535, not '" + args[i] + "'");
+        line.remoteConsole = static_cast<int>(port);
+      }
     } else if (IsOption(word) && word[1] != '-') {
       // Single-dash switches ("-loglevel 3") belong to the game and are read where they are used.
       if (i + 1 < args.size() && !IsOption(args[i + 1])) ++i;

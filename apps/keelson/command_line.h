@@ -17,6 +17,7 @@ struct CommandLine {
   double fps = 60;
   bool editor = false;
   std::filesystem::path trace;  // empty: no profile
+  std::optional<int> remoteConsole;  // the remote console's port, when it listens from the start
   // test: the script test files (or folders of them), and the folder module names start from.
   std::vector<std::filesystem::path> testPaths;
   std::filesystem::path testRoot = ".";

@@ -7,6 +7,7 @@
 
 #include "content/content_host.h"
 #include "content/resource_manager.h"
+#include "debugconsole/console.h"
 #include "platform/engine/application.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/frame_pacer.h"
@@ -89,6 +90,15 @@ int RunGame(const CommandLine& line, const std::vector<std::string>& args) {
     return 2;
   }
   EngineLog::Info("Keelson " + Application::Version() + " running " + line.content.string());
+  if (line.remoteConsole) {
+    try {
+      const int port = Bramble::Debuger::Console::Instance()->StartRemote(*line.remoteConsole);
+      EngineLog::Info("remote console listen on " + std::to_string(port));
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "keelson: %s\n", e.what());
+      return 2;
+    }
+  }
 
   // The start spans frames of its own (downloads, the preload); --frames counts the game's frames.
   const engine::Task<> start = StartTheGame(!line.contentUrl.empty());
