@@ -1,0 +1,187 @@
+// keelson-console: a terminal for a running host's remote console (keelson run --remote-console).
+// Messages are printed as they come, in colour when the output is a terminal; typed lines are sent
+// as commands, with line editing and history when the input is a terminal. Ctrl-O (or the command
+// "rlmore N") asks for older messages. When the host goes away the client waits and attaches again.
+// With piped input it sends every line, waits until the host has answered, and exits.
+#include <editline/readline.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "remote_connection.h"
+#include "rich_text.h"
+
+namespace {
+
+using keelson::console::RemoteConnection;
+using keelson::console::RichTextToTerminal;
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kUsage =
+    "usage: keelson-console [--host HOST] [--port PORT] [--no-color]\n"
+    "  attaches to a host started with keelson run --remote-console (default 127.0.0.1:8888);\n"
+    "  Ctrl-O or \"rlmore N\" fetches older messages\n";
+constexpr const char* kMoreCommand = "rlmore 20";
+// Passes the host sends after the last piped line before the client ends (a pass every 100 ms).
+constexpr int kPassesAfterLastLine = 10;
+
+struct Options {
+  std::string host = "127.0.0.1";
+  int port = 8888;
+  bool color = true;
+};
+
+bool ParsePort(const char* text, int& port) {
+  const char* end = text + std::strlen(text);
+  const auto [at, ec] = std::from_chars(text, end, port);
+  return ec == std::errc() && at == end && port > 0 && port <= 65535;
+}
+
+std::deque<std::string> gTyped;
+bool gInteractive = false;
+
+void OnLine(char* line) {
+  if (!line) {  // Ctrl-D
+    gTyped.push_back("\x04");
+    return;
+  }
+  if (*line) {
+    add_history(line);
+    gTyped.emplace_back(line);
+  }
+  free(line);
+}
+
+int RequestMore(int, int) {
+  gTyped.emplace_back(kMoreCommand);
+  return 0;
+}
+
+void Print(const std::string& text, FILE* to = stdout) {
+  if (gInteractive) std::fputs("\r\x1b[K", to);
+  std::fputs(text.c_str(), to);
+  if (text.empty() || text.back() != '\n') std::fputc('\n', to);
+  std::fflush(to);
+  if (gInteractive) rl_forced_update_display();
+}
+
+void Show(const std::string& s, bool color) {
+  if (s == "R") return Print("----");
+  if (s[0] == 'E') return Print(RichTextToTerminal(std::string_view(s).substr(1), color));
+  if (s[0] == 'S') return Print("(older) " + RichTextToTerminal(std::string_view(s).substr(1), color));
+}
+
+// Piped input: whole lines as they come; false at the end of the input.
+bool ReadPipedLines(std::string& partial) {
+  char buffer[4096];
+  const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
+  if (n <= 0) {
+    if (!partial.empty()) gTyped.push_back(partial);
+    partial.clear();
+    return false;
+  }
+  partial.append(buffer, static_cast<size_t>(n));
+  for (size_t end; (end = partial.find('\n')) != std::string::npos; partial.erase(0, end + 1))
+    if (end > 0) gTyped.push_back(partial.substr(0, end));
+  return true;
+}
+
+int Run(const Options& options) {
+  gInteractive = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
+  if (gInteractive) {
+    rl_callback_handler_install("> ", &OnLine);
+    rl_bind_key(15, &RequestMore);  // Ctrl-O
+  }
+  RemoteConnection connection;
+  bool inputOpen = true, waitingNoted = false, everConnected = false;
+  std::string partial;
+  int passesSinceLastLine = 0;
+  auto nextAttempt = Clock::now();
+  const auto giveUp = Clock::now() + std::chrono::seconds(20);
+  for (;;) {
+    if (!connection.IsOpen() && Clock::now() >= nextAttempt) {
+      if (connection.Connect(options.host, options.port)) {
+        Print("keelson-console: attached to " + options.host + ":" + std::to_string(options.port), stderr);
+        waitingNoted = false;
+        everConnected = true;
+      } else {
+        if (!waitingNoted)
+          Print("keelson-console: waiting for " + options.host + ":" + std::to_string(options.port), stderr);
+        waitingNoted = true;
+        nextAttempt = Clock::now() + std::chrono::milliseconds(500);
+        if (!inputOpen && !gInteractive && !everConnected && Clock::now() > giveUp) return 1;
+      }
+    }
+    pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {connection.Fd(), POLLIN, 0}};
+    const nfds_t count = connection.IsOpen() ? 2 : 1;
+    if (!inputOpen) fds[0].fd = -1;
+    poll(fds, count, 100);
+    if (inputOpen && (fds[0].revents & (POLLIN | POLLHUP))) {
+      if (gInteractive)
+        rl_callback_read_char();
+      else
+        inputOpen = ReadPipedLines(partial);
+    }
+    if (!gTyped.empty() && gTyped.front() == "\x04") break;
+    while (connection.IsOpen() && !gTyped.empty()) {
+      if (!connection.Send(gTyped.front())) break;
+      gTyped.pop_front();
+      passesSinceLastLine = 0;
+    }
+    if (connection.IsOpen() && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) {
+      std::vector<std::string> strings;
+      const bool open = connection.Receive(strings);
+      for (const auto& s : strings) {
+        if (s.empty())
+          ++passesSinceLastLine;
+        else
+          Show(s, options.color);
+      }
+      if (!open) {
+        connection.Close();
+        Print("keelson-console: the host went away; waiting for it to come back", stderr);
+        nextAttempt = Clock::now() + std::chrono::milliseconds(500);
+      }
+    }
+    if (!inputOpen && !gInteractive && gTyped.empty() && connection.IsOpen() &&
+        passesSinceLastLine >= kPassesAfterLastLine)
+      break;
+  }
+  if (gInteractive) rl_callback_handler_remove();
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  options.color = isatty(STDOUT_FILENO);
+  for (int i = 1; i < argc; ++i) {
+    const std::string word = argv[i];
+    if (word == "--no-color") {
+      options.color = false;
+    } else if (word == "--host" && i + 1 < argc) {
+      options.host = argv[++i];
+    } else if (word == "--port" && i + 1 < argc) {
+      if (!ParsePort(argv[++i], options.port)) {
+        std::fprintf(stderr, "keelson-console: --port needs a port of 1 to 65535, not '%s'\n", argv[i]);
+        return 2;
+      }
+    } else if (word == "--help") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    } else {
+      std::fprintf(stderr, "keelson-console: unknown option '%s'\n%s", word.c_str(), kUsage);
+      return 2;
+    }
+  }
+  return Run(options);
+}
