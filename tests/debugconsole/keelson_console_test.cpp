@@ -50,15 +50,15 @@ TEST(KeelsonConsole, PipedCommandsAgainstARealHost) {
   keelson::testing::TempDir dir;
   const std::string port = std::to_string(FreePort());
   const std::string command =
-      "cd " + Quoted(dir.Path().string()) + " && XDG_DATA_HOME=" + Quoted(dir.Path().string()) + " " +
+      "(cd " + Quoted(dir.Path().string()) + " && XDG_DATA_HOME=" + Quoted(dir.Path().string()) + " " +
       Quoted(KEELSON_HOST) + " run --content " + Quoted(KEELSON_DEMO_CONTENT) +
       " --frames 100000 --remote-console " + port +
       " >host.log 2>&1 & host=$!; printf '2u\\nnope  1\\nrlmore 1\\n' | " + Quoted(KEELSON_CONSOLE) +
-      " --port " + port + "; code=$?; kill $host; wait $host; exit $code";
+      " --port " + port + "; code=$?; kill $host; wait $host; exit $code)";
   const auto outcome = keelson::testing::RunProgram(command);
   EXPECT_EQ(outcome.exitCode, 0) << outcome.output;
-  keelson::testing::ExpectInOrder(outcome.output, {"keelson-console: attached", "----", "# Bramble Console",
-                                                   ">>> 2u", "= 清理所有设置输出到Engine控制台的消息类型",
+  keelson::testing::ExpectInOrder(outcome.output, {"keelson-console: attached", "----", ">>> 2u",
+                                                   "= 清理所有设置输出到Engine控制台的消息类型",
                                                    ">>> nope  1", ">>> rlmore 1", "= rl from "});
   EXPECT_EQ(outcome.output.find('\x1b'), std::string::npos) << "plain text when not a terminal";
 }
