@@ -58,6 +58,11 @@ soak-host: bootstrap
 fuzz-net: bootstrap
 	fuzz/net/run
 
+# The remote console reader's fuzzer, outside CI: 2 million inputs in arbitrary chunks.
+.PHONY: fuzz-debugconsole
+fuzz-debugconsole: bootstrap
+	fuzz/debugconsole/run
+
 # The content readers on hostile input, outside CI: fuzzers of the description and catalog readers,
 # and the peak memory of the readers on a deep description and bundle bombs.
 .PHONY: fuzz-content hostile-memory
