@@ -11,12 +11,8 @@
 // Registrations made by a disposed environment can never be served again (a script restart disposes
 // the old environment): their notifications do nothing, and every registry call from script first
 // removes them, clients before providers, so the remaining clients hear that those providers left.
-//
-// The binding DSL calls script functions but not methods of script objects, so the stand-ins call
-// through the engine API directly, inside the DSL's ScriptCall.
+// Each environment finds its stand-ins in a side table of its own, gone with the environment.
 #include "util/bindings.h"
-
-#include <jsapi.h>
 
 #include <algorithm>
 #include <memory>
@@ -39,40 +35,33 @@ namespace Keelson {
 namespace {
 
 namespace js = keelson::js;
-using js::detail::BindingError;
-using js::detail::ErrorKind;
-using js::detail::PendingException;
-using js::detail::ScriptCall;
-using js::detail::ScriptObjectRef;
 
 using Bytes = std::vector<uint8_t>;
 using Strings = std::vector<std::string>;
 
-constexpr const char* kClientMethods[] = {"NewProviderAvailable", "ProviderRemoved",
-                                          "NewProviderFullyInstalled"};
-
 class ScriptProvider : public IProvider {
  public:
-  ScriptProvider(JSContext* cx, JSObject* object) : object_(cx, object) {}
+  explicit ScriptProvider(js::ScriptObject object) : object_(std::move(object)) {}
 
-  // Null once the object's environment has been disposed.
-  JSObject* Object() const { return object_.Get(); }
+  const js::ScriptObject& Object() const { return object_; }
 
   // The object's own ToString when it has one, else its constructor's name.
   std::string ToString() const override;
 
  protected:
-  ScriptObjectRef object_;
+  js::ScriptObject object_;
 };
 
 class ScriptClient final : public ScriptProvider, public IClient {
  public:
   using ScriptProvider::ScriptProvider;
 
-  void NewProviderAvailable(const std::shared_ptr<IProvider>& p) override { Notify(kClientMethods[0], p); }
-  void ProviderRemoved(const std::shared_ptr<IProvider>& p) override { Notify(kClientMethods[1], p); }
+  void NewProviderAvailable(const std::shared_ptr<IProvider>& p) override {
+    Notify("NewProviderAvailable", p);
+  }
+  void ProviderRemoved(const std::shared_ptr<IProvider>& p) override { Notify("ProviderRemoved", p); }
   void NewProviderFullyInstalled(const std::shared_ptr<IProvider>& p) override {
-    Notify(kClientMethods[2], p);
+    Notify("NewProviderFullyInstalled", p);
   }
   std::string ToString() const override { return ScriptProvider::ToString(); }
 
@@ -80,99 +69,54 @@ class ScriptClient final : public ScriptProvider, public IClient {
   void Notify(const char* method, const std::shared_ptr<IProvider>& provider);
 };
 
-bool IsCallable(const JS::Value& value) { return value.isObject() && JS::IsCallable(&value.toObject()); }
-
-bool HasClientMethods(JSContext* cx, JS::HandleObject object) {
-  JS::RootedValue method(cx);
-  for (const char* name : kClientMethods) {
-    if (!JS_GetProperty(cx, object, name, &method)) throw PendingException();
-    if (!IsCallable(method)) return false;
-  }
-  return true;
-}
-
-void ProviderToScript(JSContext* cx, const std::shared_ptr<IProvider>& provider, JS::MutableHandleValue out) {
-  if (const auto* script = dynamic_cast<const ScriptProvider*>(provider.get())) {
-    if (JSObject* object = script->Object(); object && js::detail::InCompartment(cx, object)) {
-      out.setObject(*object);
-      return;
-    }
-  }
-  js::Convert<std::shared_ptr<IProvider>>::To(cx, provider, out);
-}
-
 std::string ScriptProvider::ToString() const {
-  if (!Object()) return "disposed script object";
-  ScriptCall call(object_);
-  JSContext* cx = call.Context();
-  return call.Guard([&]() -> std::string {
-    JS::RootedObject self(cx, Object());
-    JS::RootedValue toString(cx);
-    if (!JS_GetProperty(cx, self, "ToString", &toString)) throw PendingException();
-    if (IsCallable(toString)) {
-      JS::RootedValue selfValue(cx, JS::ObjectValue(*self));
-      JS::RootedValue text(cx);
-      if (!JS::Call(cx, selfValue, toString, JS::HandleValueArray::empty(), &text)) throw PendingException();
-      return js::Convert<std::string>::From(cx, text);
-    }
-    JS::RootedValue constructor(cx);
-    if (!JS_GetProperty(cx, self, "constructor", &constructor)) throw PendingException();
-    if (constructor.isObject()) {
-      JS::RootedObject constructorObject(cx, &constructor.toObject());
-      JS::RootedValue name(cx);
-      if (!JS_GetProperty(cx, constructorObject, "name", &name)) throw PendingException();
-      if (name.isString() && JS_GetStringLength(name.toString()) > 0)
-        return js::Convert<std::string>::From(cx, name);
-    }
-    return "Object";
-  });
+  if (!object_.IsAlive()) return "disposed script object";
+  if (object_.HasMethods({"ToString"})) return object_.CallMethod<std::string>("ToString");
+  if (auto constructor = object_.Get<js::ScriptObject>("constructor"))
+    if (auto name = constructor->Get<std::string>("name"); name && !name->empty()) return *name;
+  return "Object";
 }
 
 void ScriptClient::Notify(const char* method, const std::shared_ptr<IProvider>& provider) {
-  if (!Object()) return;  // its environment is gone: nobody is left to tell
-  ScriptCall call(object_);
-  JSContext* cx = call.Context();
-  call.Guard([&] {
-    JS::RootedObject self(cx, Object());
-    JS::RootedValue function(cx);
-    if (!JS_GetProperty(cx, self, method, &function)) throw PendingException();
-    JS::RootedValue argument(cx);
-    ProviderToScript(cx, provider, &argument);
-    JS::RootedValue selfValue(cx, JS::ObjectValue(*self));
-    JS::RootedValue ignored(cx);
-    if (!JS::Call(cx, selfValue, function, JS::HandleValueArray(argument), &ignored))
-      throw PendingException();
-  });
+  if (!object_.IsAlive()) return;  // its environment is gone: nobody is left to tell
+  // A script provider of this environment reaches the client as its own object.
+  if (const auto* script = dynamic_cast<const ScriptProvider*>(provider.get());
+      script && script->Object().SharesEnvironmentWith(object_)) {
+    object_.CallMethod(method, script->Object());
+  } else {
+    object_.CallMethod(method, provider);
+  }
 }
 
-// Every stand-in alive, to find a script object's own one again.
-std::vector<std::weak_ptr<ScriptProvider>>& StandIns() {
-  static std::vector<std::weak_ptr<ScriptProvider>> standIns;
-  return standIns;
-}
+// The stand-ins of one environment's objects, to find an object's own one again. The registry owns them.
+using StandIns = std::vector<std::weak_ptr<ScriptProvider>>;
 
-std::shared_ptr<ScriptProvider> StandInFor(JSContext* cx, JS::HandleObject object) {
-  auto& standIns = StandIns();
+std::shared_ptr<ScriptProvider> StandInFor(const js::ScriptObject& object) {
+  auto& standIns = js::SideTable<StandIns>(object);
   std::erase_if(standIns, [](const auto& weak) { return weak.expired(); });
   for (const auto& weak : standIns)
     if (auto standIn = weak.lock(); standIn && standIn->Object() == object) return standIn;
   std::shared_ptr<ScriptProvider> standIn;
-  if (HasClientMethods(cx, object)) {
-    standIn = std::make_shared<ScriptClient>(cx, object);
+  if (object.HasMethods({"NewProviderAvailable", "ProviderRemoved", "NewProviderFullyInstalled"})) {
+    standIn = std::make_shared<ScriptClient>(object);
   } else {
-    standIn = std::make_shared<ScriptProvider>(cx, object);
+    standIn = std::make_shared<ScriptProvider>(object);
   }
   standIns.push_back(standIn);
   return standIn;
 }
 
+template <class T>
+bool OfDisposedScript(const std::shared_ptr<T>& entry) {
+  const auto* script = dynamic_cast<const ScriptProvider*>(entry.get());
+  return script && !script->Object().IsAlive();
+}
+
 void ForgetDisposedScripts() {
-  std::vector<std::shared_ptr<ScriptProvider>> disposed;
-  for (const auto& weak : StandIns())
-    if (auto standIn = weak.lock(); standIn && !standIn->Object()) disposed.push_back(std::move(standIn));
-  for (const auto& standIn : disposed)
-    if (auto client = std::dynamic_pointer_cast<IClient>(standIn)) DepInjector::RemoveClient(client);
-  for (const auto& standIn : disposed) DepInjector::RemoveProvider(standIn);
+  for (const auto& client : DepInjector::Clients())
+    if (OfDisposedScript(client)) DepInjector::RemoveClient(client);
+  for (const auto& provider : DepInjector::Providers())
+    if (OfDisposedScript(provider)) DepInjector::RemoveProvider(provider);
 }
 
 // A registry argument: a host object of either interface, or any script object (by its stand-in).
@@ -191,31 +135,34 @@ using ClientArg = Dependency<IClient>;
 
 namespace keelson::js {
 
+// Adapter: one parameter takes host objects of either interface and script objects alike.
 template <class Role>
 struct Convert<Keelson::Dependency<Role>> {
-  static bool Matches(JSContext*, JS::HandleValue v) { return v.isNullOrUndefined() || v.isObject(); }
+  static bool Matches(JSContext* cx, JS::HandleValue v) {
+    return IsHostObject(v) || Convert<std::optional<ScriptObject>>::Matches(cx, v);
+  }
   static Keelson::Dependency<Role> From(JSContext* cx, JS::HandleValue v) {
     using Keelson::IClient;
     using Keelson::IProvider;
     Keelson::Dependency<Role> d;
-    if (v.isNullOrUndefined()) return d;
-    if (!v.isObject()) detail::ThrowWrongKind("an object", v);
-    d.given = true;
-    if (detail::Holder* holder = detail::HolderOf(v)) {
-      if (detail::IsAssignable(*holder, kTypeInfo<IProvider>)) {
-        d.provider = Convert<std::shared_ptr<IProvider>>::From(cx, v);
-        d.client = std::dynamic_pointer_cast<IClient>(d.provider);
-      } else if (detail::IsAssignable(*holder, kTypeInfo<IClient>)) {
-        d.client = Convert<std::shared_ptr<IClient>>::From(cx, v);
-        d.provider = std::dynamic_pointer_cast<IProvider>(d.client);
-      } else {
-        detail::ThrowIncompatible(holder, kTypeInfo<Role>);
-      }
+    if (!IsHostObject(v)) {
+      std::optional<ScriptObject> object = Convert<std::optional<ScriptObject>>::From(cx, v);
+      if (!object) return d;
+      d.provider = Keelson::StandInFor(*object);
+      d.client = std::dynamic_pointer_cast<IClient>(d.provider);
+      d.given = true;
       return d;
     }
-    JS::RootedObject object(cx, &v.toObject());
-    d.provider = Keelson::StandInFor(cx, object);
-    d.client = std::dynamic_pointer_cast<IClient>(d.provider);
+    if (Convert<std::shared_ptr<IProvider>>::Matches(cx, v)) {
+      d.provider = Convert<std::shared_ptr<IProvider>>::From(cx, v);
+      d.client = std::dynamic_pointer_cast<IClient>(d.provider);
+    } else if (Convert<std::shared_ptr<IClient>>::Matches(cx, v)) {
+      d.client = Convert<std::shared_ptr<IClient>>::From(cx, v);
+      d.provider = std::dynamic_pointer_cast<IProvider>(d.client);
+    } else {
+      Convert<std::shared_ptr<Role>>::From(cx, v);  // throws: a host object of another type
+    }
+    d.given = true;
     return d;
   }
   static TypeRef Describe() { return Convert<Role>::Describe(); }
@@ -244,15 +191,15 @@ std::string ListClients() {
 }
 void AddProvider(const ProviderArg& provider) {
   if (provider.given && !provider.provider)
-    throw BindingError(ErrorKind::TypeError, "expected a Keelson.IProvider, got a Keelson.IClient");
+    js::ThrowTypeError("expected a Keelson.IProvider, got a Keelson.IClient");
   ForgetDisposedScripts();
   DepInjector::AddProvider(provider.provider);
 }
 void AddClient(const ClientArg& client) {
   if (client.given && !client.client)
-    throw BindingError(ErrorKind::TypeError,
-                       "a Keelson.IClient needs the methods NewProviderAvailable, ProviderRemoved and "
-                       "NewProviderFullyInstalled");
+    js::ThrowTypeError(
+        "a Keelson.IClient needs the methods NewProviderAvailable, ProviderRemoved and "
+        "NewProviderFullyInstalled");
   ForgetDisposedScripts();
   DepInjector::AddClient(client.client);
 }
@@ -270,10 +217,10 @@ void BindDepInjector(js::ClassBuilder<DepInjector>& c) {
       .property<&ClientCount>("ClientCount")
       .method<&ListProviders>("ListProviders")
       .method<&ListClients>("ListClients")
-      .method<&AddProvider>("AddProvider")
-      .method<&AddClient>("AddClient")
-      .method<&RemoveProvider>("RemoveProvider")
-      .method<&RemoveClient>("RemoveClient");
+      .method<&AddProvider>("AddProvider", {"addProvider"})
+      .method<&AddClient>("AddClient", {"addClient"})
+      .method<&RemoveProvider>("RemoveProvider", {"removeProvider"})
+      .method<&RemoveClient>("RemoveClient", {"client"});
 }
 
 void NewProviderAvailable(IClient& client, const ProviderArg& p) { client.NewProviderAvailable(p.provider); }
@@ -283,17 +230,17 @@ void NewProviderFullyInstalled(IClient& client, const ProviderArg& p) {
 }
 
 void BindIClient(js::ClassBuilder<IClient>& c) {
-  c.extensionMethod<&NewProviderAvailable>("NewProviderAvailable")
-      .extensionMethod<&ProviderRemoved>("ProviderRemoved")
-      .extensionMethod<&NewProviderFullyInstalled>("NewProviderFullyInstalled");
+  c.extensionMethod<&NewProviderAvailable>("NewProviderAvailable", {"newProvider"})
+      .extensionMethod<&ProviderRemoved>("ProviderRemoved", {"removeProvider"})
+      .extensionMethod<&NewProviderFullyInstalled>("NewProviderFullyInstalled", {"newProvider"});
 }
 
 void BindIProvider(js::ClassBuilder<IProvider>&) {}
 
 void BindIdStruct(js::ClassBuilder<IdStruct>& c) {
   c.ctor<>()
-      .ctor<int64_t>()
-      .ctor<uint32_t, uint16_t>()
+      .ctor<int64_t>({"id"})
+      .ctor<uint32_t, uint16_t>({"time", "value"})
       .method<&IdStruct::ToLong>("ToLong")
       .method<&IdStruct::ToString>("ToString")
       .property<&IdStruct::Time>("Time")
@@ -317,20 +264,22 @@ std::string GetFileExtension(const std::optional<std::string>& path) {
 
 void BindMurmurHash2(js::ClassBuilder<MurmurHash2>& c) {
   c.ctor<>()
-      .method<&HashText>("Hash")
-      .method<static_cast<uint32_t (*)(const Bytes&)>(&MurmurHash2::Hash)>("Hash")
-      .method<static_cast<uint32_t (*)(const Bytes&, uint32_t)>(&MurmurHash2::Hash)>("Hash");
+      .method<&HashText>("Hash", {"data"})
+      .method<js::Select<uint32_t(const Bytes&)>(&MurmurHash2::Hash)>("Hash", {"data"})
+      .method<js::Select<uint32_t(const Bytes&, uint32_t)>(&MurmurHash2::Hash)>("Hash", {"data", "seed"});
 }
 
 void BindAesEnc(js::ClassBuilder<AesEnc>& c) {
-  c.ctor<>().method<&AesEnc::AesEncrypt>("AesEncrypt").method<&AesEnc::AesDecrypt>("AesDecrypt");
+  c.ctor<>()
+      .method<&AesEnc::AesEncrypt>("AesEncrypt", {"value", "key", "iv"})
+      .method<&AesEnc::AesDecrypt>("AesDecrypt", {"value", "key", "iv"});
 }
 
 void BindEngineRandom(js::ClassBuilder<EngineRandom>& c) {
   c.ctor<>()
-      .method<&EngineRandom::SetSeed>("SetSeed")
-      .method<&EngineRandom::RangeFloat>("RangeFloat")
-      .method<&EngineRandom::RangeInt>("RangeInt");
+      .method<&EngineRandom::SetSeed>("SetSeed", {"seed"})
+      .method<&EngineRandom::RangeFloat>("RangeFloat", {"a", "b"})
+      .method<&EngineRandom::RangeInt>("RangeInt", {"a", "b"});
 }
 
 // Safe writes never throw: content a script gives as null is a failed write.
@@ -342,38 +291,39 @@ bool SafeWriteAllLines(const std::string& outFile, const Strings* outLines) {
 }
 
 void BindGameUtility(js::ClassBuilder<GameUtility>& c) {
-  using Filter = std::optional<std::vector<std::string>> (*)(
-      const std::string&, const std::optional<std::vector<std::string>>&, bool);
-  using Pattern = std::optional<std::vector<std::string>> (*)(const std::string&, const std::string&);
+  using Listing = std::optional<Strings>;
   c.ctor<>()
       .constant("AssetsFolderName", std::string(GameUtility::AssetsFolderName))
-      .method<&GameUtility::FormatToEnginePath>("FormatToEnginePath")
-      .method<&GameUtility::FormatToSysFilePath>("FormatToSysFilePath")
+      .method<&GameUtility::FormatToEnginePath>("FormatToEnginePath", {"path"})
+      .method<&GameUtility::FormatToSysFilePath>("FormatToSysFilePath", {"path"})
       .method<&GameUtility::GetPlatform>("GetPlatform")
       .method<&GameUtility::IsMobile>("IsMobile")
-      .method<&GameUtility::FullPathToAssetPath>("FullPathToAssetPath")
-      .method<&GetFileExtension>("GetFileExtension")
-      .method<static_cast<Filter>(&GameUtility::GetSpecifyFilesInFolder)>("GetSpecifyFilesInFolder")
-      .method<static_cast<Pattern>(&GameUtility::GetSpecifyFilesInFolder)>("GetSpecifyFilesInFolder")
-      .method<&GameUtility::GetAllFilesInFolder>("GetAllFilesInFolder")
-      .method<&GameUtility::GetAllDirsInFolder>("GetAllDirsInFolder")
-      .method<&GameUtility::CheckFileAndCreateDirWhenNeeded>("CheckFileAndCreateDirWhenNeeded")
-      .method<&GameUtility::CheckDirAndCreateWhenNeeded>("CheckDirAndCreateWhenNeeded")
-      .method<&SafeWriteAllBytes>("SafeWriteAllBytes")
-      .method<&SafeWriteAllLines>("SafeWriteAllLines")
-      .method<&GameUtility::SafeWriteAllText>("SafeWriteAllText")
-      .method<&GameUtility::SafeReadAllBytes>("SafeReadAllBytes")
-      .method<&GameUtility::SafeReadAllLines>("SafeReadAllLines")
-      .method<&GameUtility::SafeReadAllText>("SafeReadAllText")
-      .method<&GameUtility::DeleteDirectory>("DeleteDirectory")
-      .method<&GameUtility::SafeClearDir>("SafeClearDir")
-      .method<&GameUtility::SafeDeleteDir>("SafeDeleteDir")
-      .method<&GameUtility::SafeDeleteFile>("SafeDeleteFile")
-      .method<&GameUtility::SafeRenameFile>("SafeRenameFile")
-      .method<&GameUtility::SafeCopyFile>("SafeCopyFile")
-      .method<&GameUtility::SetLayerRecursively>("SetLayerRecursively")
-      .method<&GameUtility::GetArrayNum<Bytes>>("GetArrayNum")
-      .method<&GameUtility::GetArrayNum<Strings>>("GetArrayNum");
+      .method<&GameUtility::FullPathToAssetPath>("FullPathToAssetPath", {"full_path"})
+      .method<&GetFileExtension>("GetFileExtension", {"path"})
+      .method<js::Select<Listing(const std::string&, const std::optional<Strings>&, bool)>(
+          &GameUtility::GetSpecifyFilesInFolder)>("GetSpecifyFilesInFolder",
+                                                  {"path", "extensions", "exclude"})
+      .method<js::Select<Listing(const std::string&, const std::string&)>(
+          &GameUtility::GetSpecifyFilesInFolder)>("GetSpecifyFilesInFolder", {"path", "pattern"})
+      .method<&GameUtility::GetAllFilesInFolder>("GetAllFilesInFolder", {"path"})
+      .method<&GameUtility::GetAllDirsInFolder>("GetAllDirsInFolder", {"path"})
+      .method<&GameUtility::CheckFileAndCreateDirWhenNeeded>("CheckFileAndCreateDirWhenNeeded", {"filePath"})
+      .method<&GameUtility::CheckDirAndCreateWhenNeeded>("CheckDirAndCreateWhenNeeded", {"folderPath"})
+      .method<&SafeWriteAllBytes>("SafeWriteAllBytes", {"outFile", "outBytes"})
+      .method<&SafeWriteAllLines>("SafeWriteAllLines", {"outFile", "outLines"})
+      .method<&GameUtility::SafeWriteAllText>("SafeWriteAllText", {"outFile", "text"})
+      .method<&GameUtility::SafeReadAllBytes>("SafeReadAllBytes", {"inFile"})
+      .method<&GameUtility::SafeReadAllLines>("SafeReadAllLines", {"inFile"})
+      .method<&GameUtility::SafeReadAllText>("SafeReadAllText", {"inFile"})
+      .method<&GameUtility::DeleteDirectory>("DeleteDirectory", {"dirPath"})
+      .method<&GameUtility::SafeClearDir>("SafeClearDir", {"folderPath"})
+      .method<&GameUtility::SafeDeleteDir>("SafeDeleteDir", {"folderPath"})
+      .method<&GameUtility::SafeDeleteFile>("SafeDeleteFile", {"filePath"})
+      .method<&GameUtility::SafeRenameFile>("SafeRenameFile", {"sourceFileName", "destFileName"})
+      .method<&GameUtility::SafeCopyFile>("SafeCopyFile", {"fromFile", "toFile"})
+      .method<&GameUtility::SetLayerRecursively>("SetLayerRecursively", {"go", "layerNumber"})
+      .method<&GameUtility::GetArrayNum<Bytes>>("GetArrayNum", {"arr"})
+      .method<&GameUtility::GetArrayNum<Strings>>("GetArrayNum", {"arr"});
 }
 
 }  // namespace

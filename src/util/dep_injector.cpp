@@ -73,6 +73,8 @@ std::string ListEntries(const std::vector<std::shared_ptr<T>>& list) {
 }  // namespace
 
 int32_t DepInjector::ProviderCount() { return static_cast<int32_t>(State().providers.size()); }
+std::vector<std::shared_ptr<IProvider>> DepInjector::Providers() { return State().providers; }
+std::vector<std::shared_ptr<IClient>> DepInjector::Clients() { return State().clients; }
 int32_t DepInjector::ClientCount() { return static_cast<int32_t>(State().clients.size()); }
 
 std::string DepInjector::ListProviders() {

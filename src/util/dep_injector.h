@@ -48,6 +48,9 @@ class DepInjector {
   static void AddClient(const std::shared_ptr<IClient>& addClient);
   static void RemoveProvider(const std::shared_ptr<IProvider>& removeProvider);
   static void RemoveClient(const std::shared_ptr<IClient>& client);
+  // Copies of the lists, in registration order.
+  static std::vector<std::shared_ptr<IProvider>> Providers();
+  static std::vector<std::shared_ptr<IClient>> Clients();
 
   // Removes o from whichever roles it is registered in, provider first.
   template <class T>

@@ -1,6 +1,8 @@
 #pragma once
-// What a bindings file includes: the class builder with every conversion, callbacks, tasks and routines.
+// What a bindings file includes: the class builder with every conversion, callbacks, tasks, routines
+// and the script objects native code keeps.
 #include "platform/jsrt/binding_array.h"
 #include "platform/jsrt/binding_routine.h"
 #include "platform/jsrt/binding_task.h"
 #include "platform/jsrt/class_builder.h"
+#include "platform/jsrt/script_object.h"

@@ -32,6 +32,8 @@ class ScriptObjectRef {
   ScriptObjectRef& operator=(const ScriptObjectRef&) = delete;
 
   JSObject* Get() const { return object_; }
+  // Its environment while that is alive.
+  std::shared_ptr<EnvironmentState> Environment() const { return env_.lock(); }
 
  private:
   friend class EnvironmentState;
@@ -94,16 +96,23 @@ struct ScriptFunction {
   }
 };
 
-// The script function a callback was made from, or null.
+// The reference to the script function a callback was made from, or null.
 template <class R, class... A>
-JSObject* ScriptFunctionOf(const std::function<R(A...)>& callback) {
+const std::shared_ptr<ScriptObjectRef>* ScriptFunctionRefOf(const std::function<R(A...)>& callback) {
   if (callback.target_type() != typeid(ScriptFunction<R, A...>)) return nullptr;
     // GCC 12 sees an uninitialised pointer inside std::function::target (a known false positive).
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
   const auto* script = callback.template target<ScriptFunction<R, A...>>();
 #pragma GCC diagnostic pop
-  return script->function->Get();
+  return &script->function;
+}
+
+// The script function a callback was made from, or null.
+template <class R, class... A>
+JSObject* ScriptFunctionOf(const std::function<R(A...)>& callback) {
+  const std::shared_ptr<ScriptObjectRef>* ref = ScriptFunctionRefOf(callback);
+  return ref ? (*ref)->Get() : nullptr;
 }
 
 // A native function as seen from script.

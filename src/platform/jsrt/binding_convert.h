@@ -11,6 +11,10 @@
 //   bool                                        boolean
 //   std::string                                 string (UTF-8); null/undefined give ""
 //   std::optional<T>                            null/undefined give nullopt
+//   std::nullptr_t                              null/undefined (a value that must be absent)
+//   std::map<std::string, V>                    script object of own enumerable properties, each value
+//                                               a V (never null unless V is optional); read as a
+//                                               frozen copy, since writes to a copy would be lost
 //   ArrayBuffer                                 ArrayBuffer or a view of one, copied
 //   host types (anything else)                  host objects, see binding_host.h
 #include <js/ArrayBuffer.h>
@@ -23,6 +27,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -51,6 +57,12 @@ std::string ToUtf8(JSContext* cx, JSString* string);
 JSString* NewStringFromUtf8(JSContext* cx, std::string_view utf8);
 [[noreturn]] void ThrowNullForValue(const TypeInfo& type);
 [[noreturn]] void ThrowWrongKind(std::string_view expected, JS::HandleValue got);
+// "a string", "a number", "a Keelson.IdStruct": a type as error messages name what was expected.
+std::string ExpectedKind(const TypeRef& type);
+template <class T>
+inline constexpr bool kIsOptional = false;
+template <class T>
+inline constexpr bool kIsOptional<std::optional<T>> = true;
 }  // namespace detail
 
 // Host types: every class type without a conversion of its own. By value: the script holds a copy.
@@ -123,6 +135,11 @@ requires(std::is_floating_point_v<T> ||
 template <class T>
 requires(std::is_integral_v<T> && sizeof(T) == 8) struct Convert<T> {
   static bool Matches(JSContext*, JS::HandleValue v) { return v.isBigInt(); }
+  // A BigInt that T holds exactly: From takes it without a RangeError.
+  static bool Fits(JSContext*, JS::HandleValue v) {
+    T out;
+    return v.isBigInt() && JS::BigIntFits(v.toBigInt(), &out);
+  }
   static T From(JSContext*, JS::HandleValue v) {
     if (v.isBigInt()) {
       T out;
@@ -201,6 +218,17 @@ struct Convert<std::optional<T>> {
 };
 
 template <>
+struct Convert<std::nullptr_t> {
+  static bool Matches(JSContext*, JS::HandleValue v) { return v.isNullOrUndefined(); }
+  static std::nullptr_t From(JSContext*, JS::HandleValue v) {
+    if (!v.isNullOrUndefined()) detail::ThrowWrongKind("null", v);
+    return nullptr;
+  }
+  static void To(JSContext*, std::nullptr_t, JS::MutableHandleValue out) { out.setNull(); }
+  static TypeRef Describe() { return PrimitiveType("null"); }
+};
+
+template <>
 struct Convert<ArrayBuffer> {
   static bool Matches(JSContext*, JS::HandleValue v) {
     return v.isObject() &&
@@ -263,6 +291,64 @@ struct Convert<std::unique_ptr<T>> {
   }
   static TypeRef Describe() { return Convert<std::remove_cv_t<T>>::Describe(); }
 };
+
+namespace detail {
+// An object of the script's own, not a host object.
+inline bool IsScriptOwnObject(JS::HandleValue v) { return v.isObject() && !HolderOf(v); }
+// Calls `each` with every own enumerable string-keyed property of the object `v`, in order.
+void ForEachOwnProperty(JSContext* cx, JS::HandleValue v,
+                        const std::function<void(const std::string& key, JS::HandleValue value)>& each);
+// A new plain object; Define adds an enumerable property; Freeze makes it read-only.
+JSObject* NewRecordObject(JSContext* cx);
+void DefineRecordProperty(JSContext* cx, JS::HandleObject record, std::string_view key,
+                          JS::HandleValue value);
+void FreezeRecordObject(JSContext* cx, JS::HandleObject record);
+}  // namespace detail
+
+// How a record's errors and declaration name its parts: "expected <kObject>, got a string", "the
+// <kValue> of <key> is not a string", and the declaration `{ [<kKey>: string]: V }`.
+struct RecordNames {
+  static constexpr const char* kObject = "a plain object";
+  static constexpr const char* kValue = "value";
+  static constexpr const char* kKey = "key";
+};
+
+// The record conversion of a string-keyed map type; Convert<std::map<std::string, V>> is it with the
+// default names. A map type whose messages should speak its own language derives from it.
+template <class Map, class Names = RecordNames>
+struct RecordConvert {
+  using V = typename Map::mapped_type;
+  static constexpr bool kNullableValues = detail::kIsOptional<V>;
+  static bool Matches(JSContext*, JS::HandleValue v) { return detail::IsScriptOwnObject(v); }
+  static Map From(JSContext* cx, JS::HandleValue v) {
+    if (!Matches(cx, v)) detail::ThrowWrongKind(Names::kObject, v);
+    Map map;
+    detail::ForEachOwnProperty(cx, v, [&](const std::string& key, JS::HandleValue value) {
+      if ((!kNullableValues && value.isNullOrUndefined()) || !Convert<V>::Matches(cx, value))
+        throw detail::BindingError(detail::ErrorKind::TypeError,
+                                   std::string("the ") + Names::kValue + " of " + key + " is not " +
+                                       detail::ExpectedKind(Convert<V>::Describe()));
+      map.insert_or_assign(key, Convert<V>::From(cx, value));
+    });
+    return map;
+  }
+  static void To(JSContext* cx, const Map& map, JS::MutableHandleValue out) {
+    JS::RootedObject record(cx, detail::NewRecordObject(cx));
+    JS::RootedValue value(cx);
+    for (const auto& [key, item] : map) {
+      Convert<V>::To(cx, item, &value);
+      detail::DefineRecordProperty(cx, record, key, value);
+    }
+    detail::FreezeRecordObject(cx, record);
+    out.setObject(*record);
+  }
+  static TypeRef Describe() {
+    return TypeRef{TypeRef::Kind::Record, Names::kKey, nullptr, {Convert<V>::Describe()}};
+  }
+};
+
+template <class V, class Compare>
+struct Convert<std::map<std::string, V, Compare>> : RecordConvert<std::map<std::string, V, Compare>> {};
 
 namespace detail {
 

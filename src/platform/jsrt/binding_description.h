@@ -14,11 +14,11 @@ namespace keelson::js {
 
 // A type as the declarations for script authors name it.
 struct TypeRef {
-  enum class Kind { Primitive, Host, Function, Nullable, Promise, Array };
+  enum class Kind { Primitive, Host, Function, Nullable, Promise, Array, Record };
   Kind kind = Kind::Primitive;
-  std::string name;                // Primitive: "number", "bigint", "string", "void", ...
+  std::string name;  // Primitive: "number", "bigint", "string", "void", ...; Record: the key's name
   const TypeInfo* host = nullptr;  // Host
-  std::vector<TypeRef> args;       // Function: parameters, then the result; Nullable/Promise/Array: one
+  std::vector<TypeRef> args;  // Function: parameters, then the result; Nullable/Promise/Array/Record: one
 };
 
 struct Signature {

@@ -56,4 +56,18 @@ bool Trampoline(JSContext* cx, unsigned argc, JS::Value* vp) {
 }
 
 }  // namespace detail
+
+// For adapters in bindings files: the script sees "<member>: <message>" as a TypeError (a wrong
+// kind of argument) or a RangeError (a value out of its range), not a native failure.
+[[noreturn]] inline void ThrowTypeError(std::string message) {
+  throw detail::BindingError(detail::ErrorKind::TypeError, std::move(message));
+}
+[[noreturn]] inline void ThrowRangeError(std::string message) {
+  throw detail::BindingError(detail::ErrorKind::RangeError, std::move(message));
+}
+// A plain Error with the same form, for misuse that is neither (an object used after it is gone).
+[[noreturn]] inline void ThrowError(std::string message) {
+  throw detail::BindingError(detail::ErrorKind::Error, std::move(message));
+}
+
 }  // namespace keelson::js

@@ -1,5 +1,6 @@
 #include <js/ArrayBuffer.h>
 #include <js/experimental/TypedData.h>
+#include <jsfriendapi.h>
 #include <mozilla/Utf8.h>
 
 #include "platform/jsrt/binding_convert.h"
@@ -23,11 +24,64 @@ JSString* NewStringFromUtf8(JSContext* cx, std::string_view utf8) {
     string = JS_NewStringCopyUTF8N(cx, chars);
   } else {
     size_t length = 0;
-    JS::UniqueTwoByteChars wide(JS::LossyUTF8CharsToNewTwoByteCharsZ(cx, chars, &length, ::js::MallocArena).get());
+    JS::UniqueTwoByteChars wide(
+        JS::LossyUTF8CharsToNewTwoByteCharsZ(cx, chars, &length, ::js::MallocArena).get());
     if (wide) string = JS_NewUCString(cx, std::move(wide), length);
   }
   if (!string) throw PendingException();
   return string;
+}
+
+std::string ExpectedKind(const TypeRef& type) {
+  switch (type.kind) {
+    case TypeRef::Kind::Primitive:
+      return (type.name.find_first_of("aeiouAEIOU") == 0 ? "an " : "a ") + type.name;
+    case TypeRef::Kind::Host:
+      return "a " + TypeDisplayName(*type.host);
+    case TypeRef::Kind::Nullable:
+      return ExpectedKind(type.args.at(0)) + " or null";
+    case TypeRef::Kind::Function:
+      return "a function";
+    case TypeRef::Kind::Promise:
+      return "a promise";
+    case TypeRef::Kind::Array:
+      return "an array";
+    case TypeRef::Kind::Record:
+      return "an object";
+  }
+  return "a value";
+}
+
+void ForEachOwnProperty(JSContext* cx, JS::HandleValue v,
+                        const std::function<void(const std::string& key, JS::HandleValue value)>& each) {
+  JS::RootedObject object(cx, &v.toObject());
+  JS::RootedIdVector ids(cx);
+  if (!::js::GetPropertyKeys(cx, object, JSITER_OWNONLY, &ids)) throw PendingException();
+  JS::RootedValue key(cx), value(cx);
+  for (size_t i = 0; i < ids.length(); ++i) {
+    if (!JS_IdToValue(cx, ids[i], &key) || !JS_GetPropertyById(cx, object, ids[i], &value))
+      throw PendingException();
+    each(Convert<std::string>::From(cx, key), value);
+  }
+}
+
+JSObject* NewRecordObject(JSContext* cx) {
+  JSObject* record = JS_NewPlainObject(cx);
+  if (!record) throw PendingException();
+  return record;
+}
+
+void DefineRecordProperty(JSContext* cx, JS::HandleObject record, std::string_view key,
+                          JS::HandleValue value) {
+  JS::RootedValue name(cx);
+  Convert<std::string>::To(cx, key, &name);
+  JS::RootedId id(cx);
+  if (!JS_ValueToId(cx, name, &id) || !JS_DefinePropertyById(cx, record, id, value, JSPROP_ENUMERATE))
+    throw PendingException();
+}
+
+void FreezeRecordObject(JSContext* cx, JS::HandleObject record) {
+  if (!JS_FreezeObject(cx, record)) throw PendingException();
 }
 
 void ThrowWrongKind(std::string_view expected, JS::HandleValue got) {

@@ -282,6 +282,9 @@ void EnvironmentState::Dispose() {
     ref->linkedTo_ = nullptr;
   }
   refs_.clear();
+  // Side tables go after the references they hold read as disposed, and may hold native objects.
+  auto sideTables = std::move(sideTables_);
+  sideTables_.clear();
 
   // Every native object the script held is let go; the destructors run once nothing here refers to them.
   std::vector<std::shared_ptr<void>> released;
@@ -297,6 +300,7 @@ void EnvironmentState::Dispose() {
   global_ = nullptr;
   runtime_->Detach(this);
   attached_ = false;
+  sideTables.clear();
   released.clear();
 }
 

@@ -112,6 +112,9 @@ class EnvironmentState : public std::enable_shared_from_this<EnvironmentState> {
   void ReleaseDeferred();
   size_t HolderCount() const;
 
+  // Native tables of this environment (js::SideTable), one per key; dropped at Dispose.
+  std::shared_ptr<void>& SideTable(const void* key) { return sideTables_[key]; }
+
   // Native references to script objects.
   void Link(ScriptObjectRef* ref) { refs_.insert(ref); }
   void Unlink(ScriptObjectRef* ref) { refs_.erase(ref); }
@@ -151,6 +154,7 @@ class EnvironmentState : public std::enable_shared_from_this<EnvironmentState> {
   Holder* holders_ = nullptr;  // every live holder, to release them all at dispose
   std::vector<Holder*> deferred_;
   std::unordered_set<ScriptObjectRef*> refs_;
+  std::unordered_map<const void*, std::shared_ptr<void>> sideTables_;
 };
 
 }  // namespace keelson::js::detail

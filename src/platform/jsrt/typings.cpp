@@ -53,6 +53,8 @@ class Writer {
         return Wrapped("Promise<", t.args.at(0), ">");
       case TypeRef::Kind::Array:
         return Wrapped("(", t.args.at(0), ")[]");
+      case TypeRef::Kind::Record:
+        return "{ [" + t.name + ": string]: " + Type(t.args.at(0)) + " }";
       case TypeRef::Kind::Function: {
         std::string out = "((";
         out += Parameters({{t.args.begin(), t.args.end() - 1}, t.args.back(), {}, t.args.size() - 1});
