@@ -7,6 +7,7 @@
 
 #include "fixtures/peak_memory.h"
 #include "platform/assets/content_error.h"
+#include "platform/assets/printable.h"
 #include "platform/assets/scene_description.h"
 
 namespace keelson::assets {
@@ -94,6 +95,11 @@ TEST(HostileDescription, EveryLimitGivesOneClearError) {
        "t: object 1 ('B'): the id '" + std::string(200, 'x') + "... (1000000 bytes)' is used twice"},
   };
   for (const auto& c : cases) EXPECT_EQ(ErrorOf(c.json()), c.error) << c.what;
+}
+
+TEST(Printable, EscapesControlCharactersAndCutsLongNamesBetweenCharacters) {
+  EXPECT_EQ(Printable(std::string("a\0b\n\\", 5)), "a\\x00b\\x0a\\\\");
+  EXPECT_EQ(Printable("\xc3\xa9\xc3\xa9", 3), "\xc3\xa9... (4 bytes)");  // not half an "é"
 }
 
 TEST(HostileDescription, TheLimitsThemselvesAreAccepted) {
