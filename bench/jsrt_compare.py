@@ -1,24 +1,25 @@
 #!/usr/bin/env python3
 """Runs bench_jsrt and prints each bound call beside its hand-written JSNative as a ratio (medians),
 once with the runtime's default (Spectre mitigations off) and once with them on, then the 500-module
-start-up beside Node.js (bench/jsrt_node_modules.mjs).
+start-up without and with the compiled script cache beside Node.js (bench/jsrt_node_modules.mjs).
 
     python3 bench/jsrt_compare.py build/bench/bench/bench_jsrt [repetitions]
 """
 import json
 import os
+import re
 import subprocess
 import sys
 
 
-def run(binary, repetitions, spectre):
+def run(binary, repetitions, spectre, pattern):
     env = dict(os.environ)
     env.pop("KEELSON_JS_SPECTRE_MITIGATIONS", None)
     if spectre:
         env["KEELSON_JS_SPECTRE_MITIGATIONS"] = "1"
     out = subprocess.run(
         [binary, "--benchmark_format=json", f"--benchmark_repetitions={repetitions}",
-         "--benchmark_report_aggregates_only=true"],
+         "--benchmark_report_aggregates_only=true", f"--benchmark_filter={pattern}"],
         env=env, check=True, capture_output=True, text=True).stdout
     medians = {}
     for b in json.loads(out)["benchmarks"]:
@@ -38,19 +39,33 @@ def print_calls(title, medians):
         print(f"| {name.split('/', 1)[1]} | {bound:.2f} ns | {raw:.2f} ns | {bound / raw:.2f} |")
 
 
+STARTS = ("Cold", "Warm", "ColdCached", "WarmCached", "WarmStoring")
+
+
 def main():
     binary = sys.argv[1]
     repetitions = int(sys.argv[2]) if len(sys.argv) > 2 else 10
-    default = run(binary, repetitions, spectre=False)
-    mitigated = run(binary, repetitions, spectre=True)
+    default = run(binary, repetitions, spectre=False, pattern="^Loop/")
+    mitigated = run(binary, repetitions, spectre=True, pattern="^Loop/")
     print_calls("Spectre mitigations off (the default):", default)
     print_calls("Spectre mitigations on (KEELSON_JS_SPECTRE_MITIGATIONS=1):", mitigated)
-    print("\nEnvironment creation + require('bundle') over 500 modules (median):")
-    for name in ("StartBundle/Cold", "StartBundle/Warm"):
-        print(f"  {name}: {default[name]:.2f} ms")
+    # One process per start-up variant: a process that makes thousands of environments runs out of
+    # script heap.
+    starts = {}
+    for name in STARTS:
+        starts.update(run(binary, repetitions, spectre=False, pattern=f"^StartBundle/{name}$"))
     node = os.path.join(os.path.dirname(os.path.abspath(__file__)), "jsrt_node_modules.mjs")
+    node_out = subprocess.run(["node", node, "15"], check=True, capture_output=True, text=True).stdout
+    node_require = float(re.search(r"inside the process: ([0-9.]+) ms", node_out).group(1))
+    print("\nEnvironment creation + require('bundle') over 500 modules (median), and its ratio to Node's "
+          "require('./bundle') in a fresh process:")
+    for name in STARTS:
+        ms = starts[f"StartBundle/{name}"]
+        print(f"  {name}: {ms:.2f} ms ({ms / node_require:.2f}x Node)")
+    cold, cached = starts["StartBundle/Cold"], starts["StartBundle/ColdCached"]
+    print(f"  cold start with the compiled cache / without: {cached / cold:.2f}")
     print()
-    subprocess.run(["node", node, "15"], check=True)
+    print(node_out, end="")
 
 
 if __name__ == "__main__":

@@ -9,6 +9,7 @@ namespace keelson::host {
 const char* const kUsage =
     "usage: keelson run [--content DIR|CATALOG] [--content-url URL] [--content-key PUBFILE]\n"
     "                   [--frames N] [--fps F] [--editor] [--trace FILE] [--remote-console [PORT]]\n"
+    "                   [--watch]\n"
     "       keelson test [--root DIR] [--content DIR|CATALOG] PATH...\n"
     "       keelson typings [OUT]\n"
     "       keelson --help | --version\n"
@@ -24,6 +25,7 @@ const char* const kUsage =
     "                   Perfetto) of the whole run to FILE\n"
     "  --remote-console [PORT]  the debug console's remote viewer listens on loopback from the start\n"
     "                   (default port 8888; keelson-console attaches to it)\n"
+    "  --watch          restart the scripts when one changes in the (loose) content folder\n"
     "  test             run script test files (*.test.js, or folders of them): every exported\n"
     "                   function is a test\n"
     "  --root DIR       the folder module names start from (default: the current folder)\n"
@@ -83,6 +85,8 @@ void ParseRun(const std::vector<std::string>& args, CommandLine& line) {
         if (port > 65535) throw std::invalid_argument(word + " needs a port of 0 to 65535, not '" + args[i] + "'");
         line.remoteConsole = static_cast<int>(port);
       }
+    } else if (word == "--watch") {
+      line.watch = true;
     } else if (IsOption(word) && word[1] != '-') {
       // Single-dash switches ("-loglevel 3") belong to the game and are read where they are used.
       if (i + 1 < args.size() && !IsOption(args[i + 1])) ++i;

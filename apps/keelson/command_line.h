@@ -18,6 +18,7 @@ struct CommandLine {
   bool editor = false;
   std::filesystem::path trace;  // empty: no profile
   std::optional<int> remoteConsole;  // the remote console's port, when it listens from the start
+  bool watch = false;  // run: hot reload of a loose content folder's scripts
   // test: the script test files (or folders of them), and the folder module names start from.
   std::vector<std::filesystem::path> testPaths;
   std::filesystem::path testRoot = ".";

@@ -8,6 +8,7 @@
 #include "content/content_host.h"
 #include "content/resource_manager.h"
 #include "debugconsole/console.h"
+#include "platform/assets/catalog.h"
 #include "platform/engine/application.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/frame_pacer.h"
@@ -15,6 +16,7 @@
 #include "platform/engine/engine_log.h"
 #include "script/js_loader.h"
 #include "script/js_manager.h"
+#include "script/script_hot_reload.h"
 
 namespace keelson::host {
 namespace {
@@ -66,6 +68,12 @@ int RunGame(const CommandLine& line, const std::vector<std::string>& args) {
                  line.content.c_str());
     return 2;
   }
+  if (line.watch && (!std::filesystem::is_directory(line.content, ec) ||
+                     std::filesystem::exists(line.content / assets::kCatalogFile, ec))) {
+    std::fprintf(stderr, "keelson: --watch needs a loose content folder, and '%s' is built content\n",
+                 line.content.c_str());
+    return 2;
+  }
   Application::SetCommandLineArgs(args);
   Application::SetEditor(line.editor);
   Application::SetDataPath(ExecutableFolder() / "data");
@@ -111,6 +119,14 @@ int RunGame(const CommandLine& line, const std::vector<std::string>& args) {
       EngineLog::Error(std::string("Keelson: the game could not start: ") + e.what());
     }
     Application::Quit(1);
+  }
+
+  if (line.watch && !start.IsFaulted()) {
+    try {
+      ScriptHotReload::Instance()->Watch(line.content);
+    } catch (const std::exception& e) {
+      EngineLog::Error(std::string("Keelson: --watch: ") + e.what());
+    }
   }
 
   engine::RunOptions options;

@@ -7,6 +7,7 @@
 #include "platform/jsrt/binding_callback.h"
 #include "platform/jsrt/script_error.h"
 #include "script/auto_static_code_register.h"
+#include "script/compiled_script_folder.h"
 #include "script/js_loader.h"
 #include "script/preload_js.h"
 #include "shell/core/build_settings.h"
@@ -47,6 +48,7 @@ Task<> JsManager::InitJsEnv(uint64_t start) {
 
   keelson::js::EnvironmentOptions options;
   options.loader = std::make_shared<JsLoader>();
+  options.compiledCache = std::make_shared<CompiledScriptFolder>(CompiledScriptFolder::BesideContentCache());
   options.debuggerPort = kDebuggerPort;
   options.registerTypes = &Keelson::AutoStaticCodeRegister::Register;
   jsEnv = std::make_shared<keelson::js::Environment>(std::move(options));
@@ -62,6 +64,11 @@ void JsManager::EvaluateEntryModule() {
     if (!e.ScriptStack().empty()) text += "\n" + e.ScriptStack();
     EngineLog::Write(keelson::engine::LogType::Error, text, e.ScriptStack());
   }
+  const keelson::js::ModuleCounts& modules = env->Modules();
+  std::string counts = "JsManager: modules started: " + std::to_string(modules.compiled) + " compiled, " +
+                       std::to_string(modules.fromCache) + " from the compiled cache";
+  if (modules.refused > 0) counts += ", " + std::to_string(modules.refused) + " cache entries refused";
+  EngineLog::Info(counts);
 }
 
 void JsManager::Dispose() {

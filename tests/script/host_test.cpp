@@ -174,6 +174,40 @@ TEST_F(Host, TraceNamesTheScriptCallsOfEveryFrame) {
   EXPECT_NE(unwritable.output.find("cannot be written"), std::string::npos) << unwritable.output;
 }
 
+// The second start takes the modules' compiled form from the folder the first one filled; a damaged
+// entry is compiled again and replaced.
+TEST_F(Host, TheNextStartUsesTheCompiledScriptsAndReplacesADamagedOne) {
+  WriteTestFile(temp_ / "game/lib/sum.js", "exports.sum = (a, b) => a + b;\n");
+  const std::string bundle =
+      "native.Engine.Debug.Log('[cache] ' + require('lib/sum').sum(20, "
+      "22));\nnative.Engine.Application.Quit(0);\n";
+  const struct {
+    const char* counts;
+    bool damageFirst;
+  } starts[] = {
+      {"JsManager: modules started: 2 compiled, 0 from the compiled cache", false},
+      {"JsManager: modules started: 0 compiled, 2 from the compiled cache", false},
+      {"JsManager: modules started: 1 compiled, 1 from the compiled cache", true},
+      {"JsManager: modules started: 0 compiled, 2 from the compiled cache", false},
+  };
+  const fs::path folder = temp_ / "data/keelson/compiled-scripts";
+  for (const auto& start : starts) {
+    if (start.damageFirst) {
+      const fs::path entry = fs::directory_iterator(folder)->path();
+      std::string bytes = ReadTestFile(entry);
+      bytes[bytes.size() / 2] ^= 0x5a;
+      WriteTestFile(entry, bytes);
+    }
+    const Outcome outcome = Run(bundle);
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.output;
+    EXPECT_NE(outcome.output.find("[cache] 42"), std::string::npos) << outcome.output;
+    EXPECT_NE(outcome.output.find(start.counts), std::string::npos) << start.counts << "\n" << outcome.output;
+    EXPECT_EQ(outcome.output.find("is damaged; the module is compiled again") != std::string::npos,
+              start.damageFirst)
+        << outcome.output;
+  }
+}
+
 TEST_F(Host, ScriptTestsReportEachTestAndFailWhenOneFails) {
   WriteTestFile(temp_ / "tests/sums.test.js",
                 "exports['adds'] = () => { if (1 + 1 !== 2) throw new Error('no'); };\n"

@@ -2,15 +2,13 @@
 // against the requiring module's folder, others from the top. A module's exports are cached before
 // its body runs, so a cycle sees the exports as they stand (as CommonJS does); a module whose body
 // throws is forgotten, so the next require runs it again. require('native') is the native root.
-#include <js/CompilationAndEvaluation.h>
-#include <js/SourceText.h>
 #include <jsfriendapi.h>
 
 #include <vector>
 
 #include "platform/jsrt/binding_convert.h"
 #include "platform/jsrt/globals_internal.h"
-#include "platform/jsrt/script_source.h"
+#include "platform/jsrt/module_compile.h"
 #include "platform/jsrt/state_internal.h"
 
 namespace keelson::js::detail {
@@ -114,15 +112,8 @@ bool EnvironmentState::Require(JSContext* cx, const std::string& fromPath, const
     return false;
 
   const std::string file = debugPath.empty() ? path : debugPath;
-  JS::CompileOptions options(cx);
-  // The engine puts the function header on a line of its own before the body: line 0 makes the
-  // body's first line read as line 1.
-  options.setFileAndLine(file.c_str(), 0);
-  static const char* const kParameters[] = {"exports", "require", "module", "__filename", "__dirname"};
-  JS::RootedObjectVector scope(cx);
-  JS::SourceText<char16_t> text;
-  if (!InitSourceText(cx, source, file, text)) return false;
-  JS::RootedFunction body(cx, JS::CompileFunction(cx, scope, options, nullptr, 5, kParameters, text));
+  JS::RootedFunction body(cx,
+                          CompileModuleBody(cx, file, source, options_.compiledCache.get(), moduleCounts_));
   if (!body) return false;
 
   modules_[path] = module;

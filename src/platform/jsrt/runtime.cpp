@@ -1,3 +1,4 @@
+#include <js/BuildId.h>
 #include <js/GCAPI.h>
 #include <js/Initialization.h>
 #include <js/Stack.h>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "platform/engine/profiler.h"
+#include "platform/jsrt/compiled_cache.h"
 #include "platform/jsrt/runtime_internal.h"
 #include "platform/jsrt/state_internal.h"
 
@@ -33,6 +35,11 @@ void InitializeEngineOnce() {
   static std::once_flag once;
   std::call_once(once, [] {
     if (!JS_Init()) throw std::runtime_error("the script engine failed to initialize");
+    // Encoded stencils carry this id; one made by another build is refused when decoded.
+    JS::SetProcessBuildIdOp([](JS::BuildIdCharVector* buildId) {
+      const std::string_view id = EngineBuildId();
+      return buildId->append(id.data(), id.size());
+    });
     std::atexit([] {
       if (!RuntimeAlive()) JS_ShutDown();
     });

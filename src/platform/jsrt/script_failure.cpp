@@ -27,7 +27,13 @@ JSObject* ErrorStack(JSContext* cx, JS::HandleValue value) {
   return JS::ExceptionStackOrNull(object);
 }
 
-bool IsError(JSContext* cx, JS::HandleValue value) { return ErrorStack(cx, value) != nullptr; }
+// An error object, with a stack or without one (a syntax error found before any script ran).
+bool IsError(JSContext* cx, JS::HandleValue value) {
+  if (ErrorStack(cx, value)) return true;
+  if (!value.isObject()) return false;
+  JS::RootedObject object(cx, &value.toObject());
+  return JS_ErrorFromException(cx, object) != nullptr;
+}
 
 struct ErrorReportText {
   std::string text;      // "SyntaxError: expected expression, got ';'"

@@ -9,10 +9,15 @@
 
 namespace keelson::js::detail {
 
-bool InitSourceText(JSContext* cx, std::string_view utf8, std::string_view file,
-                    JS::SourceText<char16_t>& text) {
+std::string_view WithoutByteOrderMark(std::string_view utf8) {
   constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
   if (utf8.starts_with(kByteOrderMark)) utf8.remove_prefix(kByteOrderMark.size());
+  return utf8;
+}
+
+bool InitSourceText(JSContext* cx, std::string_view utf8, std::string_view file,
+                    JS::SourceText<char16_t>& text) {
+  utf8 = WithoutByteOrderMark(utf8);
   if (!mozilla::IsUtf8(mozilla::Span<const char>(utf8.data(), utf8.size())))
     engine::EngineLog::Warning("the script " + std::string(file) +
                                " is not valid UTF-8; its malformed bytes read as U+FFFD");

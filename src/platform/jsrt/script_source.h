@@ -9,6 +9,8 @@
 
 namespace keelson::js::detail {
 
+std::string_view WithoutByteOrderMark(std::string_view utf8);
+
 // False with an exception pending when out of memory.
 bool InitSourceText(JSContext* cx, std::string_view utf8, std::string_view file,
                     JS::SourceText<char16_t>& text);

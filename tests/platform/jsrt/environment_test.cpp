@@ -21,6 +21,18 @@ TEST_F(JsEnvironment, EvaluateThrowsScriptErrorWithMessageAndStack) {
   }
 }
 
+TEST_F(JsEnvironment, EvaluateOfASyntaxErrorNamesItsMessageAndPlace) {
+  // Found before any script runs, so the error carries no stack of its own.
+  Start();
+  try {
+    env->Evaluate("let a = 1;\nlet b = ;", "chunk");
+    FAIL();
+  } catch (const ScriptError& e) {
+    EXPECT_STREQ(e.what(), "SyntaxError: expected expression, got ';'");
+    EXPECT_EQ(e.ScriptStack(), "@chunk:2:9");
+  }
+}
+
 TEST_F(JsEnvironment, EvaluateOfAThrownNonErrorNamesTheValue) {
   Start();
   try {

@@ -45,6 +45,7 @@ void ScriptTest::Start(std::function<void(TypeRegistry&)> types) {
   env.reset();
   EnvironmentOptions options;
   options.loader = loader;
+  options.compiledCache = compiledCache;
   options.registerTypes = std::move(types);
   options.clock = [this] { return now; };
   env = std::make_unique<Environment>(std::move(options));

@@ -76,6 +76,7 @@ class ScriptTest : public ::testing::Test {
   void* UnwrapGlobal(const std::string& name, const TypeInfo& type);
 
   std::shared_ptr<MemoryLoader> loader = std::make_shared<MemoryLoader>();
+  std::shared_ptr<CompiledCache> compiledCache;  // none unless a test sets one
   double now = 0;
   LogCapture log;
   std::unique_ptr<Environment> env;

@@ -72,6 +72,20 @@ TEST_F(JsModules, ACycleAcrossFoldersSeesTheExportsAsTheyStand) {
   EXPECT_EQ(Eval("require('ui/hud') === require('./game/../ui/hud')"), "true");
 }
 
+TEST_F(JsModules, CheckModuleCompilesWithoutRunningAndNamesASyntaxErrorsFileAndLine) {
+  Start();
+  env->CheckModule("globalThis.ran = true;\nmodule.exports = 1;", "lib/fine.js");
+  EXPECT_EQ(Eval("typeof globalThis.ran"), "undefined");
+  try {
+    env->CheckModule("exports.a = 1;\nexports.b = ;\n", "lib/broken.js");
+    FAIL();
+  } catch (const ScriptError& e) {
+    EXPECT_STREQ(e.what(), "SyntaxError: expected expression, got ';'");
+    EXPECT_EQ(e.ScriptStack(), "@lib/broken.js:2:13");
+  }
+  EXPECT_TRUE(loader->reads.empty());
+}
+
 TEST_F(JsModules, ANameLeadingOutsideTheRootIsNotFound) {
   loader->files["a.js"] = "require('../x');";
   Start();

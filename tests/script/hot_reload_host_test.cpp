@@ -1,0 +1,90 @@
+// `keelson run --watch` as a developer uses it: the game runs, a module is edited and the new code
+// runs; an edit that does not compile is logged with its file and line and the old code runs on.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "fixtures/test_files.h"
+#include "support/frames_until.h"
+#include "support/program_run.h"
+#include "support/temp_dir.h"
+
+namespace keelson::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+class HotReloadHost : public ::testing::Test {
+ protected:
+  fs::path Game() const { return temp_ / "game"; }
+  std::string Output() const {
+    std::error_code ec;
+    return fs::exists(temp_ / "out.txt", ec) ? ReadTestFile(temp_ / "out.txt") : std::string();
+  }
+  // Where `text` first appears in the host's output after `from`; npos when it has not within 20 s.
+  size_t WaitFor(const std::string& text, size_t from = 0) const {
+    size_t at = std::string::npos;
+    FramesUntil([] { std::this_thread::sleep_for(std::chrono::milliseconds(5)); },
+                [&] { return (at = Output().find(text, from)) != std::string::npos; });
+    return at;
+  }
+  void WriteVersion(const std::string& text) { WriteTestFile(Game() / "lib/version.js", text); }
+
+  TempDir temp_;
+};
+
+TEST_F(HotReloadHost, AChangedModuleRunsAndOneThatDoesNotCompileKeepsTheRunningGame) {
+  WriteVersion("exports.name = 'v1';\n");
+  WriteTestFile(Game() / "bundle.js",
+                "const version = require('lib/version');\n"
+                "native.Engine.Debug.Log('[watch] running ' + version.name);\n"
+                "let frames = 0;\n"
+                "native.JsManager.Instance.JsOnUpdate = () => {\n"
+                "  if (++frames % 20 === 0) native.Engine.Debug.Log('[watch] tick ' + version.name);\n"
+                "  if (version.quit) native.Engine.Application.Quit(0);\n"
+                "};\n");
+  // --frames bounds the run should the test fail before the game quits.
+  Outcome outcome{};
+  std::thread host([&] {
+    outcome = RunProgram("env XDG_DATA_HOME=" + Quoted((temp_ / "data").string()) + " " + Quoted(KEELSON_HOST) +
+                         " run --watch --fps 60 --frames 3600 --content " + Quoted(Game().string()) + " > " +
+                         Quoted((temp_ / "out.txt").string()));
+  });
+
+  const size_t watching = WaitFor("ScriptHotReload: watching");
+  ASSERT_NE(watching, std::string::npos) << Output();
+  ASSERT_NE(WaitFor("[watch] running v1"), std::string::npos) << Output();
+
+  WriteVersion("exports.name = 'v2';\n");
+  const size_t v2 = WaitFor("[watch] running v2");
+  EXPECT_NE(v2, std::string::npos) << Output();
+  EXPECT_NE(Output().find("ScriptHotReload: lib/version.js changed; restarting the scripts"), std::string::npos)
+      << Output();
+
+  WriteVersion("exports.name = 'v3';\nexports.broken = ;\n");
+  const size_t refused = WaitFor("the running game is kept", v2);
+  EXPECT_NE(refused, std::string::npos) << Output();
+  EXPECT_NE(Output().find("SyntaxError: expected expression, got ';'\n@lib/version.js:2", v2), std::string::npos)
+      << Output();
+  EXPECT_NE(WaitFor("[watch] tick v2", refused), std::string::npos) << "the old code stopped\n" << Output();
+  EXPECT_EQ(Output().find("[watch] running v3"), std::string::npos) << Output();
+
+  WriteVersion("exports.name = 'v4';\nexports.quit = true;\n");
+  EXPECT_NE(WaitFor("[watch] running v4", refused), std::string::npos) << Output();
+  host.join();
+  EXPECT_EQ(outcome.exitCode, 0) << Output();
+}
+
+TEST_F(HotReloadHost, WatchNeedsALooseContentFolder) {
+  WriteTestFile(temp_ / "built/catalog.json", "{}");
+  const Outcome outcome = RunProgram(Quoted(KEELSON_HOST) + " run --watch --frames 1 --content " +
+                                     Quoted((temp_ / "built").string()));
+  EXPECT_EQ(outcome.exitCode, 2) << outcome.output;
+  EXPECT_NE(outcome.output.find("--watch needs a loose content folder"), std::string::npos) << outcome.output;
+}
+
+}  // namespace
+}  // namespace keelson::testing
