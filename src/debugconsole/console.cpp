@@ -524,7 +524,8 @@ void Console::RefreshOverlay() {
   std::string shown = text.str();
   if (fpsMode == 2) {
     memoryCounter.Update(1);
-    shown += "\n" + memoryCounter.ToString();
+    shown += '\n';
+    shown += memoryCounter.ToString();
   }
   if (auto* canvas = root->GetComponent<FpsCanvas>())
     canvas->scaleFactor = OverlayScaleFactor(CurrentScreen(), ScreenRawSize, isEditor);

@@ -111,7 +111,7 @@ Message::Message(const std::optional<std::string>& message, MessageType type, Co
   if (!message) {
     text = "<null>";
   } else if (HasTimePrefix(type)) {
-    text = "[" + LocalLongTime() + "] " + *message;
+    text = std::string("[").append(LocalLongTime()).append("] ").append(*message);
   } else {
     text = *message;
   }

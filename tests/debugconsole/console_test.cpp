@@ -9,6 +9,7 @@
 #include "console_fixture.h"
 #include "debugconsole/bramble_debuger.h"
 #include "debugconsole/overlay.h"
+#include "debugconsole/system_report.h"
 #include "platform/engine/application.h"
 #include "platform/engine/preferences.h"
 
@@ -339,6 +340,14 @@ TEST(DebugConsoleCounters, FrameRateReadings) {
   EXPECT_LT(fps.current, 60.f);  // the count started at 100
   for (int i = 0; i < 30; ++i) fps.Update(1.f / 60, 1);
   EXPECT_NEAR(fps.current, 60.f, 0.5f);
+}
+
+TEST(DebugConsoleCounters, TotalMemoryIsGroupedInThousands) {
+  const struct {
+    long long value;
+    const char* text;
+  } cases[] = {{0, "0"}, {999, "999"}, {1000, "1,000"}, {1234567, "1,234,567"}, {-1000, "-1,000"}};
+  for (const auto& c : cases) EXPECT_EQ(GroupedThousands(c.value), c.text);
 }
 
 TEST(DebugConsoleCounters, MemoryTextAndOverlayScale) {
