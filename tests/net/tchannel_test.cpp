@@ -174,6 +174,40 @@ TEST_F(TChannelTest, DisposeShutsTheConnectionDown) {
   EXPECT_EQ(codes[1], ErrorCode::ERR_PeerDisconnect);
 }
 
+// A disposed channel keeps its callbacks while something in flight may still report, and drops them
+// once nothing can: at once when nothing is in flight, after the last report otherwise.
+TEST_F(TChannelTest, DisposedChannelDropsItsCallbacksOnceNothingCanReport) {
+  auto unconnected = NewChannel();
+  unconnected->Dispose();
+  EXPECT_FALSE(unconnected->errorCallback);
+  EXPECT_FALSE(unconnected->readCallback);
+
+  LoopbackPeer peer;
+  auto connected = NewChannel();
+  Connect(*connected, peer);
+  connected->Dispose();
+  EXPECT_TRUE(connected->errorCallback) << "the pending receive still reports";
+  PumpUntil([&] { return codes.size() == 2; }, "the pending receive's report");
+  EXPECT_EQ(codes[1], ErrorCode::ERR_PeerDisconnect);
+  EXPECT_FALSE(connected->errorCallback);
+  EXPECT_FALSE(connected->readCallback);
+}
+
+// Disposed before the connect completes: the connect still reports, then the connection is ended as
+// Dispose ends a connected one, and the callbacks go after its last report.
+TEST_F(TChannelTest, ChannelDisposedWhileConnectingEndsTheConnectionWhenItCompletes) {
+  LoopbackPeer peer;
+  auto channel = NewChannel();
+  channel->Connect(peer.Address());
+  channel->Dispose();
+  peer.Accept();
+  PumpUntil([&] { return codes.size() == 2; }, "the connect's and the receive's reports");
+  EXPECT_EQ(codes, (std::vector<int32_t>{ErrorCode::ERR_SocketConnSucc, ErrorCode::ERR_PeerDisconnect}));
+  bool open = true;
+  PumpUntil([&] { return !(open = peer.Poll()); }, "end of stream at the peer");
+  EXPECT_FALSE(channel->errorCallback);
+}
+
 TEST_F(TChannelTest, OversizedPayloadIsRefusedAndNothingQueued) {
   LoopbackPeer peer;
   auto channel = NewChannel();
