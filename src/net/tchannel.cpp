@@ -35,7 +35,8 @@ std::unordered_set<const TChannel*>& LiveChannels() {
 
 bool WouldBlock(int error) { return error == EAGAIN || error == EWOULDBLOCK; }
 
-// Keeps the callback being run alive while it replaces, clears or disposes its own channel.
+// Counts the callbacks running: a channel disposed from inside one drops its callbacks only once they
+// have returned. (The running callback is a local copy, so it may replace or clear itself.)
 class CallbackScope {
  public:
   explicit CallbackScope(int& depth) : depth_(depth) { ++depth_; }
