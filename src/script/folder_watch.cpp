@@ -61,7 +61,8 @@ std::vector<std::string> FolderWatch::TakeChanges() {
             continue;  // gone again already
           }
           for (const auto& entry : std::filesystem::recursive_directory_iterator(path, ec))
-            if (entry.is_regular_file(ec)) changes.push_back(entry.path().lexically_relative(root_).generic_string());
+            if (entry.is_regular_file(ec))
+              changes.push_back(entry.path().lexically_relative(root_).generic_string());
         }
         continue;
       }

@@ -18,7 +18,8 @@ namespace {
 Task<std::string> FirstScriptError(keelson::js::Environment& env) {
   Keelson::TextAssetsLoad load =
       co_await Keelson::ResourceManager::LoadAllTextAssets(Keelson::AddressableConfig::JSLable);
-  if (load.Status() != keelson::assets::OperationStatus::Succeeded) co_return "the scripts could not be loaded";
+  if (load.Status() != keelson::assets::OperationStatus::Succeeded)
+    co_return "the scripts could not be loaded";
   std::string error;
   for (const auto& asset : load.Result()) {
     try {
@@ -57,8 +58,8 @@ Task<> ScriptHotReload::Reload(std::string changed) {
     const std::string error = co_await FirstScriptError(*env);
     if (!self) co_return;
     if (!error.empty()) {
-      EngineLog::Error("ScriptHotReload: " + changed + " changed, but the scripts do not compile; the running " +
-                       "game is kept: " + error);
+      EngineLog::Error("ScriptHotReload: " + changed +
+                       " changed, but the scripts do not compile; the running " + "game is kept: " + error);
       co_return;
     }
   }

@@ -49,9 +49,9 @@ TEST_F(HotReloadHost, AChangedModuleRunsAndOneThatDoesNotCompileKeepsTheRunningG
   // --frames bounds the run should the test fail before the game quits.
   Outcome outcome{};
   std::thread host([&] {
-    outcome = RunProgram("env XDG_DATA_HOME=" + Quoted((temp_ / "data").string()) + " " + Quoted(KEELSON_HOST) +
-                         " run --watch --fps 60 --frames 3600 --content " + Quoted(Game().string()) + " > " +
-                         Quoted((temp_ / "out.txt").string()));
+    outcome = RunProgram("env XDG_DATA_HOME=" + Quoted((temp_ / "data").string()) + " " +
+                         Quoted(KEELSON_HOST) + " run --watch --fps 60 --frames 3600 --content " +
+                         Quoted(Game().string()) + " > " + Quoted((temp_ / "out.txt").string()));
   });
 
   const size_t watching = WaitFor("ScriptHotReload: watching");
@@ -61,13 +61,15 @@ TEST_F(HotReloadHost, AChangedModuleRunsAndOneThatDoesNotCompileKeepsTheRunningG
   WriteVersion("exports.name = 'v2';\n");
   const size_t v2 = WaitFor("[watch] running v2");
   EXPECT_NE(v2, std::string::npos) << Output();
-  EXPECT_NE(Output().find("ScriptHotReload: lib/version.js changed; restarting the scripts"), std::string::npos)
+  EXPECT_NE(Output().find("ScriptHotReload: lib/version.js changed; restarting the scripts"),
+            std::string::npos)
       << Output();
 
   WriteVersion("exports.name = 'v3';\nexports.broken = ;\n");
   const size_t refused = WaitFor("the running game is kept", v2);
   EXPECT_NE(refused, std::string::npos) << Output();
-  EXPECT_NE(Output().find("SyntaxError: expected expression, got ';'\n@lib/version.js:2", v2), std::string::npos)
+  EXPECT_NE(Output().find("SyntaxError: expected expression, got ';'\n@lib/version.js:2", v2),
+            std::string::npos)
       << Output();
   EXPECT_NE(WaitFor("[watch] tick v2", refused), std::string::npos) << "the old code stopped\n" << Output();
   EXPECT_EQ(Output().find("[watch] running v3"), std::string::npos) << Output();
