@@ -39,7 +39,7 @@ Shared& TheShared() {
   return shared;
 }
 
-Console* gInstance = nullptr;  // main thread
+std::atomic<Console*> gInstance{nullptr};  // made and dropped on the main thread
 std::atomic<bool> gApplicationIsQuitting{false};
 std::atomic<bool> gIsOpen{false};
 bool gScreenMeasured = false;
@@ -106,8 +106,8 @@ Console::~Console() = default;
 
 Console* Console::Instance() {
   if (gApplicationIsQuitting) return nullptr;
-  if (!engine::MainThread::IsCurrent()) return gInstance ? gInstance : nullptr;
-  if (gInstance) return gInstance;
+  if (Console* existing = gInstance) return existing;
+  if (!engine::MainThread::IsCurrent()) return nullptr;
   if (!engine::Engine::Exists()) return nullptr;
   if (!gScreenMeasured) {
     const ScreenFacts screen = CurrentScreen();
@@ -172,7 +172,8 @@ void Console::OnDestroy() {
   if (!isInit) return;
   gApplicationIsQuitting = true;
   gIsOpen = false;
-  if (gInstance == this) gInstance = nullptr;
+  Console* self = this;
+  gInstance.compare_exchange_strong(self, nullptr);
   {
     Shared& shared = TheShared();
     std::lock_guard lock(shared.lock);
@@ -208,8 +209,9 @@ void Console::AddMessage(const std::shared_ptr<MessageStore>& store, Message mes
     next->Add(std::move(pending));
   }
   tAdding = false;
-  if (gIsOpen && engine::MainThread::IsCurrent() && gInstance && gInstance->store_ == store)
-    gInstance->RecountAndFollow();
+  Console* console = gInstance;
+  if (gIsOpen && engine::MainThread::IsCurrent() && console && console->store_ == store)
+    console->RecountAndFollow();
 }
 
 std::optional<std::string> Console::LogWithChannel(const std::optional<std::string>& message,

@@ -256,6 +256,18 @@ TEST_F(DebugConsole, TwoURedirectsChannelsOnlyInTheEditor) {
   EXPECT_EQ(log_.Texts(keelson::engine::LogType::Warning), std::vector<std::string>{"[NET]editor"});
 }
 
+TEST_F(DebugConsole, TheEventSystemDelegateRunsAfterEverySceneLoad) {
+  int calls = 0;
+  Console::delegateInitEventSystem = [&] { ++calls; };
+  TheConsole();
+  EXPECT_EQ(calls, 0);  // the scenes already loaded do not count
+  keelson::engine::SceneManager::Load("a", keelson::engine::SceneLoadMode::Single, [](auto&) {});
+  keelson::engine::SceneManager::Load("b", keelson::engine::SceneLoadMode::Additive, [](auto&) {});
+  Console::delegateInitEventSystem = nullptr;
+  EXPECT_EQ(calls, 2);
+  EXPECT_EQ(Console::Instance(), &TheConsole());  // it survives the scene change
+}
+
 TEST_F(DebugConsole, TheNewestPageFollowsAndPagingMovesIt) {
   Console::SetIsOpen(true);
   Console& c = TheConsole();

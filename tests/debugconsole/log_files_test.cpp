@@ -144,10 +144,9 @@ TEST_F(DebugConsoleLogFiles, ANewFileEvery20000Entries) {
   const fs::path first = c.currentAsyncLogFilePath();
   for (int i = 0; i < 20004; ++i) Console::Log("entry", "");
   ASSERT_TRUE(FramesUntil([] {}, [&] { return c.asyncWriteCounter() == 20000; }));
-  // A new second, so that the next file has a name of its own.
-  const auto second = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
-  while (std::chrono::system_clock::now() < second + std::chrono::seconds(1))
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  // A new second, so that the next file has a name of its own (by the clock the names come from).
+  const std::time_t second = std::time(nullptr);
+  while (std::time(nullptr) == second) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   Frames(1);
   const fs::path next = c.currentAsyncLogFilePath();
   EXPECT_NE(next, first);
