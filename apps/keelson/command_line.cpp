@@ -3,12 +3,15 @@
 #include <charconv>
 #include <cmath>
 #include <stdexcept>
+#include <tuple>
+#include <utility>
 
 namespace keelson::host {
 
 const char* const kUsage =
     "usage: keelson run [--content DIR|CATALOG] [--content-url URL] [--content-key PUBFILE]\n"
     "                   [--frames N] [--fps F] [--editor] [--trace FILE] [--remote-console [PORT]]\n"
+    "                   [--size WxH] [--screenshot FRAME:PATH]...\n"
     "                   [--watch]\n"
     "       keelson test [--root DIR] [--content DIR|CATALOG] PATH...\n"
     "       keelson typings [OUT]\n"
@@ -21,8 +24,15 @@ const char* const kUsage =
     "  --frames N       stop after N frames of the game and exit 0 (unless the script quits first)\n"
     "  --fps F          frames per second; 0 runs as fast as possible (default 60)\n"
     "  --editor         development mode (the authoring editor's behaviour)\n"
+    "  --size WxH       the size of the headless screen in pixels (default 640x1386)\n"
+    "  --screenshot FRAME:PATH  write the FRAME-th frame drawn (from 1) to PATH as PNG; repeatable\n"
     "  --trace FILE     write a frame profile (Chrome trace-event JSON: the browser's trace viewer,\n"
     "                   Perfetto) of the whole run to FILE\n"
+    "  --debug-port P   the script debugger's port (Debug Adapter Protocol; 0 closes it; 8080 in\n"
+    "                   development builds)\n"
+    "  --debug-wait     hold the game's start until a debugger client has set its breakpoints\n"
+    "  --debug-address A  listen for the debugger on A instead of loopback only (anyone who reaches\n"
+    "                   it can run code in the game)\n"
     "  --remote-console [PORT]  the debug console's remote viewer listens on loopback from the start\n"
     "                   (default port 8888; keelson-console attaches to it)\n"
     "  --watch          restart the scripts when one changes in the (loose) content folder\n"
@@ -59,6 +69,28 @@ double Rate(const std::string& option, const std::string& text) {
   return value;
 }
 
+std::pair<int, int> ScreenSize(const std::string& text) {
+  int width = 0, height = 0;
+  const char* end = text.data() + text.size();
+  auto [afterWidth, e1] = std::from_chars(text.data(), end, width);
+  if (e1 == std::errc() && afterWidth < end && *afterWidth == 'x') {
+    auto [afterHeight, e2] = std::from_chars(afterWidth + 1, end, height);
+    if (e2 == std::errc() && afterHeight == end && width >= 1 && height >= 1 && width <= 16384 && height <= 16384)
+      return {width, height};
+  }
+  throw std::invalid_argument("--size needs WIDTHxHEIGHT in pixels (1 to 16384 each), not '" + text + "'");
+}
+
+CommandLine::Screenshot ScreenshotOf(const std::string& text) {
+  const size_t colon = text.find(':');
+  int64_t frame = 0;
+  if (colon != std::string::npos && colon + 1 < text.size()) {
+    auto [end, ec] = std::from_chars(text.data(), text.data() + colon, frame);
+    if (ec == std::errc() && end == text.data() + colon && frame >= 1) return {frame, text.substr(colon + 1)};
+  }
+  throw std::invalid_argument("--screenshot needs FRAME:PATH with a frame number of 1 or more, not '" + text + "'");
+}
+
 bool IsOption(const std::string& word) { return word.size() > 1 && word[0] == '-'; }
 
 void ParseRun(const std::vector<std::string>& args, CommandLine& line) {
@@ -76,8 +108,19 @@ void ParseRun(const std::vector<std::string>& args, CommandLine& line) {
       line.fps = Rate(word, ValueOf(args, i));
     } else if (word == "--editor") {
       line.editor = true;
+    } else if (word == "--size") {
+      std::tie(line.width, line.height) = ScreenSize(ValueOf(args, i));
+    } else if (word == "--screenshot") {
+      line.screenshots.push_back(ScreenshotOf(ValueOf(args, i)));
     } else if (word == "--trace") {
       line.trace = ValueOf(args, i);
+    } else if (word == "--debug-port") {
+      line.debugPort = WholeNumber(word, ValueOf(args, i));
+      if (*line.debugPort > 65535) throw std::invalid_argument("--debug-port needs a port of 0 to 65535");
+    } else if (word == "--debug-wait") {
+      line.debugWait = true;
+    } else if (word == "--debug-address") {
+      line.debugAddress = ValueOf(args, i);
     } else if (word == "--remote-console") {
       line.remoteConsole = 8888;
       if (i + 1 < args.size() && !IsOption(args[i + 1])) {

@@ -16,7 +16,20 @@ struct CommandLine {
   std::optional<int64_t> frames;
   double fps = 60;
   bool editor = false;
+  // The screen: headless at this size (the design resolution by default), or a desktop window.
+  int width = 640, height = 1386;
+  bool window = false;
+  struct Screenshot {
+    int64_t frame;  // the n-th frame drawn, from 1
+    std::filesystem::path path;
+  };
+  std::vector<Screenshot> screenshots;
   std::filesystem::path trace;  // empty: no profile
+  // The script debugger: its port (the build's default when unset; 0 closes it), whether the start
+  // waits for a client, and the address it listens on (loopback unless widened).
+  std::optional<int64_t> debugPort;
+  bool debugWait = false;
+  std::string debugAddress = "127.0.0.1";
   std::optional<int> remoteConsole;  // the remote console's port, when it listens from the start
   bool watch = false;  // run: hot reload of a loose content folder's scripts
   // test: the script test files (or folders of them), and the folder module names start from.

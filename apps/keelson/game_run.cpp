@@ -9,6 +9,7 @@
 #include "content/resource_manager.h"
 #include "debugconsole/console.h"
 #include "platform/assets/catalog.h"
+#include "platform/display/display.h"
 #include "platform/engine/application.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/frame_pacer.h"
@@ -49,6 +50,18 @@ engine::Task<> UpdateContent() {
 }
 
 // Content that cannot be opened, or that holds no entry module, leaves nothing to run.
+// The script debugger of the game's environments: the command line's choices, and the content folder
+// on disk (a loose one) for the file paths an editor shows.
+void SetUpDebugger(const CommandLine& line) {
+  auto& options = JsManager::Instance()->debuggerOptions;
+  if (line.debugPort) options.port = static_cast<int>(*line.debugPort);
+  options.waitForClient = line.debugWait;
+  options.address = line.debugAddress;
+  std::error_code ec;
+  if (std::filesystem::is_directory(line.content, ec) && !std::filesystem::exists(line.content / "catalog.json", ec))
+    options.sourceRoot = (std::filesystem::absolute(line.content, ec).lexically_normal() / "").parent_path().generic_string();
+}
+
 engine::Task<> StartTheGame(bool update) {
   if (!co_await Keelson::ContentOpened()) throw std::runtime_error("its content could not be opened");
   if (update) co_await UpdateContent();
@@ -88,7 +101,17 @@ int RunGame(const CommandLine& line, const std::vector<std::string>& args) {
     engine::Profiler::NameThisThread("main");
   }
   const TraceEnd traceEnd;  // however the run ends
+  // The screen outlives the engine, whose render systems draw through it.
+  std::unique_ptr<display::Display> screen;
+  try {
+    screen = display::Display::OpenHeadless({line.width, line.height});
+  } catch (const render::GraphicsUnavailable& e) {
+    std::fprintf(stderr, "keelson: %s\n", e.what());
+    return 1;
+  }
+  for (const auto& shot : line.screenshots) screen->GetGraphics().AddScreenshot({shot.frame, shot.path});
   engine::Engine engine;
+  screen->GetGraphics().Install(engine);
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
   try {
@@ -109,6 +132,7 @@ int RunGame(const CommandLine& line, const std::vector<std::string>& args) {
   }
 
   // The start spans frames of its own (downloads, the preload); --frames counts the game's frames.
+  SetUpDebugger(line);
   const engine::Task<> start = StartTheGame(!line.contentUrl.empty());
   engine::FramePacer pacer(line.fps);
   while (!start.IsDone() && !Application::QuitRequested()) pacer.Step(engine);

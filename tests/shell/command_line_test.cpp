@@ -28,6 +28,17 @@ TEST(HostCommandLine, DefaultsAndOptions) {
   EXPECT_EQ(remote.contentUrl, "http://127.0.0.1:8765/");
   EXPECT_EQ(remote.contentKey, "k.pub");
   EXPECT_EQ(plain.contentUrl, "");
+  EXPECT_EQ(plain.width, 640);
+  EXPECT_EQ(plain.height, 1386);
+  const CommandLine shots =
+      Parse({"run", "--size", "64x128", "--screenshot", "3:a.png", "--screenshot", "10:b:c.png"});
+  EXPECT_EQ(shots.width, 64);
+  EXPECT_EQ(shots.height, 128);
+  ASSERT_EQ(shots.screenshots.size(), 2u);
+  EXPECT_EQ(shots.screenshots[0].frame, 3);
+  EXPECT_EQ(shots.screenshots[0].path, "a.png");
+  EXPECT_EQ(shots.screenshots[1].frame, 10);
+  EXPECT_EQ(shots.screenshots[1].path, "b:c.png");
   EXPECT_EQ(Parse({"--help"}).action, CommandLine::Action::Help);
   EXPECT_EQ(Parse({"--version"}).action, CommandLine::Action::Version);
 }
@@ -64,6 +75,14 @@ TEST(HostCommandLine, BadWordsAreNamed) {
       {{"run", "--fps", "fast"}, "--fps needs a number of 0 or more, not 'fast'"},
       {{"run", "--fps", "inf"}, "--fps needs a number of 0 or more, not 'inf'"},
       {{"run", "--turbo"}, "unknown option '--turbo'"},
+      {{"run", "--size", "64"}, "--size needs WIDTHxHEIGHT in pixels (1 to 16384 each), not '64'"},
+      {{"run", "--size", "0x10"}, "--size needs WIDTHxHEIGHT in pixels (1 to 16384 each), not '0x10'"},
+      {{"run", "--size", "64x64x"}, "--size needs WIDTHxHEIGHT in pixels (1 to 16384 each), not '64x64x'"},
+      {{"run", "--screenshot", "shot.png"},
+       "--screenshot needs FRAME:PATH with a frame number of 1 or more, not 'shot.png'"},
+      {{"run", "--screenshot", "0:shot.png"},
+       "--screenshot needs FRAME:PATH with a frame number of 1 or more, not '0:shot.png'"},
+      {{"run", "--screenshot", "4:"}, "--screenshot needs FRAME:PATH with a frame number of 1 or more, not '4:'"},
       {{"run", "--content-url"}, "--content-url needs a value"},
       {{"test"}, "test needs at least one test file or folder"},
       {{"test", "--root"}, "--root needs a value"},

@@ -68,6 +68,7 @@ class Texture2D final : public Asset, public engine::Texture {
   int Width() const override { return width_; }
   int Height() const override { return height_; }
   std::span<const uint8_t> Pixels() const override { return rgba_; }
+  std::string TextureName() const override { return "texture '" + Name() + "'"; }
 
  private:
   int width_, height_;

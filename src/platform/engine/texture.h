@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 
 #include "platform/engine/math.h"
 
@@ -36,6 +37,8 @@ class Texture {
   virtual std::span<const uint8_t> Pixels() const = 0;
   // Bumped when the pixels change, so a renderer uploads them again.
   virtual uint64_t PixelVersion() const { return 0; }
+  // How errors name it.
+  virtual std::string TextureName() const { return "a texture"; }
 
   FilterMode Filter() const { return filter_; }
   void SetFilter(FilterMode filter) { filter_ = filter; }

@@ -1,0 +1,25 @@
+#pragma once
+// The front-end the host draws through: headless (an EGL surfaceless context; the default and CI's)
+// or a desktop window. Both draw the same frames with the same renderer; the front-end only decides
+// where the picture goes. Open it before the engine and let the engine go first.
+#include <memory>
+
+#include "platform/render/graphics.h"
+#include "platform/render/headless_context.h"
+
+namespace keelson::display {
+
+struct DisplayOptions {
+  int width = 640;  // the design resolution
+  int height = 1386;
+};
+
+class Display {
+ public:
+  // Throws render::GraphicsUnavailable naming what is missing.
+  static std::unique_ptr<Display> OpenHeadless(const DisplayOptions& options);
+  virtual ~Display() = default;
+  virtual render::Graphics& GetGraphics() = 0;
+};
+
+}  // namespace keelson::display

@@ -1,0 +1,23 @@
+#include "platform/display/display.h"
+#include "platform/render/headless_context.h"
+
+namespace keelson::display {
+namespace {
+
+class HeadlessDisplay final : public Display {
+ public:
+  explicit HeadlessDisplay(const DisplayOptions& options) : graphics_(context_.GetGl(), options.width, options.height) {}
+  render::Graphics& GetGraphics() override { return graphics_; }
+
+ private:
+  render::HeadlessContext context_;
+  render::Graphics graphics_;
+};
+
+}  // namespace
+
+std::unique_ptr<Display> Display::OpenHeadless(const DisplayOptions& options) {
+  return std::make_unique<HeadlessDisplay>(options);
+}
+
+}  // namespace keelson::display

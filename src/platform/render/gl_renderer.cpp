@@ -1,0 +1,486 @@
+#include "platform/render/gl_renderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+#include "platform/engine/engine_log.h"
+#include "platform/engine/render_pipeline.h"
+#include "platform/engine/scene_object.h"
+
+namespace keelson::render {
+
+using engine::Camera;
+using engine::EngineLog;
+using engine::Material;
+using engine::RenderTexture;
+using engine::Texture;
+
+namespace {
+
+struct GpuVertex {
+  float x, y, z, u, v;
+  uint8_t r, g, b, a;
+};
+
+uint8_t Channel(float c) { return static_cast<uint8_t>(std::lround(std::clamp(c, 0.0f, 1.0f) * 255)); }
+
+class SolidTexture final : public Texture {
+ public:
+  int Width() const override { return 1; }
+  int Height() const override { return 1; }
+  std::span<const uint8_t> Pixels() const override { return pixel_; }
+
+ private:
+  uint8_t pixel_[4] = {255, 255, 255, 255};
+};
+
+// Every target is drawn top row first: clip space y is turned over.
+engine::Matrix4x4 TopRowFirst(const engine::Matrix4x4& m) {
+  engine::Matrix4x4 flip;
+  flip.m[5] = -1;
+  return flip * m;
+}
+
+}  // namespace
+
+struct GlRenderer::Program {
+  std::shared_ptr<const engine::Shader> shader;  // kept so its address is not reused
+  GLuint name = 0;
+  bool failed = false;
+  GLint viewProjection = -1, color = -1;
+  std::vector<GLint> samplers;
+};
+
+struct GlRenderer::Run {
+  const Texture* texture;
+  const Material* material;
+  uint32_t firstQuad, quads;
+};
+
+// Gathers the quads of sorted renderers into runs of one texture and material.
+class GlRenderer::QuadBatcher final : public engine::QuadSink {
+ public:
+  QuadBatcher(std::vector<GpuVertex>& vertices, std::vector<GlRenderer::Run>& runs) : vertices_(vertices), runs_(runs) {}
+  void SetMaterial(const Material* material) { material_ = material; }
+  void AddQuad(const Texture& texture, const engine::QuadVertex (&corners)[4]) override {
+    const auto quad = static_cast<uint32_t>(vertices_.size() / 4);
+    if (!runs_.empty() && runs_.back().texture == &texture && runs_.back().material == material_ &&
+        runs_.back().firstQuad + runs_.back().quads == quad) {
+      ++runs_.back().quads;
+    } else {
+      runs_.push_back({&texture, material_, quad, 1});
+    }
+    for (const auto& c : corners)
+      vertices_.push_back({c.position.x, c.position.y, c.position.z, c.uv.x, c.uv.y, Channel(c.color.r),
+                           Channel(c.color.g), Channel(c.color.b), Channel(c.color.a)});
+  }
+
+ private:
+  std::vector<GpuVertex>& vertices_;
+  std::vector<GlRenderer::Run>& runs_;
+  const Material* material_ = nullptr;
+};
+
+// The passes of one camera, and the context their command buffers run in.
+class GlRenderer::PassRunner final : public engine::PassQueue, public engine::RenderContext {
+ public:
+  PassRunner(GlRenderer& renderer, const std::shared_ptr<RenderTexture>& target)
+      : renderer_(renderer), target_(target) {}
+  ~PassRunner() override = default;
+
+  void EnqueuePass(engine::RenderPass& pass) override { passes_.push_back(&pass); }
+  void Sort() {
+    std::stable_sort(passes_.begin(), passes_.end(),
+                     [](auto* a, auto* b) { return a->Event() < b->Event(); });
+  }
+  void Configure() {
+    for (auto* pass : passes_) pass->Configure(target_->Descriptor());
+  }
+  // Runs the passes whose event is below `until` and not run yet.
+  void RunUntil(int32_t until, const engine::CameraRendering& rendering) {
+    while (next_ < passes_.size() && static_cast<int32_t>(passes_[next_]->Event()) < until) {
+      try {
+        passes_[next_]->Execute(*this, rendering);
+      } catch (const std::exception& e) {
+        EngineLog::Error(std::string("Render: a render pass failed: ") + e.what());
+      }
+      ++next_;
+    }
+    renderer_.BindTarget(*target_);
+  }
+
+  void ExecuteCommandBuffer(const engine::CommandBuffer& commands) override {
+    for (const auto& command : commands.Commands()) std::visit([&](const auto& c) { Run(c); }, command);
+  }
+
+ private:
+  void Run(const engine::CommandBuffer::GetTemporary& c) {
+    auto descriptor = c.descriptor;
+    auto texture = std::make_shared<RenderTexture>(descriptor);
+    texture->SetFilter(c.filter);
+    temporaries_[c.name] = std::move(texture);
+  }
+  void Run(const engine::CommandBuffer::ReleaseTemporary& c) { temporaries_.erase(c.name); }
+  void Run(const engine::CommandBuffer::Blit& c) {
+    const auto source = Resolve(c.source), destination = Resolve(c.destination);
+    if (source == destination) throw std::invalid_argument("a blit cannot read and write the same target");
+    renderer_.Blit(*source, *destination, c.material.get());
+  }
+  void Run(const engine::CommandBuffer::SetGlobalTexture& c) {
+    engine::GlobalTextures::Set(c.name, Resolve(c.source));
+  }
+
+  std::shared_ptr<RenderTexture> Resolve(const engine::RenderTargetId& id) {
+    if (std::holds_alternative<engine::CameraTarget>(id)) return target_;
+    if (const auto* texture = std::get_if<std::shared_ptr<RenderTexture>>(&id)) {
+      if (!*texture) throw std::invalid_argument("a command names an empty render texture");
+      return *texture;
+    }
+    const std::string& name = std::get<engine::TemporaryTarget>(id).name;
+    auto it = temporaries_.find(name);
+    if (it == temporaries_.end())
+      throw std::invalid_argument("no temporary render texture named '" + name + "' in this camera");
+    return it->second;
+  }
+
+  GlRenderer& renderer_;
+  std::shared_ptr<RenderTexture> target_;
+  std::vector<engine::RenderPass*> passes_;
+  size_t next_ = 0;
+  std::map<std::string, std::shared_ptr<RenderTexture>> temporaries_;  // released with the runner
+};
+
+GlRenderer::GlRenderer(const Gl& gl, int screenWidth, int screenHeight)
+    : gl_(gl),
+      screen_(std::make_shared<RenderTexture>(engine::RenderTextureDescriptor{screenWidth, screenHeight, 32, 1})),
+      white_(std::make_unique<SolidTexture>()),
+      plainCopy_(Material::FromShaderName("Hidden/BasicBlit")) {
+  gl_.GetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize_);
+  gl_.GenVertexArrays(1, &vertexArray_);
+  gl_.GenBuffers(1, &vertexBuffer_);
+  gl_.GenBuffers(1, &indexBuffer_);
+  gl_.GenVertexArrays(1, &blitArray_);
+  gl_.GenBuffers(1, &blitBuffer_);
+  auto describe = [&](GLuint array, GLuint buffer) {
+    gl_.BindVertexArray(array);
+    gl_.BindBuffer(GL_ARRAY_BUFFER, buffer);
+    gl_.EnableVertexAttribArray(0);
+    gl_.VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(GpuVertex), nullptr);
+    gl_.EnableVertexAttribArray(1);
+    gl_.VertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(GpuVertex),
+                            reinterpret_cast<void*>(offsetof(GpuVertex, u)));
+    gl_.EnableVertexAttribArray(2);
+    gl_.VertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(GpuVertex),
+                            reinterpret_cast<void*>(offsetof(GpuVertex, r)));
+  };
+  describe(vertexArray_, vertexBuffer_);
+  gl_.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
+  describe(blitArray_, blitBuffer_);
+  // The whole target: clip y -1 is the top row (see TopRowFirst), and so is texture v 0.
+  const GpuVertex quad[6] = {{-1, -1, 0, 0, 0, 255, 255, 255, 255}, {1, -1, 0, 1, 0, 255, 255, 255, 255},
+                             {1, 1, 0, 1, 1, 255, 255, 255, 255},   {-1, -1, 0, 0, 0, 255, 255, 255, 255},
+                             {1, 1, 0, 1, 1, 255, 255, 255, 255},   {-1, 1, 0, 0, 1, 255, 255, 255, 255}};
+  gl_.BufferData(GL_ARRAY_BUFFER, sizeof(quad), quad, GL_STATIC_DRAW);
+  gl_.BindVertexArray(0);
+}
+
+GlRenderer::~GlRenderer() {
+  for (auto& [shader, program] : programs_)
+    if (program->name) gl_.DeleteProgram(program->name);
+  gl_.DeleteBuffers(1, &vertexBuffer_);
+  gl_.DeleteBuffers(1, &indexBuffer_);
+  gl_.DeleteBuffers(1, &blitBuffer_);
+  gl_.DeleteVertexArrays(1, &vertexArray_);
+  gl_.DeleteVertexArrays(1, &blitArray_);
+  screen_->SetGpuCopy(nullptr);
+  white_->SetGpuCopy(nullptr);
+  plainCopy_.reset();
+  objects_->DeleteQueued(gl_);
+  // Textures that outlive the renderer keep their copies; those only queue names on a dead list.
+}
+
+GLuint GlRenderer::ScreenFramebuffer() { return Resident(*screen_)->framebuffer; }
+
+TextureCopy* GlRenderer::Resident(const Texture& texture) {
+  auto* copy = static_cast<TextureCopy*>(texture.GetGpuCopy());
+  if (copy && copy->objects != objects_) copy = nullptr;  // made by an earlier renderer
+  const bool target = texture.Pixels().empty();
+  if (copy && (copy->unusable || target || copy->version == texture.PixelVersion())) return copy;
+  if (!copy) {
+    auto made = std::make_unique<TextureCopy>(objects_);
+    copy = made.get();
+    texture.SetGpuCopy(std::move(made));
+    if (texture.Width() > maxTextureSize_ || texture.Height() > maxTextureSize_) {
+      copy->unusable = true;
+      EngineLog::Error("Render: " + texture.TextureName() + " is " + std::to_string(texture.Width()) + "x" +
+                       std::to_string(texture.Height()) + ", larger than this device draws (" +
+                       std::to_string(maxTextureSize_) + " pixels a side); it is not drawn");
+      return copy;
+    }
+    gl_.GenTextures(1, &copy->texture);
+    objects_->Created();
+  }
+  gl_.BindTexture(GL_TEXTURE_2D, copy->texture);
+  const GLint filter = texture.Filter() == engine::FilterMode::Point ? GL_NEAREST : GL_LINEAR;
+  gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+  gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+  gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  gl_.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, texture.Width(), texture.Height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 target ? nullptr : texture.Pixels().data());
+  copy->version = texture.PixelVersion();
+  if (target) {
+    const auto& descriptor = static_cast<const RenderTexture&>(texture).Descriptor();
+    gl_.GenFramebuffers(1, &copy->framebuffer);
+    objects_->Created();
+    gl_.BindFramebuffer(GL_FRAMEBUFFER, copy->framebuffer);
+    gl_.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, copy->texture, 0);
+    if (descriptor.depthBits) {
+      gl_.GenRenderbuffers(1, &copy->depth);
+      objects_->Created();
+      gl_.BindRenderbuffer(GL_RENDERBUFFER, copy->depth);
+      gl_.RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT32F, descriptor.width, descriptor.height);
+      gl_.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, copy->depth);
+    }
+    if (gl_.CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+      copy->unusable = true;
+      EngineLog::Error("Render: a render texture of " + std::to_string(descriptor.width) + "x" +
+                       std::to_string(descriptor.height) + " cannot be drawn into on this device");
+    }
+  }
+  return copy;
+}
+
+void GlRenderer::BindTarget(const RenderTexture& target) {
+  gl_.BindFramebuffer(GL_FRAMEBUFFER, Resident(target)->framebuffer);
+  gl_.Viewport(0, 0, target.Width(), target.Height());
+}
+
+GlRenderer::Program* GlRenderer::ProgramFor(const std::shared_ptr<const engine::Shader>& shader) {
+  auto& slot = programs_[shader.get()];
+  if (slot && slot->shader == shader) return slot->failed ? nullptr : slot.get();
+  if (slot && slot->name) gl_.DeleteProgram(slot->name);
+  slot = std::make_unique<Program>();
+  slot->shader = shader;
+  auto compile = [&](GLenum kind, const std::string& source, const char* stage) -> GLuint {
+    GLuint s = gl_.CreateShader(kind);
+    const char* text = source.c_str();
+    gl_.ShaderSource(s, 1, &text, nullptr);
+    gl_.CompileShader(s);
+    GLint ok = 0;
+    gl_.GetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+      char log[1024] = {};
+      gl_.GetShaderInfoLog(s, sizeof log, nullptr, log);
+      EngineLog::Error("Render: shader '" + shader->Name() + "' failed to compile (" + stage + "): " + log);
+      gl_.DeleteShader(s);
+      return 0;
+    }
+    return s;
+  };
+  const GLuint vertex = compile(GL_VERTEX_SHADER, shader->VertexSource(), "vertex");
+  const GLuint fragment = vertex ? compile(GL_FRAGMENT_SHADER, shader->FragmentSource(), "fragment") : 0;
+  if (!fragment) {
+    if (vertex) gl_.DeleteShader(vertex);
+    slot->failed = true;
+    return nullptr;
+  }
+  const GLuint program = gl_.CreateProgram();
+  gl_.AttachShader(program, vertex);
+  gl_.AttachShader(program, fragment);
+  gl_.BindAttribLocation(program, 0, "a_position");
+  gl_.BindAttribLocation(program, 1, "a_uv");
+  gl_.BindAttribLocation(program, 2, "a_color");
+  gl_.LinkProgram(program);
+  gl_.DeleteShader(vertex);
+  gl_.DeleteShader(fragment);
+  GLint linked = 0;
+  gl_.GetProgramiv(program, GL_LINK_STATUS, &linked);
+  if (!linked) {
+    char log[1024] = {};
+    gl_.GetProgramInfoLog(program, sizeof log, nullptr, log);
+    EngineLog::Error("Render: shader '" + shader->Name() + "' failed to link: " + log);
+    gl_.DeleteProgram(program);
+    slot->failed = true;
+    return nullptr;
+  }
+  slot->name = program;
+  slot->viewProjection = gl_.GetUniformLocation(program, "u_viewProjection");
+  slot->color = gl_.GetUniformLocation(program, "u_color");
+  for (const auto& name : shader->TextureNames()) slot->samplers.push_back(gl_.GetUniformLocation(program, name.c_str()));
+  return slot.get();
+}
+
+void GlRenderer::BindMaterial(Program& program, const Material& material, const Texture& mainTexture) {
+  gl_.UseProgram(program.name);
+  const engine::Color c = material.GetColor();
+  gl_.Uniform4f(program.color, c.r, c.g, c.b, c.a);
+  const auto& names = material.GetShader().TextureNames();
+  for (size_t unit = 0; unit < names.size(); ++unit) {
+    std::shared_ptr<const Texture> held;
+    const Texture* texture = &mainTexture;
+    if (unit > 0) {
+      held = material.GetTexture(names[unit]);
+      if (!held) held = engine::GlobalTextures::Get(names[unit]);
+      texture = held ? held.get() : white_.get();
+    }
+    TextureCopy* copy = Resident(*texture);
+    if (copy->unusable) copy = Resident(*white_);
+    gl_.ActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
+    gl_.BindTexture(GL_TEXTURE_2D, copy->texture);
+    gl_.Uniform1i(program.samplers[unit], static_cast<GLint>(unit));
+  }
+  gl_.ActiveTexture(GL_TEXTURE0);
+}
+
+void GlRenderer::DrawRuns(std::span<const Run> runs, const engine::Matrix4x4& viewProjection) {
+  for (const Run& run : runs) {
+    const auto* copy = Resident(*run.texture);
+    if (copy->unusable) continue;
+    Program* program = ProgramFor(run.material->ShaderPtr());
+    if (!program) continue;
+    BindMaterial(*program, *run.material, *run.texture);
+    gl_.UniformMatrix4fv(program->viewProjection, 1, GL_FALSE, viewProjection.m);
+    gl_.DrawElements(GL_TRIANGLES, static_cast<GLsizei>(run.quads * 6), GL_UNSIGNED_INT,
+                     reinterpret_cast<void*>(static_cast<uintptr_t>(run.firstQuad) * 6 * sizeof(uint32_t)));
+    ++stats_.spriteDraws;
+  }
+}
+
+void GlRenderer::Blit(const RenderTexture& source, const RenderTexture& destination, const Material* material) {
+  if (!material) material = plainCopy_.get();
+  Program* program = ProgramFor(material->ShaderPtr());
+  if (!program || Resident(source)->unusable) return;
+  BindTarget(destination);
+  gl_.Disable(GL_DEPTH_TEST);
+  gl_.Disable(GL_BLEND);
+  BindMaterial(*program, *material, source);
+  gl_.UniformMatrix4fv(program->viewProjection, 1, GL_FALSE, engine::Matrix4x4::Identity().m);
+  gl_.BindVertexArray(blitArray_);
+  gl_.DrawArrays(GL_TRIANGLES, 0, 6);
+  gl_.BindVertexArray(vertexArray_);
+  ++stats_.blits;
+}
+
+void GlRenderer::DrawFrame(std::span<Camera* const> cameras, std::span<engine::Renderer* const> renderers) {
+  objects_->DeleteQueued(gl_);
+  stats_ = {};
+  std::vector<Camera*> bases;
+  for (Camera* c : cameras)
+    if (c->renderType == engine::CameraRenderType::Base) bases.push_back(c);
+  std::stable_sort(bases.begin(), bases.end(), [](Camera* a, Camera* b) { return a->depth < b->depth; });
+  for (Camera* base : bases) {
+    const auto& target = base->targetTexture ? base->targetTexture : screen_;
+    DrawCamera(*base, target, true, renderers);
+    for (size_t i = 0; i < base->cameraStack.size(); ++i)
+      if (Camera* overlay = base->StackedCamera(i); overlay && overlay->IsActiveAndEnabled())
+        DrawCamera(*overlay, target, false, renderers);
+  }
+  gl_.BindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+void GlRenderer::DrawCamera(const Camera& camera, const std::shared_ptr<RenderTexture>& target, bool base,
+                            std::span<engine::Renderer* const> renderers) {
+  if (Resident(*target)->unusable) return;
+  BindTarget(*target);
+  gl_.DepthMask(GL_TRUE);
+  const engine::Color bg = camera.backgroundColor;
+  gl_.ClearColor(bg.r, bg.g, bg.b, bg.a);
+  gl_.ClearDepthf(1);
+  if (!base || camera.clearFlags == engine::CameraClearFlags::DepthOnly)
+    gl_.Clear(GL_DEPTH_BUFFER_BIT);
+  else if (camera.clearFlags == engine::CameraClearFlags::SolidColor)
+    gl_.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+  // Sort what this camera sees.
+  struct Entry {
+    engine::Renderer* renderer;
+    const Material* material;
+    float depth;
+  };
+  std::vector<Entry> opaque, transparent;
+  for (engine::Renderer* r : renderers) {
+    if (!camera.SeesLayer(r->Owner().Layer())) continue;
+    const Material* material = r->SharedMaterial().get();
+    Entry e{r, material, camera.DepthOf(r->SortingPoint())};
+    (material->GetShader().Transparent() ? transparent : opaque).push_back(e);
+  }
+  auto layerOrder = [](const Entry& a, const Entry& b) {
+    if (a.renderer->sortingLayer != b.renderer->sortingLayer) return a.renderer->sortingLayer < b.renderer->sortingLayer;
+    return a.renderer->sortingOrder < b.renderer->sortingOrder;
+  };
+  // Front to back; of equal depth the one that would be drawn last among transparents wins the depth test.
+  std::stable_sort(opaque.begin(), opaque.end(), [&](const Entry& a, const Entry& b) {
+    if (a.depth != b.depth) return a.depth < b.depth;
+    return layerOrder(b, a);
+  });
+  std::stable_sort(transparent.begin(), transparent.end(), [&](const Entry& a, const Entry& b) {
+    if (layerOrder(a, b)) return true;
+    if (layerOrder(b, a)) return false;
+    return a.depth > b.depth;
+  });
+
+  std::vector<GpuVertex> vertices;
+  std::vector<Run> runs;
+  QuadBatcher batcher(vertices, runs);
+  for (const Entry& e : opaque) batcher.SetMaterial(e.material), e.renderer->BuildQuads(batcher);
+  const size_t opaqueRuns = runs.size();
+  for (const Entry& e : transparent) batcher.SetMaterial(e.material), e.renderer->BuildQuads(batcher);
+  const size_t quads = vertices.size() / 4;
+  stats_.quads += static_cast<int>(quads);
+
+  gl_.BindVertexArray(vertexArray_);
+  gl_.BindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
+  gl_.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(GpuVertex)), vertices.data(),
+                 GL_STREAM_DRAW);
+  if (quads > indexedQuads_) {
+    indexedQuads_ = std::max(quads, indexedQuads_ * 2);
+    std::vector<uint32_t> indices(indexedQuads_ * 6);
+    for (size_t q = 0; q < indexedQuads_; ++q) {
+      const auto v = static_cast<uint32_t>(q * 4);
+      const uint32_t quad[6] = {v, v + 1, v + 2, v + 2, v + 3, v};
+      std::copy(quad, quad + 6, indices.begin() + static_cast<ptrdiff_t>(q * 6));
+    }
+    gl_.BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(uint32_t)),
+                   indices.data(), GL_STATIC_DRAW);
+  }
+
+  const float aspect = static_cast<float>(target->Width()) / static_cast<float>(target->Height());
+  const engine::Matrix4x4 viewProjection = TopRowFirst(camera.ProjectionMatrix(aspect) * camera.WorldToCameraMatrix());
+  const engine::CameraRendering rendering{camera, target->Descriptor()};
+  PassRunner passes(*this, target);
+  for (const auto& feature : engine::RenderFeatures::All()) feature->AddRenderPasses(passes, rendering);
+  passes.Sort();
+  passes.Configure();
+  using E = engine::RenderPassEvent;
+  auto stateForOpaque = [&] {
+    gl_.BindVertexArray(vertexArray_);
+    gl_.Enable(GL_DEPTH_TEST);
+    gl_.DepthFunc(GL_LESS);
+    gl_.DepthMask(GL_TRUE);
+    gl_.Disable(GL_BLEND);
+  };
+  passes.RunUntil(static_cast<int32_t>(E::AfterRenderingOpaques), rendering);
+  stateForOpaque();
+  DrawRuns(std::span(runs).first(opaqueRuns), viewProjection);
+  passes.RunUntil(static_cast<int32_t>(E::AfterRenderingTransparents), rendering);
+  stateForOpaque();
+  gl_.DepthMask(GL_FALSE);
+  gl_.Enable(GL_BLEND);
+  gl_.BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  DrawRuns(std::span(runs).subspan(opaqueRuns), viewProjection);
+  passes.RunUntil(INT32_MAX, rendering);
+}
+
+std::vector<uint8_t> GlRenderer::ReadPixels(const RenderTexture& target) {
+  std::vector<uint8_t> pixels(static_cast<size_t>(target.Width()) * target.Height() * 4);
+  gl_.BindFramebuffer(GL_FRAMEBUFFER, Resident(target)->framebuffer);
+  gl_.PixelStorei(GL_PACK_ALIGNMENT, 1);
+  gl_.ReadPixels(0, 0, target.Width(), target.Height(), GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+  gl_.BindFramebuffer(GL_FRAMEBUFFER, 0);
+  return pixels;
+}
+
+}  // namespace keelson::render

@@ -1,0 +1,84 @@
+#pragma once
+// The renderer: draws the engine's cameras and renderers with OpenGL ES 3.0 on the current context.
+// The screen is a render texture of its own, so headless and windowed frames are drawn alike and read
+// back alike; every target is drawn with its top row first, as images are stored.
+// A frame, per base camera (lowest depth first) and then each overlay camera of its stack:
+//   clear; passes of BeforeRendering and BeforeRenderingOpaques; opaque renderers front to back;
+//   AfterRenderingOpaques, BeforeRenderingTransparents; transparent renderers by sorting layer, order
+//   and back to front; AfterRenderingTransparents, AfterRendering; the camera's temporaries released.
+// Consecutive quads of one texture and material are one draw. A texture is uploaded on first use and
+// its GPU copy freed with it; a texture too large or a shader that fails is reported once, by name,
+// and what uses it is not drawn. Main thread only.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/engine/camera.h"
+#include "platform/engine/render_texture.h"
+#include "platform/engine/renderer.h"
+#include "platform/render/gl_api.h"
+#include "platform/render/gpu_objects.h"
+
+namespace keelson::render {
+
+struct FrameStats {
+  int spriteDraws = 0;  // draws of merged quads, over every camera
+  int blits = 0;
+  int quads = 0;
+};
+
+class GlRenderer {
+ public:
+  GlRenderer(const Gl& gl, int screenWidth, int screenHeight);
+  ~GlRenderer();
+  GlRenderer(const GlRenderer&) = delete;
+  GlRenderer& operator=(const GlRenderer&) = delete;
+
+  // `cameras` in any order (overlays are drawn through their base's stack only).
+  void DrawFrame(std::span<engine::Camera* const> cameras, std::span<engine::Renderer* const> renderers);
+
+  int ScreenWidth() const { return screen_->Width(); }
+  int ScreenHeight() const { return screen_->Height(); }
+  const std::shared_ptr<engine::RenderTexture>& Screen() const { return screen_; }
+  // The framebuffer holding the screen's picture (a window copies it out).
+  GLuint ScreenFramebuffer();
+  // RGBA rows top to bottom.
+  std::vector<uint8_t> ReadPixels(const engine::RenderTexture& target);
+  std::vector<uint8_t> ReadScreen() { return ReadPixels(*screen_); }
+
+  const FrameStats& LastFrame() const { return stats_; }
+  int64_t LiveGpuObjects() const { return objects_->Live(); }
+  const Gl& GetGl() const { return gl_; }
+
+ private:
+  struct Program;
+  struct Run;
+  class PassRunner;
+  class QuadBatcher;
+
+  void DrawCamera(const engine::Camera& camera, const std::shared_ptr<engine::RenderTexture>& target, bool base,
+                  std::span<engine::Renderer* const> renderers);
+  TextureCopy* Resident(const engine::Texture& texture);
+  void BindTarget(const engine::RenderTexture& target);
+  Program* ProgramFor(const std::shared_ptr<const engine::Shader>& shader);
+  void BindMaterial(Program& program, const engine::Material& material, const engine::Texture& mainTexture);
+  void DrawRuns(std::span<const Run> runs, const engine::Matrix4x4& viewProjection);
+  void Blit(const engine::RenderTexture& source, const engine::RenderTexture& destination,
+            const engine::Material* material);
+
+  const Gl& gl_;
+  std::shared_ptr<GpuObjects> objects_ = std::make_shared<GpuObjects>();
+  std::shared_ptr<engine::RenderTexture> screen_;
+  std::unique_ptr<engine::Texture> white_;
+  std::shared_ptr<engine::Material> plainCopy_;
+  std::map<const engine::Shader*, std::unique_ptr<Program>> programs_;
+  GLuint vertexArray_ = 0, vertexBuffer_ = 0, indexBuffer_ = 0, blitArray_ = 0, blitBuffer_ = 0;
+  size_t indexedQuads_ = 0;
+  GLint maxTextureSize_ = 0;
+  FrameStats stats_;
+};
+
+}  // namespace keelson::render

@@ -1,0 +1,72 @@
+#include "platform/render/graphics.h"
+
+#include <exception>
+
+#include "platform/engine/camera.h"
+#include "platform/engine/engine_log.h"
+#include "platform/engine/renderer.h"
+#include "platform/render/png_file.h"
+
+namespace keelson::render {
+
+using engine::PhaseStep;
+
+class Graphics::Drawables final : public engine::ComponentSystem<engine::Renderer> {
+ public:
+  // The frame's renderers, taken once so every camera sees the same set.
+  void Run(const PhaseStep&) override {
+    members.clear();
+    ForEachMember([&](engine::Renderer& r) { members.push_back(&r); });
+  }
+  std::vector<engine::Renderer*> members;
+};
+
+class Graphics::Cameras final : public engine::ComponentSystem<engine::Camera> {
+ public:
+  Cameras(Graphics& graphics) : graphics_(graphics) {}
+  void Run(const PhaseStep&) override {
+    cameras_.clear();
+    ForEachMember([&](engine::Camera& c) { cameras_.push_back(&c); });
+    graphics_.renderer_.DrawFrame(cameras_, graphics_.drawables_->members);
+    ++graphics_.framesDrawn_;
+  }
+
+ private:
+  Graphics& graphics_;
+  std::vector<engine::Camera*> cameras_;
+};
+
+class Graphics::Presenter final : public engine::System {
+ public:
+  explicit Presenter(Graphics& graphics) : graphics_(graphics) {}
+  void Run(const PhaseStep&) override { graphics_.Present(); }
+
+ private:
+  Graphics& graphics_;
+};
+
+Graphics::Graphics(const Gl& gl, int screenWidth, int screenHeight) : renderer_(gl, screenWidth, screenHeight) {}
+
+Graphics::~Graphics() = default;
+
+void Graphics::Install(engine::Engine& engine) {
+  drawables_ = &engine.AddSystem(std::make_unique<Drawables>(), engine::Phase::Render);
+  engine.AddSystem(std::make_unique<Cameras>(*this), engine::Phase::Render);
+  engine.AddSystem(std::make_unique<Presenter>(*this), engine::Phase::Present);
+}
+
+void Graphics::Present() {
+  for (const Screenshot& shot : screenshots_) {
+    if (shot.frame != framesDrawn_) continue;
+    try {
+      WritePng(shot.path, renderer_.ScreenWidth(), renderer_.ScreenHeight(), renderer_.ReadScreen());
+      engine::EngineLog::Info("Render: frame " + std::to_string(shot.frame) + " written to " + shot.path.string());
+    } catch (const std::exception& e) {
+      engine::EngineLog::Error(std::string("Render: the screenshot of frame ") + std::to_string(shot.frame) +
+                               " was not written: " + e.what());
+    }
+  }
+  if (present_) present_(renderer_);
+}
+
+}  // namespace keelson::render

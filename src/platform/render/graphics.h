@@ -1,0 +1,48 @@
+#pragma once
+// The renderer as engine systems: in the render phase the renderers and cameras that are active and
+// enabled are drawn; in the present phase the frame's screenshots are written and the front-end shows
+// the picture. A front-end makes the context, then Graphics, then Install; Graphics outlives nothing
+// of the engine it is installed in, so the engine (whose systems refer to it) goes first.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/engine/engine.h"
+#include "platform/render/gl_renderer.h"
+
+namespace keelson::render {
+
+struct Screenshot {
+  int64_t frame;  // the n-th frame drawn, from 1
+  std::filesystem::path path;
+};
+
+class Graphics {
+ public:
+  Graphics(const Gl& gl, int screenWidth, int screenHeight);
+  ~Graphics();
+
+  void Install(engine::Engine& engine);
+  GlRenderer& Renderer() { return renderer_; }
+  int64_t FramesDrawn() const { return framesDrawn_; }
+
+  void AddScreenshot(Screenshot screenshot) { screenshots_.push_back(std::move(screenshot)); }
+  // Called in the present phase after the screenshots (a window copies the screen out and swaps).
+  void SetPresenter(std::function<void(GlRenderer&)> present) { present_ = std::move(present); }
+
+ private:
+  class Drawables;
+  class Cameras;
+  class Presenter;
+  void Present();
+
+  GlRenderer renderer_;
+  Drawables* drawables_ = nullptr;
+  int64_t framesDrawn_ = 0;
+  std::vector<Screenshot> screenshots_;
+  std::function<void(GlRenderer&)> present_;
+};
+
+}  // namespace keelson::render

@@ -1,0 +1,401 @@
+// The renderer on llvmpipe: pictures against golden images, the number of draws, GPU objects over many
+// frames, and each bad input reported by name while the rest of the frame is drawn.
+#include <gtest/gtest.h>
+
+#include "platform/engine/render_pipeline.h"
+#include "render_fixture.h"
+#include "support/temp_dir.h"
+
+namespace keelson::testing {
+namespace {
+
+using engine::Camera;
+using engine::CameraRenderType;
+using engine::LogType;
+
+constexpr uint32_t kRed = 0xff0000ff, kGreen = 0x00ff00ff, kBlue = 0x0000ffff, kWhite = 0xffffffff;
+
+using RendererPictures = RenderTest;
+
+TEST_F(RendererPictures, SpritesSortByLayerThenOrderThenDepth) {
+  AddCamera();
+  const int32_t front = engine::SortingLayers::Add("Front-render-test");
+  auto red = ImageTexture::Solid(24, kRed), green = ImageTexture::Solid(24, kGreen),
+       blue = ImageTexture::Solid(24, kBlue), white = ImageTexture::Solid(24, kWhite);
+  // Nearer to the camera, but on the default layer: under everything of the front layer.
+  AddSprite(white, 20, 20, -5);
+  // Front layer: order decides between red and green whatever their depth; blue of equal order is
+  // farther than green, so green covers it.
+  auto& r = AddSprite(red, 30, 30, -1);
+  r.sortingLayer = front;
+  r.sortingOrder = 2;
+  auto& g = AddSprite(green, 40, 40, 1);
+  g.sortingLayer = front;
+  g.sortingOrder = 5;
+  auto& b = AddSprite(blue, 46, 24, 3);
+  b.sortingLayer = front;
+  b.sortingOrder = 5;
+  // Declared green later than blue would have won by order of joining; depth decides first.
+  const auto pixels = Draw();
+  EXPECT_EQ(PixelAt(pixels, 12, 12), kWhite);
+  EXPECT_EQ(PixelAt(pixels, 20, 20), kRed);
+  EXPECT_EQ(PixelAt(pixels, 40, 40), kGreen);
+  EXPECT_EQ(PixelAt(pixels, 40, 30), kGreen);  // green over blue
+  ExpectGolden("sprite_order", pixels);
+}
+
+TEST_F(RendererPictures, OpaqueSpritesHideWhatIsBehindThem) {
+  AddCamera();
+  auto opaque = engine::Material::FromShaderName("Sprites/Opaque");
+  auto& nearSprite = AddSprite(ImageTexture::Solid(24, kRed), 28, 28, -1);
+  nearSprite.SetSharedMaterial(opaque);
+  auto& farSprite = AddSprite(ImageTexture::Solid(24, kGreen), 36, 36, 1);
+  farSprite.SetSharedMaterial(opaque);
+  const auto pixels = Draw();
+  EXPECT_EQ(PixelAt(pixels, 32, 32), kRed);
+  EXPECT_EQ(PixelAt(pixels, 45, 45), kGreen);
+}
+
+TEST_F(RendererPictures, AlphaBlendsOverWhatIsBelow) {
+  AddCamera();
+  AddSprite(ImageTexture::Solid(32, kBlue), 26, 32);
+  auto& half = AddSprite(ImageTexture::Solid(32, 0xff000080), 38, 32);
+  half.sortingOrder = 1;
+  auto& tinted = AddSprite(ImageTexture::Solid(16, kWhite), 32, 10);
+  tinted.color = {0, 1, 0, 0.25f};
+  const auto pixels = Draw();
+  const uint32_t mixed = PixelAt(pixels, 32, 32);
+  EXPECT_NEAR(int(mixed >> 24), 128, 2);
+  EXPECT_NEAR(int((mixed >> 8) & 255), 127, 2);
+  EXPECT_EQ(mixed & 255, 255u);  // the screen stays opaque
+  ExpectGolden("alpha_blending", pixels);
+}
+
+TEST_F(RendererPictures, FlipMirrorsTheSpriteInPlace) {
+  AddCamera();
+  auto quadrants = ImageTexture::Quadrants(16, {kRed, kGreen, kBlue, kWhite});
+  AddSprite(quadrants, 16, 16);
+  AddSprite(quadrants, 48, 16).flipX = true;
+  AddSprite(quadrants, 16, 48).flipY = true;
+  auto& both = AddSprite(quadrants, 48, 48);
+  both.flipX = both.flipY = true;
+  const auto pixels = Draw();
+  EXPECT_EQ(PixelAt(pixels, 10, 10), kRed);    // as it is: red top left
+  EXPECT_EQ(PixelAt(pixels, 42, 10), kGreen);  // flipped in x: green top left
+  EXPECT_EQ(PixelAt(pixels, 10, 42), kBlue);   // flipped in y: blue top left
+  EXPECT_EQ(PixelAt(pixels, 42, 42), kWhite);
+  ExpectGolden("flip", pixels);
+}
+
+TEST_F(RendererPictures, OverlayCameraDrawsItsLayersOverTheBase) {
+  Camera& base = AddCamera("base");
+  base.cullingMask = 1u << 0;
+  base.backgroundColor = {0.2f, 0.2f, 0.2f, 1};
+  Camera& overlay = AddCamera("overlay");
+  overlay.renderType = CameraRenderType::Overlay;
+  overlay.cullingMask = 1u << 3;
+  overlay.orthographicSize = 0.64f;  // zoomed out: its sprite shows at half size
+  base.cameraStack.push_back(overlay.GetHandle());
+  AddSprite(ImageTexture::Solid(32, kBlue), 32, 32, 0, 0);
+  // Nearer than the base's sprite yet drawn after it: the overlay clears depth only.
+  AddSprite(ImageTexture::Solid(32, kRed), 32, 32, 5, 3);
+  const auto pixels = Draw();
+  EXPECT_EQ(PixelAt(pixels, 32, 32), kRed);
+  EXPECT_EQ(PixelAt(pixels, 20, 20), kBlue);
+  EXPECT_EQ(PixelAt(pixels, 2, 2), 0x333333ffu);
+  ExpectGolden("camera_stack", pixels);
+  // Out of the stack, the overlay draws nothing.
+  base.cameraStack.clear();
+  EXPECT_EQ(PixelAt(Draw(), 32, 32), kBlue);
+}
+
+TEST_F(RendererPictures, RenderTargetIsSampledByALaterCamera) {
+  auto target = std::make_shared<engine::RenderTexture>(engine::RenderTextureDescriptor{32, 32, 32, 4});
+  Camera& offscreen = AddCamera("offscreen");
+  offscreen.targetTexture = target;
+  offscreen.depth = -1;
+  offscreen.cullingMask = 1u << 1;
+  offscreen.backgroundColor = {0, 0, 1, 1};
+  offscreen.orthographicSize = 0.16f;  // 32 pixels high
+  Camera& screen = AddCamera("screen");
+  screen.cullingMask = 1u << 0;
+  AddSprite(ImageTexture::Quadrants(16, {kRed, kGreen, kGreen, kRed}), 32, 32, 0, 1);  // seen offscreen only
+  AddSprite(target, 32, 32, 0, 0);
+  const auto pixels = Draw();
+  EXPECT_EQ(PixelAt(pixels, 18, 18), kBlue);   // the target's clear colour
+  EXPECT_EQ(PixelAt(pixels, 26, 26), kRed);    // its top left quadrant, the right way up
+  EXPECT_EQ(PixelAt(pixels, 38, 26), kGreen);
+  EXPECT_EQ(PixelAt(pixels, 4, 4), 0x000000ffu);
+  ExpectGolden("render_target", pixels);
+}
+
+// A copy of the camera's picture after the transparents, published as a global texture.
+class ScreenCopy final : public engine::RenderFeature, public engine::RenderPass {
+ public:
+  void AddRenderPasses(engine::PassQueue& queue, const engine::CameraRendering&) override {
+    queue.EnqueuePass(*this);
+  }
+  void Configure(const engine::RenderTextureDescriptor& target) override {
+    descriptor = target;
+    descriptor.sampleCount = 1;
+  }
+  void Execute(engine::RenderContext& context, const engine::CameraRendering&) override {
+    engine::CommandBuffer commands("screen copy");
+    commands.GetTemporaryRT("_ScreenCopyTexture", descriptor, engine::FilterMode::Point);
+    commands.BlitTo(engine::CameraTarget{}, engine::TemporaryTarget{"_ScreenCopyTexture"});
+    commands.SetGlobal("_GrabBlurTexture", engine::TemporaryTarget{"_ScreenCopyTexture"});
+    context.ExecuteCommandBuffer(commands);
+    ++runs;
+  }
+  engine::RenderTextureDescriptor descriptor;
+  int runs = 0;
+};
+
+// Shows the global texture "_GrabBlurTexture" where its sprite is.
+std::shared_ptr<engine::Material> GrabViewer() {
+  static const auto shader = [] {
+    auto base = engine::Shader::Find("Sprites/Default");
+    auto s = std::make_shared<engine::Shader>(
+        "Test/GrabViewer", base->VertexSource(),
+        "#version 300 es\nprecision mediump float;\nin vec2 v_uv;\nin vec4 v_color;\n"
+        "uniform sampler2D _MainTex;\nuniform sampler2D _GrabBlurTexture;\nuniform vec4 u_color;\n"
+        "out vec4 fragColor;\nvoid main() { fragColor = texture(_GrabBlurTexture, v_uv) * "
+        "texture(_MainTex, v_uv).a; }\n",
+        true, std::vector<std::string>{"_MainTex", "_GrabBlurTexture"});
+    engine::Shader::Register(s);
+    return s;
+  }();
+  return std::make_shared<engine::Material>(shader);
+}
+
+TEST_F(RendererPictures, BlitPassCopiesTheCameraIntoANamedTemporaryAndPublishesIt) {
+  auto feature = std::make_shared<ScreenCopy>();
+  engine::RenderFeatures::Add(feature);
+  Camera& first = AddCamera("first");
+  first.cullingMask = 1u << 0;
+  first.backgroundColor = {0, 0, 1, 1};
+  Camera& second = AddCamera("second");
+  second.depth = 1;
+  second.cullingMask = 1u << 2;
+  second.clearFlags = engine::CameraClearFlags::Nothing;
+  AddSprite(ImageTexture::Quadrants(32, {kRed, kGreen, kWhite, kRed}), 32, 32, 0, 0);
+  // The second camera shows the first one's copy, shrunk into the top left corner.
+  auto& viewer = AddSprite(ImageTexture::Solid(64, kWhite), 16, 16, 0, 2);
+  viewer.Owner().GetTransform().SetLocalScale({0.5f, 0.5f, 1});
+  viewer.SetSharedMaterial(GrabViewer());
+  const auto pixels = Draw();
+  engine::RenderFeatures::Remove(*feature);
+  EXPECT_EQ(feature->runs, 2);  // once for each camera
+  EXPECT_EQ(feature->descriptor.width, kSize);
+  EXPECT_EQ(graphics_->Renderer().LastFrame().blits, 2);
+  EXPECT_EQ(PixelAt(pixels, 2, 2), kBlue);     // the copy's corner: the first camera's clear colour
+  EXPECT_EQ(PixelAt(pixels, 10, 10), kRed);    // the copy's red quadrant, a quarter of the size
+  EXPECT_EQ(PixelAt(pixels, 40, 40), kRed);    // the original, as the first camera drew it
+  ExpectGolden("blit_pass", pixels);
+  // The camera's temporary is gone with the camera; the published copy lives on as the global texture.
+  EXPECT_NE(engine::GlobalTextures::Get("_GrabBlurTexture"), nullptr);
+}
+
+TEST_F(RendererPictures, GlobalTextureIsSampledWhereTheMaterialSetsNone) {
+  AddCamera();
+  engine::GlobalTextures::Set("_GrabBlurTexture", ImageTexture::Quadrants(8, {kGreen, kRed, kRed, kGreen}));
+  AddSprite(ImageTexture::Solid(48, kWhite), 32, 32).SetSharedMaterial(GrabViewer());
+  auto pixels = Draw();
+  EXPECT_EQ(PixelAt(pixels, 16, 16), kGreen);
+  EXPECT_EQ(PixelAt(pixels, 46, 16), kRed);
+  ExpectGolden("global_texture", pixels);
+  // The material's own texture of that name comes first.
+  auto& renderer = *engine::SceneObject::Find("sprite")->GetComponent<engine::SpriteRenderer>();
+  renderer.GetMaterial().SetTexture("_GrabBlurTexture", ImageTexture::Solid(8, kBlue));
+  EXPECT_EQ(PixelAt(Draw(), 16, 16), kBlue);
+}
+
+using RendererBatching = RenderTest;
+
+TEST_F(RendererBatching, DrawsOncePerRunOfTextureAndMaterial) {
+  AddCamera();
+  auto a = ImageTexture::Solid(4, kRed), b = ImageTexture::Solid(4, kBlue);
+  auto tinted = engine::Material::FromShaderName("KS/MainCharactor");
+  struct Case {
+    const char* name;
+    int sprites;
+    std::function<void(engine::SpriteRenderer&, int)> setUp;
+    int draws;
+  };
+  const Case cases[] = {
+      {"one texture", 100, [&](auto& r, int) { r.sprite = std::make_shared<WholeSprite>(a); }, 1},
+      {"two textures in two orders", 100,
+       [&](auto& r, int i) {
+         r.sprite = std::make_shared<WholeSprite>(i % 2 ? a : b);
+         r.sortingOrder = i % 2;
+       },
+       2},
+      {"textures alternating in one order", 10,
+       [&](auto& r, int i) { r.sprite = std::make_shared<WholeSprite>(i % 2 ? a : b); }, 10},
+      {"one texture, a material in between", 30,
+       [&](auto& r, int i) {
+         r.sprite = std::make_shared<WholeSprite>(a);
+         r.sortingOrder = i / 10;
+         if (i / 10 == 1) r.SetSharedMaterial(tinted);
+       },
+       3},
+  };
+  for (const Case& c : cases) {
+    std::vector<engine::SceneObject*> objects;
+    for (int i = 0; i < c.sprites; ++i) {
+      auto& renderer = AddSprite(a, float(i % 60), float(i / 60));
+      c.setUp(renderer, i);
+      objects.push_back(&renderer.Owner());
+    }
+    Frames(1);
+    EXPECT_EQ(graphics_->Renderer().LastFrame().spriteDraws, c.draws) << c.name;
+    EXPECT_EQ(graphics_->Renderer().LastFrame().quads, c.sprites) << c.name;
+    for (auto* o : objects) o->DestroyImmediate();
+  }
+}
+
+using RendererResources = RenderTest;
+
+TEST_F(RendererResources, TexturesMadeAndDroppedEveryFrameLeaveTheGpuObjectCountFlat) {
+  AddCamera();
+  auto& renderer = AddSprite(ImageTexture::Solid(8, kRed), 32, 32);
+  auto target = std::make_shared<engine::RenderTexture>(engine::RenderTextureDescriptor{16, 16, 32, 1});
+  Frames(2);
+  const int64_t before = graphics_->Renderer().LiveGpuObjects();
+  for (int frame = 0; frame < 1000; ++frame) {
+    // A fresh texture every frame, and every tenth frame a fresh render target sampled as well.
+    renderer.sprite = std::make_shared<WholeSprite>(ImageTexture::Solid(8, uint32_t(frame) << 8 | 255));
+    if (frame % 10 == 0)
+      renderer.sprite = std::make_shared<WholeSprite>(
+          std::make_shared<engine::RenderTexture>(engine::RenderTextureDescriptor{16, 16, 32, 1}));
+    Frames(1);
+  }
+  renderer.sprite = std::make_shared<WholeSprite>(ImageTexture::Solid(8, kRed));
+  Frames(2);
+  EXPECT_EQ(graphics_->Renderer().LiveGpuObjects(), before);
+}
+
+TEST_F(RendererResources, ATextureIsUploadedOnceAndFreedWithIt) {
+  AddCamera();
+  auto texture = ImageTexture::Solid(8, kRed);
+  auto& renderer = AddSprite(texture, 32, 32);
+  Frames(1);
+  const int64_t drawing = graphics_->Renderer().LiveGpuObjects();
+  Frames(5);
+  EXPECT_EQ(graphics_->Renderer().LiveGpuObjects(), drawing);
+  renderer.sprite.reset();
+  texture.reset();
+  Frames(1);
+  EXPECT_EQ(graphics_->Renderer().LiveGpuObjects(), drawing - 1);
+}
+
+using RendererErrors = RenderTest;
+
+TEST_F(RendererErrors, ShaderThatFailsToCompileIsNamedAndOnlyItsSpritesAreSkipped) {
+  AddCamera();
+  auto broken = std::make_shared<engine::Shader>("Test/Broken", engine::Shader::Find("Sprites/Default")->VertexSource(),
+                                                 "#version 300 es\nvoid main() { undefined_thing(); }\n", true);
+  auto& bad = AddSprite(ImageTexture::Solid(16, kRed), 16, 16);
+  bad.SetSharedMaterial(std::make_shared<engine::Material>(broken));
+  AddSprite(ImageTexture::Solid(16, kGreen), 48, 48);
+  auto pixels = Draw();
+  Frames(3);
+  EXPECT_EQ(PixelAt(pixels, 16, 16), 0x000000ffu);
+  EXPECT_EQ(PixelAt(pixels, 48, 48), kGreen);
+  const auto errors = log_.Texts(LogType::Error);
+  ASSERT_EQ(errors.size(), 1u);  // once, not every frame
+  EXPECT_EQ(errors[0].rfind("Render: shader 'Test/Broken' failed to compile (fragment): ", 0), 0u) << errors[0];
+}
+
+TEST_F(RendererErrors, TextureTooLargeForTheDeviceIsNamedAndNotDrawn) {
+  AddCamera();
+  GLint largest = 0;
+  SharedContext().GetGl().GetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
+  class Huge final : public engine::Texture {
+   public:
+    explicit Huge(int w) : w_(w) {}
+    int Width() const override { return w_; }
+    int Height() const override { return 1; }
+    std::span<const uint8_t> Pixels() const override { return {pixel_, 4}; }  // never read: refused first
+    std::string TextureName() const override { return "texture 'huge'"; }
+
+   private:
+    int w_;
+    uint8_t pixel_[4] = {};
+  };
+  AddSprite(std::make_shared<Huge>(largest + 1), 32, 32);
+  AddSprite(ImageTexture::Solid(16, kGreen), 48, 48);
+  auto pixels = Draw();
+  Frames(2);
+  EXPECT_EQ(PixelAt(pixels, 48, 48), kGreen);
+  const auto errors = log_.Texts(LogType::Error);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0], "Render: texture 'huge' is " + std::to_string(largest + 1) +
+                           "x1, larger than this device draws (" + std::to_string(largest) +
+                           " pixels a side); it is not drawn");
+}
+
+class BadCommands final : public engine::RenderFeature, public engine::RenderPass {
+ public:
+  explicit BadCommands(engine::CommandBuffer c) : commands(std::move(c)) {}
+  void AddRenderPasses(engine::PassQueue& queue, const engine::CameraRendering&) override { queue.EnqueuePass(*this); }
+  void Execute(engine::RenderContext& context, const engine::CameraRendering&) override {
+    context.ExecuteCommandBuffer(commands);
+  }
+  engine::CommandBuffer commands;
+};
+
+TEST_F(RendererErrors, PassCommandsThatNameNothingFailThatPassAlone) {
+  AddCamera();
+  AddSprite(ImageTexture::Solid(16, kGreen), 32, 32);
+  struct Case {
+    std::function<void(engine::CommandBuffer&)> record;
+    const char* error;
+  };
+  const Case cases[] = {
+      {[](auto& c) { c.BlitTo(engine::TemporaryTarget{"_Missing"}, engine::CameraTarget{}); },
+       "Render: a render pass failed: no temporary render texture named '_Missing' in this camera"},
+      {[](auto& c) { c.BlitTo(engine::CameraTarget{}, engine::CameraTarget{}); },
+       "Render: a render pass failed: a blit cannot read and write the same target"},
+  };
+  for (const Case& c : cases) {
+    engine::CommandBuffer commands;
+    c.record(commands);
+    auto feature = std::make_shared<BadCommands>(std::move(commands));
+    engine::RenderFeatures::Add(feature);
+    log_.Clear();
+    const auto pixels = Draw();
+    engine::RenderFeatures::Remove(*feature);
+    EXPECT_EQ(PixelAt(pixels, 32, 32), kGreen);
+    EXPECT_EQ(log_.Texts(LogType::Error), std::vector<std::string>{c.error});
+  }
+}
+
+TEST_F(RendererErrors, ScreenshotThatCannotBeWrittenIsReportedAndTheFrameGoesOn) {
+  AddCamera();
+  TempDir dir;
+  graphics_->AddScreenshot({1, dir / "missing-folder/shot.png"});
+  graphics_->AddScreenshot({2, dir / "shot.png"});
+  Frames(2);
+  const auto errors = log_.Texts(LogType::Error);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0], "Render: the screenshot of frame 1 was not written: cannot write '" +
+                           (dir / "missing-folder/shot.png").string() + "': No such file or directory");
+  const render::Image shot = render::ReadPng(dir / "shot.png");
+  EXPECT_EQ(shot.width, kSize);
+  EXPECT_EQ(PixelAt(shot.rgba, 5, 5), 0x000000ffu);
+}
+
+TEST(HeadlessContext, MissingLibraryNamesItAndItsPackage) {
+  try {
+    render::HeadlessContext context({.eglLibrary = "libEGL-not-here.so.1"});
+    ADD_FAILURE() << "a context without its library";
+  } catch (const render::GraphicsUnavailable& e) {
+    EXPECT_STREQ(e.what(),
+                 "headless drawing needs libEGL-not-here.so.1, which cannot be loaded: install the Debian "
+                 "package libegl1 (with libegl-mesa0 and libgl1-mesa-dri)");
+  }
+}
+
+}  // namespace
+}  // namespace keelson::testing
