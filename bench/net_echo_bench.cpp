@@ -97,8 +97,8 @@ void HostEcho(benchmark::State& state) {
   for (auto _ : state) {
     ++target;
     while (echoed < target && !failed) {
+      service->WaitForWork(std::chrono::milliseconds(1));
       engine.Step(0);
-      if (echoed < target) service->WaitForWork(std::chrono::milliseconds(1));
     }
   }
   const double cpu = CpuMicros() - cpuStart;
