@@ -293,6 +293,23 @@ TEST_F(DebugConsole, TheNewestPageFollowsAndPagingMovesIt) {
   EXPECT_EQ(c.endMsgIndex, c.maxMsgCount - 1);
 }
 
+TEST_F(DebugConsole, OtherThreadsOnlyQueue) {
+  const size_t objects = engine_->ObjectCount();
+  std::optional<std::string> early = "unset";
+  std::thread([&] { early = Console::Log("early", ""); }).join();
+  EXPECT_EQ(early, std::nullopt);  // no console is made off the main thread
+  EXPECT_EQ(engine_->ObjectCount(), objects);
+
+  Console::SetIsOpen(true);
+  Console& c = TheConsole();
+  const int end = c.endMsgIndex;
+  std::thread([] { Console::LogError("from a thread", "").value(); }).join();
+  EXPECT_EQ(c.endMsgIndex, end);  // the page is the main thread's: it moves in the next step
+  EXPECT_EQ(c.ShownMessages().back()->type, MessageType::ERROR);
+  c.Update();
+  EXPECT_EQ(c.endMsgIndex, end + 1);
+}
+
 TEST_F(DebugConsole, EightThreadsLogWhileTheMainThreadPages) {
   Console::SetIsOpen(true);
   Console& c = TheConsole();
