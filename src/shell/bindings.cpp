@@ -1,7 +1,8 @@
 // The shell's script-visible types. A script passes plain functions to the global update hook; the
-// hook removes by callback identity, so the callbacks made from script functions are remembered here
-// and RemoveUpdate finds the most recent one made from the same script function. AddUpdate returns
-// the script function itself, which therefore works for the removal as well.
+// hook removes by callback identity, so the callbacks made from script functions are remembered in a
+// side table of the function's environment, and RemoveUpdate finds the most recent one made from the
+// same script function. AddUpdate returns the script function itself, which therefore works for the
+// removal as well.
 #include "shell/bindings.h"
 
 #include <algorithm>
@@ -22,35 +23,29 @@ struct ScriptUpdate {
   Handle<GlobalSceneBehaviorInst> inst;
   OnUpdate callback;
 };
-
-std::vector<ScriptUpdate>& ScriptUpdates() {
-  static std::vector<ScriptUpdate> updates;
-  return updates;
-}
+using ScriptUpdates = std::vector<ScriptUpdate>;
 
 Handle<GlobalSceneBehaviorInst> HandleOf(const GlobalSceneBehaviorInst& inst) {
   return Handle<GlobalSceneBehaviorInst>(inst.Id());
 }
 
-// The script function a callback was made from (null for a native one).
-JSObject* ScriptFunctionOf(const std::function<void()>& callback) {
-  return js::detail::ScriptFunctionOf(callback);
-}
-
 std::function<void()> AddUpdate(GlobalSceneBehaviorInst& inst, std::function<void()> e) {
   if (!e) return e;
-  auto& updates = ScriptUpdates();
-  std::erase_if(updates, [](const ScriptUpdate& u) { return !u.inst; });
-  updates.push_back({HandleOf(inst), inst.AddUpdate(MakeOnUpdate(e))});
+  OnUpdate callback = inst.AddUpdate(MakeOnUpdate(e));
+  if (const auto function = js::ScriptObjectOf(e)) {
+    auto& updates = js::SideTable<ScriptUpdates>(*function);
+    std::erase_if(updates, [](const ScriptUpdate& u) { return !u.inst; });
+    updates.push_back({HandleOf(inst), std::move(callback)});
+  }
   return e;
 }
 
 void RemoveUpdate(GlobalSceneBehaviorInst& inst, std::function<void()> e) {
-  if (!e) return;
-  JSObject* function = ScriptFunctionOf(e);
-  auto& updates = ScriptUpdates();
+  const auto function = js::ScriptObjectOf(e);
+  if (!function) return;  // null, or a callback that did not come from script
+  auto& updates = js::SideTable<ScriptUpdates>(*function);
   auto last = std::find_if(updates.rbegin(), updates.rend(), [&](const ScriptUpdate& u) {
-    return u.inst == HandleOf(inst) && function && ScriptFunctionOf(*u.callback) == function;
+    return u.inst == HandleOf(inst) && js::ScriptObjectOf(*u.callback) == function;
   });
   if (last == updates.rend()) return;
   inst.RemoveUpdate(last->callback);
@@ -63,8 +58,8 @@ void BindGlobalSceneBehavior(js::ClassBuilder<GlobalSceneBehavior>& c) {
 
 void BindGlobalSceneBehaviorInst(js::ClassBuilder<GlobalSceneBehaviorInst>& c) {
   c.base<keelson::engine::Component>()
-      .extensionMethod<&AddUpdate>("AddUpdate")
-      .extensionMethod<&RemoveUpdate>("RemoveUpdate");
+      .extensionMethod<&AddUpdate>("AddUpdate", {"e"})
+      .extensionMethod<&RemoveUpdate>("RemoveUpdate", {"e"});
 }
 
 void BindGlobalConfig(js::ClassBuilder<GlobalConfig>& c) {
