@@ -4,8 +4,6 @@
 // frozen copy when read, the whole cache replaced when assigned.
 #include "script/bindings.h"
 
-#include <jsfriendapi.h>
-
 #include <string>
 
 #include "platform/jsrt/binding.h"
@@ -15,41 +13,14 @@ using ScriptCache = decltype(JsManager::jscache);
 
 namespace keelson::js {
 
-template <>
-struct Convert<ScriptCache> {
-  static bool Matches(JSContext*, JS::HandleValue v) { return v.isObject() && !detail::HolderOf(v); }
-  static ScriptCache From(JSContext* cx, JS::HandleValue v) {
-    if (!Matches(cx, v)) detail::ThrowWrongKind("an object of module path to script text", v);
-    JS::RootedObject object(cx, &v.toObject());
-    JS::RootedIdVector ids(cx);
-    if (!::js::GetPropertyKeys(cx, object, JSITER_OWNONLY, &ids)) throw detail::PendingException();
-    ScriptCache cache;
-    JS::RootedValue key(cx), text(cx);
-    for (size_t i = 0; i < ids.length(); ++i) {
-      if (!JS_IdToValue(cx, ids[i], &key) || !JS_GetPropertyById(cx, object, ids[i], &text))
-        throw detail::PendingException();
-      const std::string path = Convert<std::string>::From(cx, key);
-      if (!text.isString())
-        throw detail::BindingError(detail::ErrorKind::TypeError,
-                                   "the script text of " + path + " is not a string");
-      cache.emplace(path, Convert<std::string>::From(cx, text));
-    }
-    return cache;
-  }
-  static void To(JSContext* cx, const ScriptCache& cache, JS::MutableHandleValue out) {
-    JS::RootedObject object(cx, JS_NewPlainObject(cx));
-    if (!object) throw detail::PendingException();
-    JS::RootedValue text(cx);
-    for (const auto& [path, source] : cache) {
-      Convert<std::string>::To(cx, source, &text);
-      if (!JS_DefineProperty(cx, object, path.c_str(), text, JSPROP_ENUMERATE))
-        throw detail::PendingException();
-    }
-    if (!JS_FreezeObject(cx, object)) throw detail::PendingException();
-    out.setObject(*object);
-  }
-  static TypeRef Describe() { return PrimitiveType("{ [path: string]: string }"); }
+// The cache is a record whose messages speak of module paths and script texts.
+struct ScriptCacheNames {
+  static constexpr const char* kObject = "an object of module path to script text";
+  static constexpr const char* kValue = "script text";
+  static constexpr const char* kKey = "path";
 };
+template <>
+struct Convert<ScriptCache> : RecordConvert<ScriptCache, ScriptCacheNames> {};
 
 }  // namespace keelson::js
 
