@@ -24,25 +24,22 @@
 
 namespace keelson::js {
 
+// Adapter: a log argument takes a script value of any kind, and keeps its kind where formatting
+// tells kinds apart.
 template <>
 struct Convert<Keelson::LogArgument> {
   static bool Matches(JSContext*, JS::HandleValue) { return true; }
   static Keelson::LogArgument From(JSContext* cx, JS::HandleValue v) {
-    if (v.isNullOrUndefined()) return {};
-    if (v.isBoolean()) return v.toBoolean();
-    if (v.isInt32()) return v.toInt32();
-    if (v.isDouble()) {
-      const double d = v.toDouble();
+    if (Convert<std::nullptr_t>::Matches(cx, v)) return {};
+    if (Convert<bool>::Matches(cx, v)) return Convert<bool>::From(cx, v);
+    if (Convert<double>::Matches(cx, v)) {
+      const double d = Convert<double>::From(cx, v);
       constexpr double kSafe = 9007199254740992.0;  // 2^53
       if (std::trunc(d) == d && std::fabs(d) <= kSafe) return static_cast<int64_t>(d);
       return d;
     }
-    if (v.isBigInt()) {
-      int64_t i;
-      if (JS::BigIntFits(v.toBigInt(), &i)) return i;
-      uint64_t u;
-      if (JS::BigIntFits(v.toBigInt(), &u)) return u;
-    }
+    if (Convert<int64_t>::Fits(cx, v)) return Convert<int64_t>::From(cx, v);
+    if (Convert<uint64_t>::Fits(cx, v)) return Convert<uint64_t>::From(cx, v);
     return Convert<std::string>::From(cx, v);
   }
   static TypeRef Describe() { return PrimitiveType("any"); }
@@ -56,42 +53,46 @@ namespace {
 namespace js = keelson::js;
 
 using Arguments = std::optional<js::ScriptArray<LogArgument>>;
-using TextOp = void (*)(LogGroups, std::string_view);
-using FormattedOp = void (*)(LogGroups, const LogArgument&, std::span<const LogArgument>);
-using AssertOp = void (*)(bool, LogGroups, const LogArgument&, std::span<const LogArgument>);
+using TextOp = void(LogGroups, std::string_view);
+using FormattedOp = void(LogGroups, const LogArgument&, std::span<const LogArgument>);
+using AssertOp = void(bool, LogGroups, const LogArgument&, std::span<const LogArgument>);
 
 std::span<const LogArgument> View(const Arguments& arguments) {
   if (!arguments) return {};
   return arguments->items;
 }
 
-template <FormattedOp Op>
+template <FormattedOp* Op>
 void Formatted(LogGroups group, const LogArgument& format, const Arguments& paramList) {
   Op(group, format, View(paramList));
 }
 
-template <AssertOp Op>
+template <AssertOp* Op>
 void Assertion(bool exprTrue, LogGroups group, const LogArgument& format, const Arguments& paramList) {
   Op(exprTrue, group, format, View(paramList));
 }
 
 void BindLog(js::ClassBuilder<Log>& c) {
-  c.method<&Log::SetLogProvider>("SetLogProvider")
-      .method<&Log::EnableLogGroup>("EnableLogGroup")
-      .method<&Log::DisableLogGroup>("DisableLogGroup")
+  const js::Args text = {"group", "message"};
+  const js::Args formatted = {"group", "format", "paramList"};
+  const js::Args assertion = {"exprTrue", "group", "format", "paramList"};
+  c.method<&Log::SetLogProvider>("SetLogProvider", {"logProvider"})
+      .method<&Log::EnableLogGroup>("EnableLogGroup", {"group"})
+      .method<&Log::DisableLogGroup>("DisableLogGroup", {"group"})
       .method<&Log::EnableAllLogGroups>("EnableAllLogGroups")
-      .method<static_cast<TextOp>(&Log::Verbose)>("Verbose")
-      .method<&Formatted<static_cast<FormattedOp>(&Log::Verbose)>>("Verbose")
-      .method<static_cast<TextOp>(&Log::Debug)>("Debug")
-      .method<&Formatted<static_cast<FormattedOp>(&Log::Debug)>>("Debug")
-      .method<static_cast<TextOp>(&Log::Warning)>("Warning")
-      .method<&Formatted<static_cast<FormattedOp>(&Log::Warning)>>("Warning")
-      .method<static_cast<TextOp>(&Log::Error)>("Error")
-      .method<&Formatted<static_cast<FormattedOp>(&Log::Error)>>("Error")
-      .method<&Assertion<static_cast<AssertOp>(&Log::Assert)>>("Assert")
-      .method<&Assertion<static_cast<AssertOp>(&Log::AssertDev)>>("AssertDev")
+      .method<js::Select<TextOp>(&Log::Verbose)>("Verbose", text)
+      .method<&Formatted<js::Select<FormattedOp>(&Log::Verbose)>>("Verbose", formatted)
+      .method<js::Select<TextOp>(&Log::Debug)>("Debug", text)
+      .method<&Formatted<js::Select<FormattedOp>(&Log::Debug)>>("Debug", formatted)
+      .method<js::Select<TextOp>(&Log::Warning)>("Warning", text)
+      .method<&Formatted<js::Select<FormattedOp>(&Log::Warning)>>("Warning", formatted)
+      .method<js::Select<TextOp>(&Log::Error)>("Error", text)
+      .method<&Formatted<js::Select<FormattedOp>(&Log::Error)>>("Error", formatted)
+      .method<&Assertion<js::Select<AssertOp>(&Log::Assert)>>("Assert", assertion)
+      .method<&Assertion<js::Select<AssertOp>(&Log::AssertDev)>>("AssertDev", assertion)
       .method<&Log::Shutdown>("Shutdown")
-      .method<&Log::LoadLogSettingsFromLogSettingsAsset>("LoadLogSettingsFromLogSettingsAsset")
+      .method<&Log::LoadLogSettingsFromLogSettingsAsset>("LoadLogSettingsFromLogSettingsAsset",
+                                                         {"logSettings"})
       .property<&Log::LogPath>("LogPath")
       .property<&Log::LogLevel, &Log::SetLogLevel>("LogLevel");
 }
@@ -113,12 +114,12 @@ ILogProvider* GetProvider(ILogProvider& provider, const std::optional<std::strin
 }
 
 void BindILogProvider(js::ClassBuilder<ILogProvider>& c) {
-  c.method<&ILogProvider::Verbose>("Verbose")
-      .method<&ILogProvider::Debug>("Debug")
-      .method<&ILogProvider::Warning>("Warning")
-      .method<&ILogProvider::Error>("Error")
+  c.method<&ILogProvider::Verbose>("Verbose", {"log"})
+      .method<&ILogProvider::Debug>("Debug", {"log"})
+      .method<&ILogProvider::Warning>("Warning", {"log"})
+      .method<&ILogProvider::Error>("Error", {"log"})
       .method<&ILogProvider::CloseLog>("CloseLog")
-      .extensionMethod<&GetProvider>("GetProvider");
+      .extensionMethod<&GetProvider>("GetProvider", {"type"});
 }
 
 void BindLogCleanup(js::ClassBuilder<LogCleanup>& c) { c.ctor<>(); }
