@@ -23,40 +23,42 @@ using keelson::engine::Yieldable;
 void BindEnumeratorStack(js::ClassBuilder<EnumeratorStack>& c) {
   c.ctor<>()
       .method<&EnumeratorStack::Reset>("Reset")
-      .method<&EnumeratorStack::Push>("Push")
+      .method<&EnumeratorStack::Push>("Push", {"coroutine"})
       .method<&EnumeratorStack::RunOnce>("RunOnce")
       .method<&EnumeratorStack::Run>("Run")
       .method<&EnumeratorStack::Stop>("Stop")
-      .method<&EnumeratorStack::PrintStack>("PrintStack")
+      .method<&EnumeratorStack::PrintStack>("PrintStack", {"delimiter"})
       .method<&EnumeratorStack::ToString>("ToString")
-      .method<&EnumeratorStack::IsChildCoroutine>("IsChildCoroutine")
-      .method<&EnumeratorStack::WasChildCoroutinePopped>("WasChildCoroutinePopped")
+      .method<&EnumeratorStack::IsChildCoroutine>("IsChildCoroutine", {"coroutineReturnValue"})
+      .method<&EnumeratorStack::WasChildCoroutinePopped>("WasChildCoroutinePopped", {"coroutineReturnValue"})
       .property<&EnumeratorStack::Count>("Count");
 }
 
 void BindCoroutineController(js::ClassBuilder<CoroutineController>& c) {
   c.ctor<>()
-      .method<&CoroutineController::StartCoroutine>("StartCoroutine")
+      .method<&CoroutineController::StartCoroutine>("StartCoroutine", {"hostComponent", "routine"})
       .method<&CoroutineController::IsRunning>("IsRunning")
       .method<&CoroutineController::IsExecuting>("IsExecuting")
       .method<&CoroutineController::Stop>("Stop")
-      .method<&CoroutineController::PrintStack>("PrintStack")
+      .method<&CoroutineController::PrintStack>("PrintStack", {"delimiter"})
       .method<&CoroutineController::ToString>("ToString")
       .property<&CoroutineController::CurrentExecuting>("CurrentExecuting");
 }
 
 void BindCoroutineControllerExtensions(js::ClassBuilder<CoroutineControllerExtensions>& c) {
-  c.method<&CoroutineControllerExtensions::StartCoroutineController>("StartCoroutineController");
+  c.method<&CoroutineControllerExtensions::StartCoroutineController>("StartCoroutineController",
+                                                                     {"hostComponent", "routine"});
 }
 
 void BindDelayForFrames(js::ClassBuilder<DelayForFrames>& c) {
-  c.ctor<int, DelayCallback, DelayCallback>()
-      .method<static_cast<DelayForFrames& (DelayForFrames::*)()>(&DelayForFrames::Start)>("Start")
-      .method<static_cast<std::shared_ptr<DelayForFrames> (*)(int, DelayCallback, DelayCallback)>(
-          &DelayForFrames::Start)>("Start")
+  const js::Arg noUpdate{"callbackUpdate", DelayCallback()};
+  c.ctor<int, DelayCallback, DelayCallback>({"numFrames", "callbackDone", noUpdate})
+      .method<js::Select<DelayForFrames&()>(&DelayForFrames::Start)>("Start")
+      .method<js::Select<std::shared_ptr<DelayForFrames>(int, DelayCallback, DelayCallback)>(
+          &DelayForFrames::Start)>("Start", {"numFrames", "callbackDone", noUpdate})
       .method<&DelayForFrames::Stop>("Stop")
-      .method<&DelayForFrames::Run>("Run")
-      .method<&DelayForFrames::Await>("Await");
+      .method<&DelayForFrames::Run>("Run", {"numFrames", "callbackDone", noUpdate})
+      .method<&DelayForFrames::Await>("Await", {"numFrames"});
 }
 
 void BindBreakZeroFrame(js::ClassBuilder<BreakZeroFrame>& c) { c.ctor<>().base<Yieldable>(); }
@@ -67,13 +69,12 @@ void BindWaitForLoadingDone(js::ClassBuilder<WaitForLoadingDone>& c) {
 
 // A wait of NaN seconds (a missing or non-numeric argument) would never end; say so instead.
 std::shared_ptr<WaitForSeconds> MakeWaitForSeconds(double seconds) {
-  if (std::isnan(seconds))
-    throw js::detail::BindingError(js::detail::ErrorKind::TypeError, "the seconds to wait are not a number");
+  if (std::isnan(seconds)) js::ThrowTypeError("the seconds to wait are not a number");
   return std::make_shared<WaitForSeconds>(seconds);
 }
 
 void BindWaitForSeconds(js::ClassBuilder<WaitForSeconds>& c) {
-  c.factory<&MakeWaitForSeconds>().base<Yieldable>();
+  c.factory<&MakeWaitForSeconds>({"seconds"}).base<Yieldable>();
 }
 
 }  // namespace
