@@ -38,15 +38,16 @@ Bytes FromArrayBuffer(ArrayBuffer buffer) { return std::move(buffer.bytes); }
 template <class V>
 void BindArray(ClassBuilder<V>& c) {
   c.template ctor<>()
-      .template ctor<uint32_t>()
+      .template ctor<uint32_t>({"length"})
       .template indexer<&Length<V>, &Element<V>, &SetElement<V>>()
       .template extensionMethod<&ToArray<V>>("ToArray")
-      .template method<&FromArray<V>>("FromArray");
+      .template method<&FromArray<V>>("FromArray", {"array"});
 }
 
 void BindBytes(ClassBuilder<Bytes>& c) {
   BindArray(c);
-  c.extensionMethod<&ToArrayBuffer>("ToArrayBuffer").method<&FromArrayBuffer>("FromArrayBuffer");
+  c.extensionMethod<&ToArrayBuffer>("ToArrayBuffer");
+  c.method<&FromArrayBuffer>("FromArrayBuffer", {"buffer"});
 }
 
 }  // namespace

@@ -34,30 +34,30 @@ Vector3 SubtractVector3(Vector3 a, Vector3 b) { return a - b; }
 
 void BindVector2(ClassBuilder<Vector2>& c) {
   c.ctor<>()
-      .ctor<float, float>()
+      .ctor<float, float>({"x", "y"})
       .property<&Vector2::x>("x")
       .property<&Vector2::y>("y")
       .property<&Vector2::Magnitude>("magnitude")
-      .method<&AddVector2>("Add")
-      .method<&SubtractVector2>("Subtract");
+      .method<&AddVector2>("Add", {"a", "b"})
+      .method<&SubtractVector2>("Subtract", {"a", "b"});
 }
 
 void BindVector3(ClassBuilder<Vector3>& c) {
   c.ctor<>()
-      .ctor<float, float, float>()
+      .ctor<float, float, float>({"x", "y", "z"})
       .property<&Vector3::x>("x")
       .property<&Vector3::y>("y")
       .property<&Vector3::z>("z")
       .property<&Vector3::Magnitude>("magnitude")
-      .method<&AddVector3>("Add")
-      .method<&SubtractVector3>("Subtract")
-      .method<&Vector3::Scale>("Scale");
+      .method<&AddVector3>("Add", {"a", "b"})
+      .method<&SubtractVector3>("Subtract", {"a", "b"})
+      .method<&Vector3::Scale>("Scale", {"a", "b"});
 }
 
 void BindColor(ClassBuilder<Color>& c) {
   c.ctor<>()
-      .ctor<float, float, float>()
-      .ctor<float, float, float, float>()
+      .ctor<float, float, float>({"r", "g", "b"})
+      .ctor<float, float, float, float>({"r", "g", "b", "a"})
       .property<&Color::r>("r")
       .property<&Color::g>("g")
       .property<&Color::b>("b")
@@ -91,9 +91,7 @@ class TransformView {
  private:
   SceneObject& Object() const {
     SceneObject* object = owner_.Get();
-    if (!object)
-      throw detail::BindingError(detail::ErrorKind::Error,
-                                 "the scene object of this Engine.Transform has been destroyed");
+    if (!object) ThrowError("the scene object of this Engine.Transform has been destroyed");
     return *object;
   }
   engine::Transform& Get() const { return Object().GetTransform(); }
@@ -120,9 +118,8 @@ void SetParent(SceneObject& object, SceneObject* parent) { object.SetParent(pare
 uint32_t ChildCount(const SceneObject& object) { return static_cast<uint32_t>(object.Children().size()); }
 SceneObject* ChildAt(const SceneObject& object, uint32_t index) {
   if (index >= object.Children().size())
-    throw detail::BindingError(detail::ErrorKind::RangeError,
-                               "index " + std::to_string(index) + " is out of range; " + object.Name() +
-                                   " has " + std::to_string(object.Children().size()) + " children");
+    ThrowRangeError("index " + std::to_string(index) + " is out of range; " + object.Name() + " has " +
+                    std::to_string(object.Children().size()) + " children");
   return object.Children()[index];
 }
 uint32_t ComponentCount(const SceneObject& object) {
@@ -130,24 +127,23 @@ uint32_t ComponentCount(const SceneObject& object) {
 }
 Component* ComponentAt(const SceneObject& object, uint32_t index) {
   if (index >= object.Components().size())
-    throw detail::BindingError(detail::ErrorKind::RangeError,
-                               "index " + std::to_string(index) + " is out of range; " + object.Name() +
-                                   " has " + std::to_string(object.Components().size()) + " components");
+    ThrowRangeError("index " + std::to_string(index) + " is out of range; " + object.Name() + " has " +
+                    std::to_string(object.Components().size()) + " components");
   return object.Components()[index].get();
 }
 void DestroySceneObject(SceneObject& object) { object.Destroy(); }
 
 void BindSceneObject(ClassBuilder<SceneObject>& c) {
-  c.method<&CreateSceneObject>("Create")
-      .method<&FindSceneObject>("Find")
+  c.method<&CreateSceneObject>("Create", {"name"})
+      .method<&FindSceneObject>("Find", {"name"})
       .property<&SceneObject::Name, &SceneObject::SetName>("name")
       .property<&SceneObject::ActiveSelf>("activeSelf")
       .property<&SceneObject::ActiveInHierarchy>("activeInHierarchy")
-      .method<&SceneObject::SetActive>("SetActive")
+      .method<&SceneObject::SetActive>("SetActive", {"active"})
       .property<&SceneObject::Layer, &SceneObject::SetLayer>("layer")
-      .extensionMethod<&SetParent>("SetParent")
-      .extensionMethod<&ChildAt>("GetChild")
-      .extensionMethod<&ComponentAt>("GetComponentAt")
+      .extensionMethod<&SetParent>("SetParent", {"parent"})
+      .extensionMethod<&ChildAt>("GetChild", {"index"})
+      .extensionMethod<&ComponentAt>("GetComponentAt", {"index"})
       .method<&SceneObject::MarkSurviveSceneChanges>("MarkSurviveSceneChanges")
       .extensionMethod<&DestroySceneObject>("Destroy")
       .extensionProperty<&TransformOf>("transform")
@@ -191,17 +187,17 @@ float GetFloatOr(std::string key, float fallback) { return engine::Preferences::
 
 void BindPreferences(ClassBuilder<engine::Preferences>& c) {
   using engine::Preferences;
-  c.method<&Preferences::SetString>("SetString")
-      .method<&GetString>("GetString")
-      .method<&GetStringOr>("GetString")
-      .method<&Preferences::SetInt>("SetInt")
-      .method<&GetInt>("GetInt")
-      .method<&GetIntOr>("GetInt")
-      .method<&Preferences::SetFloat>("SetFloat")
-      .method<&GetFloat>("GetFloat")
-      .method<&GetFloatOr>("GetFloat")
-      .method<&Preferences::HasKey>("HasKey")
-      .method<&Preferences::DeleteKey>("DeleteKey")
+  c.method<&Preferences::SetString>("SetString", {"key", "value"})
+      .method<&GetString>("GetString", {"key"})
+      .method<&GetStringOr>("GetString", {"key", "defaultValue"})
+      .method<&Preferences::SetInt>("SetInt", {"key", "value"})
+      .method<&GetInt>("GetInt", {"key"})
+      .method<&GetIntOr>("GetInt", {"key", "defaultValue"})
+      .method<&Preferences::SetFloat>("SetFloat", {"key", "value"})
+      .method<&GetFloat>("GetFloat", {"key"})
+      .method<&GetFloatOr>("GetFloat", {"key", "defaultValue"})
+      .method<&Preferences::HasKey>("HasKey", {"key"})
+      .method<&Preferences::DeleteKey>("DeleteKey", {"key"})
       .method<&Preferences::DeleteAll>("DeleteAll")
       .method<&Preferences::Save>("Save");
 }
@@ -216,7 +212,7 @@ std::vector<std::string> CommandLineArgs() { return engine::Application::Command
 void BindApplication(ClassBuilder<engine::Application>& c) {
   using engine::Application;
   c.method<&Quit>("Quit")
-      .method<&QuitWith>("Quit")
+      .method<&QuitWith>("Quit", {"exitCode"})
       .property<&Application::PlatformName>("platform")
       .property<&Application::Version>("version")
       .property<&Application::IsEditor>("isEditor")
@@ -233,7 +229,9 @@ struct Debug {
 };
 
 void BindDebug(ClassBuilder<Debug>& c) {
-  c.method<&Debug::Log>("Log").method<&Debug::LogWarning>("LogWarning").method<&Debug::LogError>("LogError");
+  c.method<&Debug::Log>("Log", {"message"})
+      .method<&Debug::LogWarning>("LogWarning", {"message"})
+      .method<&Debug::LogError>("LogError", {"message"});
 }
 
 }  // namespace
