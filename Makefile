@@ -69,6 +69,11 @@ fuzz-debugconsole: bootstrap
 fuzz-content: bootstrap
 	fuzz/content/run
 
+# The UI package description reader's fuzzer, outside CI: 1 million inputs.
+.PHONY: fuzz-ui
+fuzz-ui: bootstrap
+	fuzz/ui/run
+
 hostile-memory: bootstrap
 	@cmake --preset dev >/dev/null
 	bench/content_hostile_memory
