@@ -92,17 +92,20 @@ void ScriptClient::Notify(const char* method, const std::shared_ptr<IProvider>& 
 using StandIns = std::vector<std::weak_ptr<ScriptProvider>>;
 
 std::shared_ptr<ScriptProvider> StandInFor(const js::ScriptObject& object) {
-  auto& standIns = js::SideTable<StandIns>(object);
-  std::erase_if(standIns, [](const auto& weak) { return weak.expired(); });
-  for (const auto& weak : standIns)
-    if (auto standIn = weak.lock(); standIn && standIn->Object() == object) return standIn;
+  {
+    auto& standIns = js::SideTable<StandIns>(object);
+    std::erase_if(standIns, [](const auto& weak) { return weak.expired(); });
+    for (const auto& weak : standIns)
+      if (auto standIn = weak.lock(); standIn && standIn->Object() == object) return standIn;
+  }
+  // Asking for the methods runs script (getters), which may dispose the environment and its tables.
   std::shared_ptr<ScriptProvider> standIn;
   if (object.HasMethods({"NewProviderAvailable", "ProviderRemoved", "NewProviderFullyInstalled"})) {
     standIn = std::make_shared<ScriptClient>(object);
   } else {
     standIn = std::make_shared<ScriptProvider>(object);
   }
-  standIns.push_back(standIn);
+  js::SideTable<StandIns>(object).push_back(standIn);
   return standIn;
 }
 

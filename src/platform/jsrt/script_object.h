@@ -80,7 +80,8 @@ std::optional<ScriptObject> ScriptObjectOf(const std::function<R(A...)>& callbac
 inline bool IsHostObject(JS::HandleValue v) { return detail::HolderOf(v) != nullptr; }
 
 // A T kept by the environment of `inEnvironmentOf`, destroyed when that environment is disposed.
-// Throws std::runtime_error when it is disposed already.
+// Throws std::runtime_error when it is disposed already. Script may dispose it, so take the
+// reference again after anything that runs script.
 template <class T>
 T& SideTable(const ScriptObject& inEnvironmentOf) {
   static const char key = 0;  // one per T
