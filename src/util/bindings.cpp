@@ -25,6 +25,7 @@
 #include "platform/jsrt/binding.h"
 #include "util/aes_enc.h"
 #include "util/dep_injector.h"
+#include "util/editor_attributes.h"
 #include "util/engine_random.h"
 #include "util/game_utility.h"
 #include "util/id_generater.h"
@@ -250,6 +251,14 @@ void BindIdStruct(js::ClassBuilder<IdStruct>& c) {
       .property<&IdStruct::Value>("Value");
 }
 
+void BindEnumFlagAttribute(js::ClassBuilder<EnumFlagAttribute>& c) {
+  c.ctor<>().ctor<std::string>({"name"}).property<&EnumFlagAttribute::enumName>("enumName");
+}
+
+void BindLocalizedTextKeyAttribute(js::ClassBuilder<LocalizedTextKeyAttribute>& c) {
+  c.ctor<bool>({"showKeyField"}).readonly<&LocalizedTextKeyAttribute::ShowKeyField>("ShowKeyField");
+}
+
 void BindIdGenerater(js::ClassBuilder<IdGenerater>& c) {
   c.ctor<>().method<&IdGenerater::GenerateId>("GenerateId").property<&IdGenerater::lastTime>("lastTime");
 }
@@ -337,6 +346,9 @@ void RegisterUtilTypes(js::TypeRegistry& registry) {
   js::AddType<IProvider>(registry, "Keelson.IProvider", &BindIProvider);
   js::AddType<IdStruct>(registry, "Keelson.IdStruct", &BindIdStruct);
   js::AddType<IdGenerater>(registry, "Keelson.IdGenerater", &BindIdGenerater);
+  js::AddType<EnumFlagAttribute>(registry, "Keelson.EnumFlagAttribute", &BindEnumFlagAttribute);
+  js::AddType<LocalizedTextKeyAttribute>(registry, "Keelson.LocalizedTextKeyAttribute",
+                                         &BindLocalizedTextKeyAttribute);
   js::AddType<MurmurHash2>(registry, "Keelson.MurmurHash2", &BindMurmurHash2);
   js::AddType<AesEnc>(registry, "AesEnc", &BindAesEnc);
   js::AddType<EngineRandom>(registry, "EngineRandom", &BindEngineRandom);
