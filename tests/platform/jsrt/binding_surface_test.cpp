@@ -7,6 +7,7 @@
 
 #include "js_test_support.h"
 #include "platform/jsrt/binding.h"
+#include "platform/jsrt/typings.h"
 
 namespace keelson::js {
 namespace {
@@ -182,6 +183,17 @@ TEST_F(JsBindingSurface, SideTablesArePerEnvironmentAndGoWithIt) {
   EXPECT_EQ(Eval("native.TEST.Keeper.Use({})"), "1");
   env->Dispose();
   EXPECT_EQ(Uses::destroyed, 2);
+}
+
+TEST(JsBindingSurfaceTypings, RecordsAndScriptObjectsAreDeclared) {
+  TypeRegistry registry;
+  RegisterSurfaceTypes(registry);
+  const std::string text = GenerateTypings(registry);
+  for (const char* line : {"static Sum(record: { [key: string]: number }): number;",
+                           "static Texts(record: { [key: string]: string }): { [key: string]: string };",
+                           "static Optional(record: { [key: string]: string | null }): string;",
+                           "static Keep(object: object): void;", "static Held(): object;"})
+    EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
 }
 
 }  // namespace
