@@ -11,7 +11,7 @@ namespace keelson::host {
 const char* const kUsage =
     "usage: keelson run [--content DIR|CATALOG] [--content-url URL] [--content-key PUBFILE]\n"
     "                   [--frames N] [--fps F] [--editor] [--trace FILE] [--remote-console [PORT]]\n"
-    "                   [--size WxH] [--screenshot FRAME:PATH]...\n"
+    "                   [--size WxH] [--screenshot FRAME:PATH]... [--input FILE]\n"
     "                   [--watch]\n"
     "       keelson test [--root DIR] [--content DIR|CATALOG] PATH...\n"
     "       keelson typings [OUT]\n"
@@ -26,6 +26,8 @@ const char* const kUsage =
     "  --editor         development mode (the authoring editor's behaviour)\n"
     "  --size WxH       the size of the headless screen in pixels (default 640x1386)\n"
     "  --screenshot FRAME:PATH  write the FRAME-th frame drawn (from 1) to PATH as PNG; repeatable\n"
+    "  --input FILE     replay recorded input: lines of 'FRAME touch began|moved|ended|canceled ID X Y',\n"
+    "                   'FRAME key down|up NAME' or 'FRAME text TEXT'\n"
     "  --trace FILE     write a frame profile (Chrome trace-event JSON: the browser's trace viewer,\n"
     "                   Perfetto) of the whole run to FILE\n"
     "  --debug-port P   the script debugger's port (Debug Adapter Protocol; 0 closes it; 8080 in\n"
@@ -112,6 +114,8 @@ void ParseRun(const std::vector<std::string>& args, CommandLine& line) {
       std::tie(line.width, line.height) = ScreenSize(ValueOf(args, i));
     } else if (word == "--screenshot") {
       line.screenshots.push_back(ScreenshotOf(ValueOf(args, i)));
+    } else if (word == "--input") {
+      line.inputFile = ValueOf(args, i);
     } else if (word == "--trace") {
       line.trace = ValueOf(args, i);
     } else if (word == "--debug-port") {

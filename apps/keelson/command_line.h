@@ -24,6 +24,7 @@ struct CommandLine {
     std::filesystem::path path;
   };
   std::vector<Screenshot> screenshots;
+  std::filesystem::path inputFile;  // recorded input to replay
   std::filesystem::path trace;  // empty: no profile
   // The script debugger: its port (the build's default when unset; 0 closes it), whether the start
   // waits for a client, and the address it listens on (loopback unless widened).

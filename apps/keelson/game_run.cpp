@@ -3,6 +3,8 @@
 #include <csignal>
 #include <cstdio>
 #include <exception>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 #include "content/content_host.h"
@@ -13,6 +15,7 @@
 #include "platform/engine/application.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/frame_pacer.h"
+#include "platform/engine/input.h"
 #include "platform/engine/profiler.h"
 #include "platform/engine/engine_log.h"
 #include "script/js_loader.h"
@@ -35,6 +38,12 @@ std::filesystem::path ExecutableFolder() {
   std::error_code ec;
   auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
   return ec ? std::filesystem::current_path() : self.parent_path();
+}
+
+std::string ReadInputFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("the input file '" + path.string() + "' cannot be read");
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // A failed update leaves the verified content there was in place, so the game still starts on it.
@@ -110,7 +119,17 @@ int RunGame(const CommandLine& line, const std::vector<std::string>& args) {
     return 1;
   }
   for (const auto& shot : line.screenshots) screen->GetGraphics().AddScreenshot({shot.frame, shot.path});
+  std::vector<engine::TimedInput> recordedInput;
+  if (!line.inputFile.empty()) {
+    try {
+      recordedInput = engine::ParseInputScript(ReadInputFile(line.inputFile), line.inputFile.string());
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "keelson: %s\n", e.what());
+      return 2;
+    }
+  }
   engine::Engine engine;
+  engine::InstallInput(engine, std::move(recordedInput));
   screen->GetGraphics().Install(engine);
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);

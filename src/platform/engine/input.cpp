@@ -1,0 +1,207 @@
+#include "platform/engine/input.h"
+
+#include <algorithm>
+#include <charconv>
+#include <iterator>
+#include <stdexcept>
+
+#include "platform/engine/engine.h"
+
+namespace keelson::engine {
+namespace {
+
+struct InputState {
+  std::mutex mutex;
+  std::vector<InputEvent> queued;  // under mutex
+  // Main thread.
+  std::vector<TouchEvent> frameTouches, activeTouches;
+  std::vector<std::string> held, pressed, released;
+  std::string text;
+  CallbackList<const InputEvent&> delivered;
+};
+
+InputState& State() {
+  static InputState state;
+  return state;
+}
+
+bool Contains(const std::vector<std::string>& keys, std::string_view key) {
+  return std::find(keys.begin(), keys.end(), key) != keys.end();
+}
+
+class InputDelivery final : public System {
+ public:
+  explicit InputDelivery(std::vector<TimedInput> recorded) : recorded_(std::move(recorded)) {
+    std::stable_sort(recorded_.begin(), recorded_.end(),
+                     [](const TimedInput& a, const TimedInput& b) { return a.frame < b.frame; });
+  }
+  void Run(const PhaseStep&) override {
+    InputState& s = State();
+    ++frame_;
+    std::vector<InputEvent> events;
+    for (; next_ < recorded_.size() && recorded_[next_].frame <= frame_; ++next_)
+      events.push_back(recorded_[next_].event);
+    {
+      std::lock_guard lock(s.mutex);
+      events.insert(events.end(), std::make_move_iterator(s.queued.begin()), std::make_move_iterator(s.queued.end()));
+      s.queued.clear();
+    }
+    s.frameTouches.clear();
+    s.pressed.clear();
+    s.released.clear();
+    s.text.clear();
+    for (const InputEvent& event : events) {
+      if (const auto* touch = std::get_if<TouchEvent>(&event)) {
+        Apply(s, *touch);
+      } else if (const auto* key = std::get_if<KeyEvent>(&event)) {
+        Apply(s, *key);
+      } else {
+        s.text += std::get<TextEvent>(event).text;
+      }
+      s.delivered.Invoke(event);
+    }
+  }
+
+ private:
+  std::vector<TimedInput> recorded_;
+  size_t next_ = 0;
+  int64_t frame_ = 0;
+
+ private:
+  static void Apply(InputState& s, const TouchEvent& touch) {
+    s.frameTouches.push_back(touch);
+    auto it = std::find_if(s.activeTouches.begin(), s.activeTouches.end(),
+                           [&](const TouchEvent& t) { return t.id == touch.id; });
+    const bool ends = touch.phase == TouchPhase::Ended || touch.phase == TouchPhase::Canceled;
+    if (it == s.activeTouches.end()) {
+      if (!ends) s.activeTouches.push_back(touch);
+    } else if (ends) {
+      s.activeTouches.erase(it);
+    } else {
+      *it = touch;
+    }
+  }
+  static void Apply(InputState& s, const KeyEvent& key) {
+    const bool held = Contains(s.held, key.key);
+    if (key.down && !held) {
+      s.held.push_back(key.key);
+      s.pressed.push_back(key.key);
+    } else if (!key.down && held) {
+      std::erase(s.held, key.key);
+      s.released.push_back(key.key);
+    }
+  }
+};
+
+}  // namespace
+
+namespace {
+std::vector<std::string_view> Words(std::string_view line) {
+  std::vector<std::string_view> words;
+  size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+    size_t end = i;
+    while (end < line.size() && line[end] != ' ' && line[end] != '\t') ++end;
+    if (end > i) words.push_back(line.substr(i, end - i));
+    i = end;
+  }
+  return words;
+}
+
+template <class T>
+bool Number(std::string_view word, T& value) {
+  auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), value);
+  return ec == std::errc() && end == word.data() + word.size();
+}
+}  // namespace
+
+std::vector<TimedInput> ParseInputScript(std::string_view text, const std::string& source) {
+  std::vector<TimedInput> events;
+  size_t lineNumber = 0, begin = 0;
+  while (begin < text.size()) {
+    size_t end = text.find('\n', begin);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(begin, end - begin);
+    begin = end + 1;
+    ++lineNumber;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    const auto words = Words(line);
+    if (words.empty() || words[0][0] == '#') continue;
+    auto fail = [&](const std::string& what) {
+      throw std::invalid_argument(source + " line " + std::to_string(lineNumber) + ": " + what);
+    };
+    int64_t frame = 0;
+    if (!Number(words[0], frame) || frame < 1) fail("a frame number of 1 or more comes first, not '" + std::string(words[0]) + "'");
+    if (words.size() < 2) fail("an event (touch, key or text) follows the frame");
+    const std::string_view kind = words[1];
+    if (kind == "touch") {
+      static const std::pair<std::string_view, TouchPhase> phases[] = {
+          {"began", TouchPhase::Began}, {"moved", TouchPhase::Moved}, {"ended", TouchPhase::Ended},
+          {"canceled", TouchPhase::Canceled}};
+      if (words.size() != 6) fail("touch takes a phase, an id and x y");
+      auto phase = std::find_if(std::begin(phases), std::end(phases), [&](auto& p) { return p.first == words[2]; });
+      if (phase == std::end(phases)) fail("a touch phase is began, moved, ended or canceled, not '" + std::string(words[2]) + "'");
+      int32_t id = 0;
+      float x = 0, y = 0;
+      if (!Number(words[3], id) || id < 0) fail("a touch id is a whole number of 0 or more, not '" + std::string(words[3]) + "'");
+      if (!Number(words[4], x) || !Number(words[5], y)) fail("a touch position is two numbers, not '" + std::string(words[4]) + " " + std::string(words[5]) + "'");
+      events.push_back({frame, TouchEvent{id, phase->second, {x, y}}});
+    } else if (kind == "key") {
+      if (words.size() != 4 || (words[2] != "down" && words[2] != "up")) fail("key takes down or up and a key name");
+      events.push_back({frame, KeyEvent{std::string(words[3]), words[2] == "down"}});
+    } else if (kind == "text") {
+      const size_t at = line.find("text") + 5;
+      if (at >= line.size()) fail("text takes the text typed");
+      events.push_back({frame, TextEvent{std::string(line.substr(at))}});
+    } else {
+      fail("unknown event '" + std::string(kind) + "' (touch, key or text)");
+    }
+  }
+  return events;
+}
+
+std::string_view TouchPhaseName(TouchPhase phase) {
+  switch (phase) {
+    case TouchPhase::Began:
+      return "Began";
+    case TouchPhase::Moved:
+      return "Moved";
+    case TouchPhase::Ended:
+      return "Ended";
+    case TouchPhase::Canceled:
+      return "Canceled";
+  }
+  return "?";
+}
+
+void Input::Queue(InputEvent event) {
+  InputState& s = State();
+  std::lock_guard lock(s.mutex);
+  s.queued.push_back(std::move(event));
+}
+
+const std::vector<TouchEvent>& Input::FrameTouches() { return State().frameTouches; }
+const std::vector<TouchEvent>& Input::ActiveTouches() { return State().activeTouches; }
+bool Input::GetKey(std::string_view key) { return Contains(State().held, key); }
+bool Input::GetKeyDown(std::string_view key) { return Contains(State().pressed, key); }
+bool Input::GetKeyUp(std::string_view key) { return Contains(State().released, key); }
+const std::string& Input::FrameText() { return State().text; }
+CallbackList<const InputEvent&>& Input::Delivered() { return State().delivered; }
+
+void InstallInput(Engine& engine, std::vector<TimedInput> recorded) {
+  InputState& s = State();
+  {
+    std::lock_guard lock(s.mutex);
+    s.queued.clear();  // what was queued for an earlier engine is not this one's
+  }
+  s.frameTouches.clear();
+  s.activeTouches.clear();
+  s.held.clear();
+  s.pressed.clear();
+  s.released.clear();
+  s.text.clear();
+  engine.AddSystem(std::make_unique<InputDelivery>(std::move(recorded)), Phase::Input);
+}
+
+}  // namespace keelson::engine

@@ -1,0 +1,72 @@
+#pragma once
+// Input: pointer and touch events, keys and text, queued by a front-end (SDL in a window, a test or a
+// recorded file headless) from any thread and delivered on the main thread at the start of the frame
+// by the input system (InstallInput adds it to the input phase). In a window the mouse is touch 0.
+// Positions are screen pixels from the bottom left, y up. During a frame the state reads what that
+// frame's events left: the touches that changed, keys held, pressed and released, and the text typed.
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "platform/engine/callback_list.h"
+#include "platform/engine/math.h"
+
+namespace keelson::engine {
+
+class Engine;
+
+enum class TouchPhase : uint8_t { Began, Moved, Ended, Canceled };
+std::string_view TouchPhaseName(TouchPhase phase);
+
+struct TouchEvent {
+  int32_t id;
+  TouchPhase phase;
+  Vector2 position;
+};
+struct KeyEvent {
+  std::string key;  // a key name: "A", "Space", "Return", "Escape", "Left", ...
+  bool down;
+};
+struct TextEvent {
+  std::string text;  // UTF-8
+};
+using InputEvent = std::variant<TouchEvent, KeyEvent, TextEvent>;
+
+class Input {
+ public:
+  // Any thread: the event reaches the game at the start of the next frame.
+  static void Queue(InputEvent event);
+
+  // Main thread, during a frame.
+  static const std::vector<TouchEvent>& FrameTouches();
+  // The touches held down (their latest position), in the order they began.
+  static const std::vector<TouchEvent>& ActiveTouches();
+  static bool GetKey(std::string_view key);
+  static bool GetKeyDown(std::string_view key);
+  static bool GetKeyUp(std::string_view key);
+  static const std::string& FrameText();
+  // Every event as it is delivered, in order.
+  static CallbackList<const InputEvent&>& Delivered();
+};
+
+// A recorded event and the frame (counted from 1) at whose start it arrives.
+struct TimedInput {
+  int64_t frame;
+  InputEvent event;
+};
+
+// The recorded input of a text file, a line per event, '#' starting a comment:
+//   FRAME touch began|moved|ended|canceled ID X Y
+//   FRAME key down|up NAME
+//   FRAME text TEXT...
+// Throws std::invalid_argument naming `source`, the line number and what is wrong.
+std::vector<TimedInput> ParseInputScript(std::string_view text, const std::string& source);
+
+// Adds the system that delivers the queue at the start of every frame, with the recorded events
+// queued first at their frames.
+void InstallInput(Engine& engine, std::vector<TimedInput> recorded = {});
+
+}  // namespace keelson::engine

@@ -1,0 +1,113 @@
+// Input reaches the frame at its start, in order, from the queue and from a recorded script; the
+// script's bad lines are named.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "platform/engine/input.h"
+#include "support/engine_fixture.h"
+
+namespace keelson::engine {
+namespace {
+
+class InputTest : public keelson::testing::EngineTest {
+ protected:
+  void SetUp() override {
+    token_ = Input::Delivered().Subscribe([this](const InputEvent& e) {
+      if (const auto* t = std::get_if<TouchEvent>(&e))
+        seen_.push_back(std::to_string(frame_) + " touch " + std::to_string(t->id) + " " +
+                        std::string(TouchPhaseName(t->phase)) + " " + std::to_string(int(t->position.x)) + "," +
+                        std::to_string(int(t->position.y)));
+      else if (const auto* k = std::get_if<KeyEvent>(&e))
+        seen_.push_back(std::to_string(frame_) + " key " + k->key + (k->down ? " down" : " up"));
+      else
+        seen_.push_back(std::to_string(frame_) + " text " + std::get<TextEvent>(e).text);
+    });
+  }
+  void TearDown() override { Input::Delivered().Unsubscribe(token_); }
+  void Frame() {
+    ++frame_;
+    Frames(1);
+  }
+
+  int frame_ = 0;
+  std::vector<std::string> seen_;
+  CallbackList<const InputEvent&>::Token token_ = 0;
+};
+
+TEST_F(InputTest, QueuedEventsArriveAtTheStartOfTheNextFrameInOrder) {
+  InstallInput(*engine_);
+  std::thread other([] { Input::Queue(TouchEvent{0, TouchPhase::Began, {10, 20}}); });
+  other.join();
+  Input::Queue(KeyEvent{"Space", true});
+  Frame();
+  EXPECT_TRUE(Input::GetKeyDown("Space"));
+  EXPECT_TRUE(Input::GetKey("Space"));
+  ASSERT_EQ(Input::ActiveTouches().size(), 1u);
+  Input::Queue(TouchEvent{0, TouchPhase::Moved, {15, 20}});
+  Input::Queue(TouchEvent{1, TouchPhase::Began, {50, 60}});
+  Input::Queue(KeyEvent{"Space", false});
+  Input::Queue(TextEvent{"帆"});
+  Frame();
+  EXPECT_FALSE(Input::GetKeyDown("Space"));
+  EXPECT_TRUE(Input::GetKeyUp("Space"));
+  EXPECT_FALSE(Input::GetKey("Space"));
+  EXPECT_EQ(Input::FrameText(), "帆");
+  ASSERT_EQ(Input::ActiveTouches().size(), 2u);
+  EXPECT_EQ(Input::ActiveTouches()[0].position, (Vector2{15, 20}));
+  Input::Queue(TouchEvent{0, TouchPhase::Ended, {15, 20}});
+  Input::Queue(TouchEvent{1, TouchPhase::Canceled, {50, 60}});
+  Frame();
+  EXPECT_TRUE(Input::ActiveTouches().empty());
+  EXPECT_EQ(Input::FrameTouches().size(), 2u);
+  Frame();
+  EXPECT_TRUE(Input::FrameTouches().empty());
+  EXPECT_EQ(seen_, (std::vector<std::string>{"1 touch 0 Began 10,20", "1 key Space down", "2 touch 0 Moved 15,20",
+                                             "2 touch 1 Began 50,60", "2 key Space up", "2 text 帆",
+                                             "3 touch 0 Ended 15,20", "3 touch 1 Canceled 50,60"}));
+}
+
+TEST_F(InputTest, RecordedScriptIsReplayedAtItsFrames) {
+  const auto recorded = ParseInputScript(
+      "# a press, a drag and a release\n"
+      "2 touch began 0 100 200\n"
+      "3 touch moved 0 110.5 200\n"
+      "\n"
+      "3 key down Return\r\n"
+      "5 touch ended 0 120 210\n"
+      "5 text Sail 帆船\n",
+      "drag.txt");
+  InstallInput(*engine_, recorded);
+  for (int i = 0; i < 6; ++i) Frame();
+  EXPECT_EQ(seen_, (std::vector<std::string>{"2 touch 0 Began 100,200", "3 touch 0 Moved 110,200",
+                                             "3 key Return down", "5 touch 0 Ended 120,210", "5 text Sail 帆船"}));
+}
+
+TEST(InputScript, BadLinesAreNamedWithTheirNumber) {
+  const struct {
+    const char* text;
+    const char* error;
+  } cases[] = {
+      {"x touch began 0 1 2", "in.txt line 1: a frame number of 1 or more comes first, not 'x'"},
+      {"\n0 key down A", "in.txt line 2: a frame number of 1 or more comes first, not '0'"},
+      {"3", "in.txt line 1: an event (touch, key or text) follows the frame"},
+      {"3 tuch began 0 1 2", "in.txt line 1: unknown event 'tuch' (touch, key or text)"},
+      {"3 touch begun 0 1 2", "in.txt line 1: a touch phase is began, moved, ended or canceled, not 'begun'"},
+      {"3 touch began -1 1 2", "in.txt line 1: a touch id is a whole number of 0 or more, not '-1'"},
+      {"3 touch began 0 1 y", "in.txt line 1: a touch position is two numbers, not '1 y'"},
+      {"3 touch began 0 1", "in.txt line 1: touch takes a phase, an id and x y"},
+      {"3 key press A", "in.txt line 1: key takes down or up and a key name"},
+      {"3 text", "in.txt line 1: text takes the text typed"},
+  };
+  for (const auto& c : cases) {
+    try {
+      ParseInputScript(c.text, "in.txt");
+      ADD_FAILURE() << c.error;
+    } catch (const std::invalid_argument& e) {
+      EXPECT_STREQ(e.what(), c.error);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace keelson::engine
