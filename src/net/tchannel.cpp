@@ -15,6 +15,7 @@
 #include "net/packet.h"
 #include "net/socket_error.h"
 #include "net/tservice.h"
+#include "platform/engine/time.h"
 #include "util/id_generater.h"
 
 namespace Keelson {
@@ -326,8 +327,9 @@ void TChannel::OnSendComplete(const SocketOperation& record) {
 // ---- receiving
 
 bool TChannel::BudgetLeft() {
-  if (const TService* service = Service(); service && service->Step() != budgetStep_) {
-    budgetStep_ = service->Step();
+  // Per engine frame, not per service step: a script running steps of its own gets no more.
+  if (int64_t frame = keelson::engine::Time::FrameCount(); frame != budgetFrame_) {
+    budgetFrame_ = frame;
     budgetUsed_ = 0;
   }
   return budgetUsed_ < ReceiveBudgetPerFrame;

@@ -8,9 +8,9 @@
 // receive and one send are in flight.
 //
 // Receiving reads into every free chunk at once (64 KiB or more per read) and loops while bytes are
-// ready, up to a budget of ReceiveBudgetPerFrame (1 MiB) per channel per service step; what is left
-// is read in the next step, so one flooding peer can neither starve the frame nor the other
-// channels, nor grow the stack. Sending: Send frames into the send buffer and marks the channel
+// ready, up to a budget of ReceiveBudgetPerFrame (1 MiB) per channel per engine frame; the service
+// reads what is left in the next frame, so one flooding peer can neither starve the frame nor the
+// other channels, nor grow the stack. Sending: Send frames into the send buffer and marks the channel
 // once; the service's step writes all pending bytes in one gathered write, and a send that could
 // not take everything continues from its completion.
 //
@@ -145,7 +145,7 @@ class TChannel : public std::enable_shared_from_this<TChannel> {
   bool recvDeferred_ = false;  // in the service's list of receives to continue
   bool cantSendReported_ = false;
   int callbackDepth_ = 0;
-  uint64_t budgetStep_ = 0;
+  int64_t budgetFrame_ = -1;
   int64_t budgetUsed_ = 0;
   int64_t asyncRoom_ = 0;  // what the asynchronous receive in flight was offered
   keelson::engine::Handle<TService> service_;

@@ -31,27 +31,10 @@ void TService::Remove(int64_t id) {
 }
 
 void TService::Update() {
-  // The step ends here, even when a callback throws out of the drain. It ends last because the
-  // engine drains the dispatcher at the start of the frame too: that belongs to this step's budget.
-  struct EndStep {
-    uint64_t& step;
-    ~EndStep() { ++step; }
-  } endStep{step_};
   OneThreadSynchronizationContext::Instance().Update();
-  // Receives deferred in this pass wait for the next step.
-  const size_t deferred = deferredRecv_.size();
-  for (size_t i = 0; i < deferred; ++i) {
-    TChannel* channel = deferredRecv_[i];
-    if (!channel) continue;
-    deferredRecv_[i] = nullptr;
-    try {
-      channel->ContinueRecv();
-    } catch (const std::exception&) {
-      // A failing error callback does not hold up the other channels.
-    }
-  }
-  deferredRecv_.erase(deferredRecv_.begin(), deferredRecv_.begin() + static_cast<std::ptrdiff_t>(deferred));
-  // Indexed, as the lists may grow while the pass runs; channels added meanwhile are served in it.
+  // Receives whose budget ran out in an earlier frame; those that run out again wait for the next.
+  RunPass(deferredRecv_, [](TChannel& channel) { channel.ContinueRecv(); });
+  // Indexed, as the list may grow while the pass runs; ids added meanwhile are served in this pass.
   for (size_t i = 0; i < needStartSendChannel.size(); ++i) {
     auto it = idChannels.find(needStartSendChannel[i]);
     if (it == idChannels.end() || !it->second) continue;
@@ -64,23 +47,44 @@ void TService::Update() {
     }
   }
   needStartSendChannel.clear();
-  for (size_t i = 0; i < toSend_.size(); ++i) {
-    TChannel* channel = toSend_[i];
+  RunPass(toSend_, [](TChannel& channel) {
+    channel.sendMarked_ = false;
+    if (channel.Id() != 0 && !channel.IsSending()) channel.StartSend();
+  });
+}
+
+template <class Serve>
+void TService::RunPass(std::vector<TChannel*>& list, Serve&& serve) {
+  // The pass works on its own copy, so that channels listed while it runs (or by a step that a
+  // script runs inside this one) wait for the next pass instead of being lost or served twice.
+  Pass pass{std::move(list), passes_};
+  list.clear();
+  passes_ = &pass;
+  struct Restore {
+    Pass*& head;
+    Pass* outer;
+    ~Restore() { head = outer; }
+  } restore{passes_, pass.outer};
+  for (size_t i = 0; i < pass.channels.size(); ++i) {
+    TChannel* channel = pass.channels[i];
     if (!channel) continue;
-    channel->sendMarked_ = false;
-    if (channel->Id() == 0 || channel->IsSending()) continue;
+    pass.channels[i] = nullptr;
     try {
-      channel->StartSend();
+      serve(*channel);
     } catch (const std::exception&) {
+      // A failing channel or callback does not hold up the others.
     }
   }
-  toSend_.clear();
 }
 
 void TService::Forget(const TChannel* channel) {
-  for (auto* list : {&toSend_, &deferredRecv_})
-    for (TChannel*& entry : *list)
+  auto clear = [channel](std::vector<TChannel*>& list) {
+    for (TChannel*& entry : list)
       if (entry == channel) entry = nullptr;
+  };
+  clear(toSend_);
+  clear(deferredRecv_);
+  for (Pass* pass = passes_; pass; pass = pass->outer) clear(pass->channels);
 }
 
 void TService::WaitForWork(std::chrono::microseconds timeout) {

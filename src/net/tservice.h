@@ -1,7 +1,7 @@
 #pragma once
 // The owner of all TCP channels and the place where networking meets the frame loop. Every step it
 // drains the main-thread dispatcher (the socket completions that the I/O thread posted), continues
-// the receives whose per-step budget ran out in the last step, then starts the socket sends of every
+// the receives whose budget for a frame ran out in an earlier frame, then starts the socket sends of every
 // channel marked since the last step. Creating it makes the dispatcher the main thread's
 // synchronization context, so task continuations go through it too.
 #include <chrono>
@@ -35,8 +35,6 @@ class TService : public SceneSingleton<TService> {
   // For loops driving steps as fast as they can: sleeps until a socket completion arrives or
   // `timeout` passes, unless this service already has work for its next step.
   void WaitForWork(std::chrono::microseconds timeout);
-  // Steps ended so far; receive budgets are per step, which takes in the frame-start drain before it.
-  uint64_t Step() const { return step_; }
 
   static constexpr int64_t DefaultSendBufferLimit = 16 << 20;
   // Framed bytes a channel may hold unsent before Send refuses more.
@@ -54,13 +52,20 @@ class TService : public SceneSingleton<TService> {
 
  private:
   friend class TChannel;
+  // A list of channels being served by a step; a script may run a step inside a step.
+  struct Pass {
+    std::vector<TChannel*> channels;
+    Pass* outer;
+  };
+  template <class Serve>
+  void RunPass(std::vector<TChannel*>& list, Serve&& serve);
   // A channel going away while listed; its entries are cleared, not erased, as a pass may be running.
   void Forget(const TChannel* channel);
 
   // Before the channels: a channel going with the service still finds the lists to leave.
-  uint64_t step_ = 0;
   std::vector<TChannel*> toSend_;
   std::vector<TChannel*> deferredRecv_;
+  Pass* passes_ = nullptr;
   std::unordered_map<int64_t, std::shared_ptr<TChannel>> idChannels;
   std::shared_ptr<IoWorker> io_;
 };

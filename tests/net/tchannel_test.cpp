@@ -273,10 +273,19 @@ size_t FirstDifference(const std::vector<Bytes>& got, const std::vector<Bytes>& 
   return got.size() == sent.size() ? sent.size() : std::min(got.size(), sent.size());
 }
 
-TEST_F(TChannelTest, AFloodOfLargePacketsArrivesWholeInOrderAndIntact) {
+class TChannelFlood : public testing::ChannelFixture, public ::testing::WithParamInterface<bool> {};
+
+// Also when the read callback runs the service's step itself (scripts may), which nests a step, its
+// deferred receives and its sends inside the running one.
+TEST_P(TChannelFlood, LargePacketsArriveWholeInOrderAndIntact) {
   LoopbackPeer peer;
   auto channel = NewChannel();
   Connect(*channel, peer);
+  if (GetParam())
+    channel->readCallback = [this](Bytes payload) {
+      payloads.push_back(std::move(payload));
+      service->Update();
+    };
   std::mt19937 random(11);
   std::uniform_int_distribution<size_t> size(2, 70000);
   std::vector<Bytes> sent;
@@ -293,10 +302,15 @@ TEST_F(TChannelTest, AFloodOfLargePacketsArrivesWholeInOrderAndIntact) {
 // A peer that never stops sending: every step ends, takes in no more than the budget (plus the one
 // read that crossed it and the packet that was partly buffered before), and a second channel is still
 // served meanwhile.
-TEST_F(TChannelTest, AFloodingPeerCannotHoldUpTheFrameOrOtherChannels) {
+TEST_P(TChannelFlood, AFloodingPeerCannotHoldUpTheFrameOrOtherChannels) {
   LoopbackPeer flooder, quiet;
   auto flooded = NewChannel();
   Connect(*flooded, flooder);
+  if (GetParam())
+    flooded->readCallback = [this](Bytes payload) {
+      payloads.push_back(std::move(payload));
+      service->Update();
+    };
   auto other = service->GetChannel();
   std::vector<Bytes> otherPayloads;
   other->readCallback = [&](Bytes payload) { otherPayloads.push_back(std::move(payload)); };
@@ -329,6 +343,9 @@ TEST_F(TChannelTest, AFloodingPeerCannotHoldUpTheFrameOrOtherChannels) {
   EXPECT_GT(frames, 0u);
   EXPECT_EQ(codes, std::vector<int32_t>{ErrorCode::ERR_SocketConnSucc});
 }
+
+INSTANTIATE_TEST_SUITE_P(TChannel, TChannelFlood, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "StepInsideTheCallback" : "Plain"; });
 
 // A peer that never reads: Send refuses once the queue would pass the limit, the error callback hears
 // ERR_SocketCantSend once, and everything accepted still arrives when the peer reads again.
