@@ -88,6 +88,8 @@ void BindConsole(js::ClassBuilder<Console>& c) {
       .method<&Console::ProcessCmd>("ProcessCmd")
       .method<&Console::ExecCMDInputString>("ExecCMDInputString")
       .method<&Console::Update>("Update")
+      .method<&Console::OnStart>("Start")
+      .method<&Console::OnDestroy>("OnDestroy")
       .extensionMethod<&HandleEngineLog>("HandleEngineLog")
       .extensionMethod<&StartLogging>("CMDStartAsyncLoging");
 }

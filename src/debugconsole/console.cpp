@@ -156,7 +156,7 @@ void Console::Init() {
       if (auto store = weak.lock()) AddMessage(store, EngineLogMessage(m.message, m.stackTrace));
     });
   }
-  std::vector<std::string> channels = OutputToEngineMsgType();
+  std::vector<std::string> channels;  // a new console's list is the stored one
   for (const auto& word : SplitCommandLine(engine::Preferences::GetString(kTwoUPreference, "")))
     if (std::find(channels.begin(), channels.end(), word) == channels.end()) channels.push_back(word);
   SetOutputToEngineMsgType(std::move(channels));
@@ -180,6 +180,7 @@ void Console::OnDestroy() {
     if (shared.store == store_) shared.store = nullptr;
   }
   if (engineLogToken_) engine::EngineLog::MessageReceived().Unsubscribe(engineLogToken_);
+  engineLogToken_ = 0;
   remote_.reset();
   StopAsyncWriteLog();
 }

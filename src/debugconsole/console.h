@@ -137,10 +137,14 @@ class Console final : public keelson::engine::Component {
   FPSCounter fps;
   MemoryCounter memoryCounter;
 
- protected:
+  // The start and destroy hooks, public for scripts: a console that never went through Init (one
+  // placed in a scene by hand) removes its object when it starts; destroying an initialised one ends
+  // the console for the rest of the run. Both are safe to call again.
   void OnStart() override;
-  void OnFrame(const keelson::engine::FrameStep&) override { Update(); }
   void OnDestroy() override;
+
+ protected:
+  void OnFrame(const keelson::engine::FrameStep&) override { Update(); }
 
  private:
   friend class BuiltinCommands;

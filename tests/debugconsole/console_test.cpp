@@ -108,6 +108,13 @@ TEST_F(DebugConsole, BuiltinCommandsAnswer) {
   EXPECT_EQ(Console::OutputToEngineMsgType(), (std::vector<std::string>{"net", "x", "y"}));
 }
 
+TEST_F(DebugConsole, ANewConsoleTakesItsRedirectsFromThePreference) {
+  keelson::engine::Preferences::SetString("BRAMBLEDEBUG_2U_MSG", "a b  a ");
+  Console::SetOutputToEngineMsgType({"left", "over"});
+  TheConsole();
+  EXPECT_EQ(Console::OutputToEngineMsgType(), (std::vector<std::string>{"a", "b"}));
+}
+
 TEST_F(DebugConsole, ClearEmptiesEveryQueueButLeavesTheAnswer) {
   Console::Log("a", "");
   Console::Log("b", "chan");
