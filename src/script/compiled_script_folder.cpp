@@ -54,10 +54,24 @@ std::optional<std::vector<uint8_t>> CompiledScriptFolder::Find(const keelson::js
     return std::nullopt;
   }
   contents.erase(contents.begin(), contents.begin() + kDigestLength);
+  std::error_code ignored;  // an entry that cannot be marked is only removed sooner
+  std::filesystem::last_write_time(file, std::filesystem::file_time_type::clock::now(), ignored);
   return contents;
 }
 
+void CompiledScriptFolder::RemoveUnused() {
+  pruned_ = true;
+  const auto cutoff = std::filesystem::file_time_type::clock::now() - kUnusedFor;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(folder_, ec)) {
+    std::error_code skip;
+    if (entry.is_regular_file(skip) && entry.last_write_time(skip) < cutoff && !skip)
+      std::filesystem::remove(entry.path(), skip);
+  }
+}
+
 void CompiledScriptFolder::Store(const keelson::js::CompiledKey& key, std::span<const uint8_t> bytes) {
+  if (!pruned_) RemoveUnused();
   const std::filesystem::path file = FileOf(key);
   std::string contents = Sha256Hex(bytes);
   contents.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());

@@ -3,12 +3,19 @@
 // start decodes them instead of compiling. One file per module, named by the SHA-256 of its key
 // (engine build, file name, source); the file holds the SHA-256 of its payload before the payload,
 // so a damaged or cut-short file is found out before the engine sees it, and is then replaced.
+//
+// Every edit and every content update leaves entries nobody asks for again. An entry read is marked
+// as used (its modification time); the first store of a run removes what has not been used for
+// kUnusedFor, so the folder holds about what recent starts needed.
+#include <chrono>
 #include <filesystem>
 
 #include "platform/jsrt/compiled_cache.h"
 
 class CompiledScriptFolder final : public keelson::js::CompiledCache {
  public:
+  static constexpr std::chrono::hours kUnusedFor{24 * 30};
+
   explicit CompiledScriptFolder(std::filesystem::path folder) : folder_(std::move(folder)) {}
 
   // Beside the content system's cache: "compiled-scripts" in the folder that holds it.
@@ -19,7 +26,9 @@ class CompiledScriptFolder final : public keelson::js::CompiledCache {
 
  private:
   std::filesystem::path FileOf(const keelson::js::CompiledKey& key) const;
+  void RemoveUnused();
 
   std::filesystem::path folder_;
   bool warnedUnwritable_ = false;
+  bool pruned_ = false;
 };

@@ -76,6 +76,32 @@ TEST_F(CompiledScriptFolderTest, ADamagedEntryReadsAsNoneWithAWarningNamingTheMo
   }
 }
 
+TEST_F(CompiledScriptFolderTest, TheFirstStoreOfARunRemovesEntriesUnusedForAMonth) {
+  const js::CompiledKey used{key_.engine, "used.js", "1"}, unused{key_.engine, "unused.js", "2"},
+      recent{key_.engine, "recent.js", "3"};
+  CompiledScriptFolder(Folder()).Store(used, Bytes{1});
+  CompiledScriptFolder(Folder()).Store(unused, Bytes{2});
+  CompiledScriptFolder(Folder()).Store(recent, Bytes{3});
+  WriteTestFile(Folder() / "left.part", "a store cut short");
+  // Everything last used over a month ago, but the entry holding 3 an hour ago.
+  const auto now = fs::file_time_type::clock::now();
+  for (const auto& entry : fs::directory_iterator(Folder())) {
+    const bool isRecent = ReadTestFile(entry.path()).back() == 3;
+    fs::last_write_time(entry.path(), isRecent
+                                          ? now - std::chrono::hours(1)
+                                          : now - CompiledScriptFolder::kUnusedFor - std::chrono::hours(1));
+  }
+
+  CompiledScriptFolder folder(Folder());
+  ASSERT_EQ(folder.Find(used), Bytes{1});  // read: marked as used
+  folder.Store(key_, bytes_);
+  EXPECT_EQ(folder.Find(used), Bytes{1});
+  EXPECT_EQ(folder.Find(recent), Bytes{3});
+  EXPECT_EQ(folder.Find(key_), bytes_);
+  EXPECT_EQ(folder.Find(unused), std::nullopt);
+  EXPECT_FALSE(fs::exists(Folder() / "left.part"));
+}
+
 TEST_F(CompiledScriptFolderTest, AFolderThatCannotBeWrittenWarnsOnceAndStoresNothing) {
   WriteTestFile(Folder(), "a file where the folder should be");
   CompiledScriptFolder folder(Folder());
