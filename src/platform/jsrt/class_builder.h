@@ -24,6 +24,11 @@
 // guarantees it outlives the script's use, as singletons do) unless it is an engine object, held by
 // weak handle, or derives from std::enable_shared_from_this. Parameters T& and const T& refuse null;
 // T* and std::shared_ptr<T> take it as null.
+//
+// Adapters beside the declarations use the public surface only: js::ThrowTypeError, ThrowRangeError
+// and ThrowError (binding_errors.h); js::ScriptObject, ScriptObjectOf and SideTable (script_object.h)
+// for script objects native code keeps and per-environment state; Convert<T> of other types, records
+// (std::map<std::string, V>, RecordConvert for a map with its own messages) among them.
 #include <initializer_list>
 #include <memory>
 #include <stdexcept>
