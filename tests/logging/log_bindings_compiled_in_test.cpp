@@ -30,6 +30,9 @@ TEST_F(LogFromScript, MessagesFromScriptReachTheProvider) {
       {"Log.Warning(8, '{0:D3}|{1}|{2}|{3}|{4}', [7, 1.5, true, null, 'text'])",
        {"WARN [Network] 007|1.5|True||text"}},
       {"Log.Error(8, '{0:X}', [255n])", {"ERROR [Network] FF"}},
+      // A BigInt past the signed range is unsigned; past both, its text.
+      {"Log.Error(8, '{0}|{1:X}|{2}|{3}', [-5n, 2n ** 64n - 1n, 2n ** 64n, -(2n ** 63n) - 1n])",
+       {"ERROR [Network] -5|FFFFFFFFFFFFFFFF|18446744073709551616|-9223372036854775809"}},
       {"Log.Error(8, '{0}', [{ toString() { return 'object'; } }])", {"ERROR [Network] object"}},
       {"Log.Error(8, 'braces {{}} {0}', [])", {"ERROR [Network] braces {{}} {0}"}},
       {"Log.Error(8, 'braces {0}', null)", {"ERROR [Network] braces {0}"}},
