@@ -1,8 +1,9 @@
 // keelson-console: a terminal for a running host's remote console (keelson run --remote-console).
 // Messages are printed as they come, in colour when the output is a terminal; typed lines are sent
-// as commands, with line editing and history when the input is a terminal. Ctrl-O (or the command
-// "rlmore N") asks for older messages. When the host goes away the client waits and attaches again.
-// With piped input it sends every line, waits until the host has answered, and exits.
+// as commands, with line editing and history on a thread of their own when the input is a terminal.
+// Ctrl-O (or the command "rlmore N") asks for older messages. When the host goes away the client
+// waits and attaches again. With piped input it sends every line, waits until the host has
+// answered, and exits.
 #include <editline/readline.h>
 #include <poll.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,7 +30,7 @@ using Clock = std::chrono::steady_clock;
 constexpr const char* kUsage =
     "usage: keelson-console [--host HOST] [--port PORT] [--no-color]\n"
     "  attaches to a host started with keelson run --remote-console (default 127.0.0.1:8888);\n"
-    "  Ctrl-O or \"rlmore N\" fetches older messages\n";
+    "  Ctrl-O or \"rlmore N\" fetches older messages, Ctrl-D ends\n";
 constexpr const char* kMoreCommand = "rlmore 20";
 // Passes the host sends after the last piped line before the client ends (a pass every 100 ms).
 constexpr int kPassesAfterLastLine = 10;
@@ -45,32 +47,69 @@ bool ParsePort(const char* text, int& port) {
   return ec == std::errc() && at == end && port > 0 && port <= 65535;
 }
 
-std::deque<std::string> gTyped;
+// Lines waiting for the host, from the editing thread or the piped input.
+struct Typed {
+  std::mutex lock;
+  std::deque<std::string> lines;
+  bool ended = false;  // Ctrl-D, or the end of piped input
+};
+Typed gTyped;
+int gWake[2] = {-1, -1};  // the editing thread wakes the loop through this pipe
 bool gInteractive = false;
 
-void OnLine(char* line) {
-  if (!line) {  // Ctrl-D
-    gTyped.push_back("\x04");
-    return;
+void Wake() { [[maybe_unused]] const ssize_t n = write(gWake[1], "x", 1); }
+
+void Type(std::string line) {
+  {
+    std::lock_guard lock(gTyped.lock);
+    gTyped.lines.push_back(std::move(line));
   }
-  if (*line) {
-    add_history(line);
-    gTyped.emplace_back(line);
-  }
-  free(line);
+  Wake();
 }
 
 int RequestMore(int, int) {
-  gTyped.emplace_back(kMoreCommand);
+  Type(kMoreCommand);
   return 0;
 }
 
+void EditLines() {
+  rl_initialize();
+  rl_add_defun("keelson-more", &RequestMore, 15);  // Ctrl-O (libedit's rl_bind_key binds only insertion)
+  while (char* line = readline("> ")) {
+    if (*line) {
+      add_history(line);
+      Type(line);
+    }
+    free(line);
+  }
+  {
+    std::lock_guard lock(gTyped.lock);
+    gTyped.ended = true;
+  }
+  Wake();
+}
+
+// Piped input: whole lines as they come; false at its end.
+bool ReadPipedLines(std::string& partial) {
+  char buffer[4096];
+  const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
+  std::lock_guard lock(gTyped.lock);
+  if (n <= 0) {
+    if (!partial.empty()) gTyped.lines.push_back(partial);
+    partial.clear();
+    return false;
+  }
+  partial.append(buffer, static_cast<size_t>(n));
+  for (size_t end; (end = partial.find('\n')) != std::string::npos; partial.erase(0, end + 1))
+    if (end > 0) gTyped.lines.push_back(partial.substr(0, end));
+  return true;
+}
+
 void Print(const std::string& text, FILE* to = stdout) {
-  if (gInteractive) std::fputs("\r\x1b[K", to);
+  if (gInteractive) std::fputs("\r\x1b[K", to);  // over the prompt; the next key redraws it
   std::fputs(text.c_str(), to);
   if (text.empty() || text.back() != '\n') std::fputc('\n', to);
   std::fflush(to);
-  if (gInteractive) rl_forced_update_display();
 }
 
 void Show(const std::string& s, bool color) {
@@ -79,71 +118,66 @@ void Show(const std::string& s, bool color) {
   if (s[0] == 'S') return Print("(older) " + RichTextToTerminal(std::string_view(s).substr(1), color));
 }
 
-// Piped input: whole lines as they come; false at the end of the input.
-bool ReadPipedLines(std::string& partial) {
-  char buffer[4096];
-  const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
-  if (n <= 0) {
-    if (!partial.empty()) gTyped.push_back(partial);
-    partial.clear();
-    return false;
-  }
-  partial.append(buffer, static_cast<size_t>(n));
-  for (size_t end; (end = partial.find('\n')) != std::string::npos; partial.erase(0, end + 1))
-    if (end > 0) gTyped.push_back(partial.substr(0, end));
-  return true;
-}
-
 int Run(const Options& options) {
   gInteractive = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
-  if (gInteractive) {
-    rl_callback_handler_install("> ", &OnLine);
-    rl_bind_key(15, &RequestMore);  // Ctrl-O
-  }
+  if (pipe(gWake) != 0) return 1;
+  std::thread editing;
+  if (gInteractive) editing = std::thread(&EditLines);
+  const std::string where = options.host + ":" + std::to_string(options.port);
   RemoteConnection connection;
-  bool inputOpen = true, waitingNoted = false, everConnected = false;
+  bool pipedOpen = !gInteractive, waitingNoted = false, everConnected = false;
   std::string partial;
   int passesSinceLastLine = 0;
   auto nextAttempt = Clock::now();
   const auto giveUp = Clock::now() + std::chrono::seconds(20);
+  int code = 0;
   for (;;) {
     if (!connection.IsOpen() && Clock::now() >= nextAttempt) {
       if (connection.Connect(options.host, options.port)) {
-        Print("keelson-console: attached to " + options.host + ":" + std::to_string(options.port), stderr);
+        Print("keelson-console: attached to " + where, stderr);
         waitingNoted = false;
         everConnected = true;
       } else {
-        if (!waitingNoted)
-          Print("keelson-console: waiting for " + options.host + ":" + std::to_string(options.port), stderr);
+        if (!waitingNoted) Print("keelson-console: waiting for " + where, stderr);
         waitingNoted = true;
         nextAttempt = Clock::now() + std::chrono::milliseconds(500);
-        if (!inputOpen && !gInteractive && !everConnected && Clock::now() > giveUp) return 1;
+        if (!gInteractive && !everConnected && Clock::now() > giveUp) {
+          code = 1;
+          break;
+        }
       }
     }
-    pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {connection.Fd(), POLLIN, 0}};
-    const nfds_t count = connection.IsOpen() ? 2 : 1;
-    if (!inputOpen) fds[0].fd = -1;
-    poll(fds, count, 100);
-    if (inputOpen && (fds[0].revents & (POLLIN | POLLHUP))) {
-      if (gInteractive)
-        rl_callback_read_char();
-      else
-        inputOpen = ReadPipedLines(partial);
+    pollfd fds[2] = {{gInteractive ? gWake[0] : (pipedOpen ? STDIN_FILENO : -1), POLLIN, 0},
+                     {connection.Fd(), POLLIN, 0}};
+    poll(fds, connection.IsOpen() ? 2 : 1, 100);
+    if (fds[0].revents & (POLLIN | POLLHUP)) {
+      if (gInteractive) {
+        char drained[64];
+        [[maybe_unused]] const ssize_t n = read(gWake[0], drained, sizeof drained);
+      } else {
+        pipedOpen = ReadPipedLines(partial);
+      }
     }
-    if (!gTyped.empty() && gTyped.front() == "\x04") break;
-    while (connection.IsOpen() && !gTyped.empty()) {
-      if (!connection.Send(gTyped.front())) break;
-      gTyped.pop_front();
-      passesSinceLastLine = 0;
+    bool nothingWaiting;
+    {
+      std::lock_guard lock(gTyped.lock);
+      if (gTyped.ended) break;
+      while (connection.IsOpen() && !gTyped.lines.empty()) {
+        if (!connection.Send(gTyped.lines.front())) break;
+        gTyped.lines.pop_front();
+        passesSinceLastLine = 0;
+      }
+      nothingWaiting = gTyped.lines.empty();
     }
     if (connection.IsOpen() && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) {
       std::vector<std::string> strings;
       const bool open = connection.Receive(strings);
       for (const auto& s : strings) {
-        if (s.empty())
+        if (s.empty()) {
           ++passesSinceLastLine;
-        else
+        } else {
           Show(s, options.color);
+        }
       }
       if (!open) {
         connection.Close();
@@ -151,12 +185,17 @@ int Run(const Options& options) {
         nextAttempt = Clock::now() + std::chrono::milliseconds(500);
       }
     }
-    if (!inputOpen && !gInteractive && gTyped.empty() && connection.IsOpen() &&
+    if (!gInteractive && !pipedOpen && nothingWaiting && connection.IsOpen() &&
         passesSinceLastLine >= kPassesAfterLastLine)
       break;
   }
-  if (gInteractive) rl_callback_handler_remove();
-  return 0;
+  if (editing.joinable()) {
+    if (code != 0)
+      editing.detach();  // still inside readline; the process ends anyway
+    else
+      editing.join();
+  }
+  return code;
 }
 
 }  // namespace
