@@ -49,7 +49,7 @@ Task<> JsManager::InitJsEnv(uint64_t start) {
   keelson::js::EnvironmentOptions options;
   options.loader = std::make_shared<JsLoader>();
   options.compiledCache = std::make_shared<CompiledScriptFolder>(CompiledScriptFolder::BesideContentCache());
-  options.debuggerPort = kDebuggerPort;
+  options.debugger = debuggerOptions;
   options.registerTypes = &Keelson::AutoStaticCodeRegister::Register;
   jsEnv = std::make_shared<keelson::js::Environment>(std::move(options));
 }

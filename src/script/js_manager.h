@@ -20,6 +20,13 @@ class JsManager : public SceneSingleton<JsManager> {
 #else
   static constexpr int kDebuggerPort = 0;
 #endif
+  // Where and how the debugger of the next environment listens (the host's command line may change
+  // the port, wait for a client, or name the content folder).
+  keelson::js::debugger::DebuggerOptions debuggerOptions = [] {
+    keelson::js::debugger::DebuggerOptions options;
+    options.port = kDebuggerPort;
+    return options;
+  }();
 
   // Shared so that a frame's tick keeps the environment it ticks while the script restarts itself.
   std::shared_ptr<keelson::js::Environment> jsEnv;

@@ -186,9 +186,10 @@ TEST_F(JsManagerTest, OverlappingStartsEndWithOneEnvironment) {
   EXPECT_FALSE(second.IsFaulted());
   EXPECT_NE(Manager().GetJsEnv(), nullptr);
   EXPECT_EQ(CountLogs(LogType::Log, "bundle ran"), 1u);
-  // Every environment made says so when the debugger port is set: the overtaken start made none.
+  // Every environment made attaches the debugger when its port is set: the overtaken start made none.
   if (JsManager::kDebuggerPort != 0) {
-    EXPECT_EQ(CountLogs(LogType::Warning, "script debugger"), 1u);
+    EXPECT_EQ(CountLogs(LogType::Log, "script debugger: listening") + CountLogs(LogType::Warning, "script debugger"),
+              1u);
   }
 }
 

@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "platform/jsrt/compiled_cache.h"
+#include "platform/jsrt/debugger/script_debugger.h"
 #include "platform/jsrt/loader.h"
 #include "platform/jsrt/script_error.h"
 
@@ -33,8 +34,8 @@ struct EnvironmentOptions {
   std::shared_ptr<Loader> loader;
   // Keeps compiled modules between runs; without one every module is compiled from its source.
   std::shared_ptr<CompiledCache> compiledCache;
-  // The port a script debugger would listen on; 0 keeps it closed.
-  int debuggerPort = 0;
+  // The script debugger (Debug Adapter Protocol); a port of 0 keeps it closed.
+  debugger::DebuggerOptions debugger;
   bool spectreMitigations = SpectreMitigationsRequested();
   // Adds the script-visible types. Runs once, while the environment is created, before any script.
   std::function<void(TypeRegistry&)> registerTypes;

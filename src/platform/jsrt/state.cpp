@@ -75,9 +75,8 @@ void EnvironmentState::Initialize() {
     throw std::runtime_error("the script environment could not be set up: " + failure.message);
   }
 
-  if (options_.debuggerPort != 0)
-    engine::EngineLog::Warning("script debugger: this runtime has no debugger server; port " +
-                               std::to_string(options_.debuggerPort) + " stays closed");
+  JS::RootedObject debuggee(cx_, global_);
+  debugger_ = debugger::ScriptDebugger::Attach(cx_, debuggee, options_.debugger);
 }
 
 EnvironmentState* EnvironmentState::FromGlobal(JSObject* global) {
@@ -132,6 +131,7 @@ void EnvironmentState::CheckModule(std::string_view source, std::string_view fil
 }
 
 void EnvironmentState::Tick() {
+  if (debugger_) debugger_->Poll();
   Entry entry(*this);
   ReleaseDeferred();
   RunDueTimers();
@@ -266,6 +266,7 @@ void EnvironmentState::Dispose() {
   if (disposed_) return;
   disposed_ = true;
   if (!attached_) return;
+  debugger_.reset();
 
   timers_.clear();
   jobs_.clear();

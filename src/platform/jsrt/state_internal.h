@@ -154,6 +154,7 @@ class EnvironmentState : public std::enable_shared_from_this<EnvironmentState> {
   Holder* holders_ = nullptr;  // every live holder, to release them all at dispose
   std::vector<Holder*> deferred_;
   std::unordered_set<ScriptObjectRef*> refs_;
+  std::unique_ptr<debugger::ScriptDebugger> debugger_;  // while a port is set
   std::unordered_map<const void*, std::shared_ptr<void>> sideTables_;
 };
 

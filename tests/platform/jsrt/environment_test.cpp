@@ -157,16 +157,6 @@ TEST_F(JsEnvironment, EnvironmentsCanFollowEachOther) {
   }
 }
 
-TEST_F(JsEnvironment, ADebuggerPortIsReportedAsClosed) {
-  EnvironmentOptions options;
-  options.loader = loader;
-  options.debuggerPort = 8080;
-  Environment withPort(std::move(options));
-  auto warnings = log.OfType(LogType::Warning);
-  ASSERT_EQ(warnings.size(), 1u);
-  EXPECT_NE(warnings[0].message.find("port 8080 stays closed"), std::string::npos) << warnings[0].message;
-}
-
 TEST_F(JsEnvironment, SpectreMitigationsAreOffUnlessTheDeployerAsks) {
   ::unsetenv("KEELSON_JS_SPECTRE_MITIGATIONS");
   EXPECT_FALSE(SpectreMitigationsRequested());

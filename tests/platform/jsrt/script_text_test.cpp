@@ -35,7 +35,8 @@ TEST_F(JsScriptText, ModuleSourcesReadAsUtf8) {
 
 TEST_F(JsScriptText, AnEvaluatedChunkReadsAsUtf8) {
   Start();
-  EXPECT_EQ(Eval("const 港 = '港口'; 港 + 港.length"), "港口2");
+  env->Evaluate("const 港 = '港口'; globalThis.result = 港 + 港.length;", "chunk");
+  EXPECT_EQ(Eval("result"), "港口2");
 }
 
 TEST_F(JsScriptText, MalformedBytesReadAsReplacementCharactersWithOneWarningNamingTheModule) {

@@ -1,0 +1,257 @@
+// The script debugger as an editor uses it: a client on another thread speaks the Debug Adapter
+// Protocol to a real environment while the test's thread runs the game (and stops in it).
+#include <atomic>
+#include <functional>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "dap_client.h"
+#include "js_test_support.h"
+
+namespace keelson::js {
+namespace {
+
+using nlohmann::json;
+using testing::DapClient;
+
+// game.js, line by line.
+constexpr const char* kGame =
+    "function add(a, b) {\n"           // 1
+    "  const sum = a + b;\n"           // 2
+    "  return sum;\n"                  // 3
+    "}\n"                              // 4
+    "function twice(n) {\n"            // 5
+    "  const once = add(n, n);\n"      // 6
+    "  return add(once, once);\n"      // 7
+    "}\n"                              // 8
+    "exports.run = (n) => twice(n);\n"  // 9
+    "exports.fail = () => { try { throw new Error('caught'); } catch (e) {} throw new Error('loose'); };\n";  // 10
+
+class JsDebugger : public testing::ScriptTest {
+ protected:
+  void SetUp() override {
+    loader->files["game.js"] = kGame;
+    port_ = testing::FreePort();
+    EnvironmentOptions options;
+    options.loader = loader;
+    options.debugger.port = port_;
+    env = std::make_unique<Environment>(std::move(options));
+    Eval("var game = require('game');");
+  }
+
+  // Runs `client` on its own thread; the test's thread ticks the game until the client is done.
+  void WithClient(const std::function<void(DapClient&)>& client) {
+    std::atomic<bool> done{false};
+    std::string failure;
+    std::thread thread([&] {
+      try {
+        DapClient c(port_);
+        client(c);
+      } catch (const std::exception& e) {
+        failure = e.what();
+      }
+      done = true;
+    });
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!done && std::chrono::steady_clock::now() < until) {
+      Tick();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    thread.join();
+    EXPECT_EQ(failure, "");
+  }
+
+  // The client's side of a configuration: initialize, breakpoints, configurationDone; then `when`
+  // tells the test's thread to run the game code while the client goes on with `then`.
+  static void Configure(DapClient& c, const json& breakpoints, std::vector<std::string> filters = {}) {
+    const json init = c.Call("initialize", {{"adapterID", "keelson"}});
+    EXPECT_TRUE(init["success"].get<bool>());
+    EXPECT_TRUE(init["body"]["supportsConditionalBreakpoints"].get<bool>());
+    c.Event("initialized");
+    c.Call("attach");
+    const json set = c.Call("setBreakpoints", {{"source", {{"path", "game.js"}}}, {"breakpoints", breakpoints}});
+    for (const auto& b : set["body"]["breakpoints"]) EXPECT_TRUE(b["verified"].get<bool>()) << set.dump();
+    c.Call("setExceptionBreakpoints", {{"filters", filters}});
+    c.Call("configurationDone");
+  }
+
+  // The top frame's line while stopped.
+  static int TopLine(DapClient& c) {
+    return c.Call("stackTrace", {{"threadId", 1}})["body"]["stackFrames"][0]["line"].get<int>();
+  }
+
+  // Runs game code on the test's thread once the client asks for it.
+  std::atomic<bool> go_{false};
+  std::string result_;
+  void RunWhenAsked(const std::string& code) {
+    runner_ = [this, code] {
+      if (!go_.exchange(false)) return;
+      try {
+        result_ = Eval(code);
+      } catch (const ScriptError& e) {
+        result_ = std::string("threw ") + e.what();
+      }
+    };
+  }
+  void Tick() {
+    env->Tick();
+    if (runner_) runner_();
+  }
+
+  std::function<void()> runner_;
+  int port_ = 0;
+};
+
+TEST_F(JsDebugger, ABreakpointStopsWithTheStackLocalsAndEvaluationInTheFrame) {
+  RunWhenAsked("game.run(2)");
+  WithClient([&](DapClient& c) {
+    Configure(c, json::array({{{"line", 3}}}));
+    go_ = true;
+    const json stopped = c.Event("stopped");
+    EXPECT_EQ(stopped["body"]["reason"], "breakpoint");
+    const json stack = c.Call("stackTrace", {{"threadId", 1}})["body"]["stackFrames"];
+    ASSERT_GE(stack.size(), 3u);
+    EXPECT_EQ(stack[0]["name"], "add");
+    EXPECT_EQ(stack[0]["line"], 3);
+    EXPECT_EQ(stack[0]["source"]["path"], "game.js");
+    EXPECT_EQ(stack[1]["name"], "twice");
+    EXPECT_EQ(stack[1]["line"], 6);
+    const json scopes = c.Call("scopes", {{"frameId", stack[0]["id"]}})["body"]["scopes"];
+    ASSERT_FALSE(scopes.empty());
+    EXPECT_EQ(scopes[0]["name"], "Locals") << scopes.dump();
+    std::map<std::string, std::string> locals;
+    const json variables = c.Call("variables", {{"variablesReference", scopes[0]["variablesReference"]}});
+    for (const auto& v : variables["body"]["variables"]) locals[v["name"]] = v["value"];
+    EXPECT_EQ(locals["this"], "KeelsonGlobal");
+    EXPECT_EQ(locals["a"], "2");
+    EXPECT_EQ(locals["b"], "2");
+    EXPECT_EQ(locals["sum"], "4");
+    const json evaluated = c.Call("evaluate", {{"expression", "sum * 10 + b"}, {"frameId", stack[0]["id"]}});
+    EXPECT_EQ(evaluated["body"]["result"], "42");
+    const json inCaller = c.Call("evaluate", {{"expression", "n"}, {"frameId", stack[1]["id"]}});
+    EXPECT_EQ(inCaller["body"]["result"], "2");
+    c.Call("continue", {{"threadId", 1}});
+    // The same breakpoint again, for the second call of add.
+    EXPECT_EQ(c.Event("stopped")["body"]["reason"], "breakpoint");
+    c.Call("continue", {{"threadId", 1}});
+    c.Call("disconnect");
+  });
+  EXPECT_EQ(result_, "8");
+}
+
+TEST_F(JsDebugger, StepsGoOverIntoAndOutOfCalls) {
+  RunWhenAsked("game.run(1)");
+  std::vector<int> lines;
+  WithClient([&](DapClient& c) {
+    Configure(c, json::array({{{"line", 6}}}));
+    go_ = true;
+    c.Event("stopped");
+    lines.push_back(TopLine(c));  // 6
+    c.Call("next", {{"threadId", 1}});
+    c.Event("stopped");
+    lines.push_back(TopLine(c));  // 7: over the call of add
+    c.Call("stepIn", {{"threadId", 1}});
+    c.Event("stopped");
+    lines.push_back(TopLine(c));  // 2: into add
+    c.Call("stepOut", {{"threadId", 1}});
+    c.Event("stopped");
+    lines.push_back(TopLine(c));  // 7: back in twice
+    c.Call("continue", {{"threadId", 1}});
+    c.Call("disconnect");
+  });
+  EXPECT_EQ(lines, (std::vector<int>{6, 7, 2, 7}));
+  EXPECT_EQ(result_, "4");
+}
+
+TEST_F(JsDebugger, ConditionsAndHitCountsDecideWhetherABreakpointStops) {
+  RunWhenAsked("[1, 2, 3, 4, 5].map((n) => game.run(n)).join()");
+  std::vector<std::string> stops;
+  WithClient([&](DapClient& c) {
+    Configure(c, json::array({{{"line", 6}, {"condition", "n % 2 === 1"}, {"hitCondition", "2"}}}));
+    go_ = true;
+    for (int i = 0; i < 2; ++i) {
+      c.Event("stopped");
+      const json frame = c.Call("stackTrace", {{"threadId", 1}})["body"]["stackFrames"][0];
+      stops.push_back(c.Call("evaluate", {{"expression", "n"}, {"frameId", frame["id"]}})["body"]["result"]);
+      c.Call("continue", {{"threadId", 1}});
+    }
+    c.Call("disconnect");
+  });
+  // n = 1, 3, 5 meet the condition; the hit count lets the second and later ones stop.
+  EXPECT_EQ(stops, (std::vector<std::string>{"3", "5"}));
+  EXPECT_EQ(result_, "4,8,12,16,20");
+}
+
+TEST_F(JsDebugger, ExceptionsStopWhenAsked) {
+  RunWhenAsked("try { game.fail(); 'no' } catch (e) { e.message }");
+  std::vector<std::string> texts;
+  WithClient([&](DapClient& c) {
+    Configure(c, json::array(), {"all"});
+    go_ = true;
+    for (int i = 0; i < 2; ++i) {
+      texts.push_back(c.Event("stopped")["body"]["text"]);
+      c.Call("continue", {{"threadId", 1}});
+    }
+    c.Call("disconnect");
+  });
+  EXPECT_EQ(texts, (std::vector<std::string>{"Error: caught", "Error: loose"}));
+  EXPECT_EQ(result_, "loose");
+}
+
+TEST_F(JsDebugger, OnlyAnExceptionNoScriptCatchesStopsForUncaught) {
+  RunWhenAsked("try { game.fail(); } catch (e) {} game.fail()");
+  std::vector<std::string> texts;
+  WithClient([&](DapClient& c) {
+    Configure(c, json::array(), {"uncaught"});
+    go_ = true;
+    texts.push_back(c.Event("stopped")["body"]["text"]);
+    c.Call("continue", {{"threadId", 1}});
+    c.Call("disconnect");
+  });
+  EXPECT_EQ(texts, (std::vector<std::string>{"Error: loose"}));
+  EXPECT_EQ(result_, "threw Error: loose");
+}
+
+TEST_F(JsDebugger, AClientThatLeavesWhileTheGameIsStoppedLetsItGoOn) {
+  RunWhenAsked("game.run(5)");
+  WithClient([&](DapClient& c) {
+    Configure(c, json::array({{{"line", 2}}}));
+    go_ = true;
+    c.Event("stopped");
+    c.Close();  // no disconnect request: the socket just closes
+  });
+  for (int i = 0; i < 5 && result_.empty(); ++i) Tick();
+  EXPECT_EQ(result_, "20");
+  EXPECT_EQ(Eval("game.run(1)"), "4");  // its breakpoints left with it
+}
+
+TEST_F(JsDebugger, GarbageOnThePortDropsThatClientAndTheGameGoesOn) {
+  const std::vector<std::string> garbage = {
+      "GET / HTTP/1.1\r\nHost: x\r\n\r\n",               // not the protocol
+      "Content-Length: 999999999999\r\n\r\n{}",         // a huge length
+      std::string(5000, 'x'),                           // a header that never ends
+  };
+  for (const std::string& bytes : garbage) {
+    bool closed = false;
+    WithClient([&](DapClient& c) {
+      c.SendRaw(bytes);
+      closed = c.ClosedWithin(20000);
+    });
+    EXPECT_TRUE(closed) << bytes.substr(0, 30);
+  }
+  EXPECT_EQ(Eval("game.run(3)"), "12");
+  // A proper client is still welcome.
+  RunWhenAsked("game.run(1)");
+  WithClient([&](DapClient& c) {
+    Configure(c, json::array({{{"line", 3}}}));
+    c.Call("disconnect");  // breakpoints go with the client
+    go_ = true;
+  });
+  for (int i = 0; i < 5; ++i) Tick();
+  EXPECT_EQ(result_, "4");
+}
+
+}  // namespace
+}  // namespace keelson::js
