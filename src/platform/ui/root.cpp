@@ -1,0 +1,147 @@
+#include "platform/ui/root.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "platform/ui/list.h"
+#include "platform/ui/scroll_pane.h"
+
+namespace keelson::ui {
+namespace {
+
+constexpr int kPopupOrder = std::numeric_limits<int>::max() / 2;
+
+bool Contains(const Object& ancestor, const Object* o) {
+  for (; o; o = o->Parent())
+    if (o == &ancestor) return true;
+  return false;
+}
+
+void LayoutTree(Object& o, float dt) {
+  auto* c = dynamic_cast<Component*>(&o);
+  if (!c) return;
+  if (ScrollPane* pane = c->GetScrollPane()) pane->Update(dt);
+  if (auto* list = dynamic_cast<List*>(c)) list->Refresh();
+  for (size_t i = 0; i < c->NumChildren(); ++i) LayoutTree(*c->ChildAt(i), dt);
+}
+
+}  // namespace
+
+Root::Root() { SetName("root"); }
+
+void Root::SetContentScale(float designWidth, float designHeight, float screenWidth, float screenHeight) {
+  (void)designWidth;  // matched by height: the width follows the screen's shape
+  scale_ = designHeight > 0 && screenHeight > 0 ? screenHeight / designHeight : 1;
+  SetSize(screenWidth / scale_, screenHeight / scale_);
+}
+
+Object* Root::HitAt(engine::Vector2 rootPoint) { return HitTest(rootPoint); }
+
+void Root::CancelClick(int32_t touchId) {
+  auto it = touches_.find(touchId);
+  if (it != touches_.end()) it->second.clickCancelled = true;
+}
+
+void Root::Touch(TouchPhase phase, int32_t touchId, engine::Vector2 screen) {
+  const engine::Vector2 at = ScreenToRoot(screen);
+  if (phase == TouchPhase::Begin) {
+    if (touches_.contains(touchId)) return;  // a begin without an end: keep the first
+    Begin(touchId, at);
+    return;
+  }
+  auto it = touches_.find(touchId);
+  if (it == touches_.end()) return;
+  auto context = std::make_shared<EventContext>();
+  context->touchId = touchId;
+  context->position = at;
+  if (phase == TouchPhase::Move) {
+    context->type = kTouchMove;
+    SendToCaptured(it->second, context);
+    return;
+  }
+  TouchState touch = std::move(it->second);
+  touches_.erase(it);
+  context->type = kTouchEnd;
+  context->cancelled = phase == TouchPhase::Cancel;
+  SendToCaptured(touch, context);
+  auto target = touch.downTarget.lock();
+  if (!target || context->cancelled || touch.clickCancelled) return;
+  Object* under = HitTest(at);
+  if (!Contains(*target, under)) return;
+  auto click = std::make_shared<EventContext>();
+  click->type = kClick;
+  click->initiator = target.get();
+  click->touchId = touchId;
+  click->position = at;
+  target->Bubble(click);
+}
+
+void Root::Begin(int32_t touchId, engine::Vector2 at) {
+  Object* hit = HitTest(at);
+  // Popups close on a touch that begins outside every one of them.
+  std::erase_if(popups_, [](const std::weak_ptr<Object>& p) { return p.expired() || !p.lock()->Parent(); });
+  if (!popups_.empty() && std::none_of(popups_.begin(), popups_.end(), [&](const std::weak_ptr<Object>& p) {
+        return Contains(*p.lock(), hit);
+      })) {
+    auto popups = std::move(popups_);
+    popups_.clear();
+    for (auto& p : popups)
+      if (auto o = p.lock()) o->RemoveFromParent();
+    hit = HitTest(at);
+  }
+  TouchState& touch = touches_[touchId];
+  if (!hit) return;
+  touch.downTarget = hit->weak_from_this();
+  auto context = std::make_shared<EventContext>();
+  context->type = kTouchBegin;
+  context->initiator = hit;
+  context->touchId = touchId;
+  context->position = at;
+  for (std::shared_ptr<Object> o = hit->shared_from_this(); o && !context->Stopped();
+       o = o->Parent() ? o->Parent()->shared_from_this() : nullptr) {
+    o->Dispatch(context, o.get());
+    if (context->CaptureRequested()) {
+      touch.captured.push_back(o);
+      context->ClearCapture();
+    }
+  }
+}
+
+void Root::SendToCaptured(TouchState& touch, const std::shared_ptr<EventContext>& context) {
+  const auto captured = touch.captured;
+  for (const auto& weak : captured)
+    if (auto o = weak.lock()) o->Dispatch(context, o.get());
+}
+
+void Root::ShowPopup(std::shared_ptr<Object> popup) {
+  popup->SetSortingOrder(kPopupOrder);
+  popups_.push_back(popup);
+  AddChild(std::move(popup));
+}
+
+void Root::HidePopup(Object& popup) {
+  std::erase_if(popups_, [&](const std::weak_ptr<Object>& p) { return p.lock().get() == &popup; });
+  popup.RemoveFromParent();
+}
+
+void Root::Layout(float dt) { LayoutTree(*this, dt); }
+
+void Root::BuildDrawList(DrawList& list) const {
+  list.Clear();
+  if (Visible()) Draw(list, LocalMatrix(), Alpha(), ClipRect{});
+}
+
+void Window::Show(Root& root) {
+  if (Parent() == &root) return;
+  SetSortingOrder(kPopupOrder - 1);
+  root.AddChild(std::static_pointer_cast<Window>(shared_from_this()));
+}
+
+void Window::Hide() { RemoveFromParent(); }
+
+Object* Window::HitTest(engine::Vector2 local) {
+  Object* hit = Component::HitTest(local);
+  return hit || !modal_ || !Visible() ? hit : this;
+}
+
+}  // namespace keelson::ui

@@ -1,0 +1,77 @@
+#pragma once
+// The UI root: the top of the display tree, in logical units. The content scale comes from a design
+// resolution matched by height (the design height fills the screen height; the width follows the
+// screen's shape), and screen points convert to root points by it.
+//
+// Touches: begin hits the top-most visible, touchable object under the point (clipping components
+// hide what lies outside them) and bubbles "onTouchBegin" from it; listeners that capture receive the
+// touch's "onTouchMove" and "onTouchEnd" wherever the finger goes. A cancelled touch arrives as an
+// end (with `cancelled` set), so nothing waits forever for an end. A touch that ends inside the
+// object it began on clicks it ("onClick", bubbling), unless a scroll pane turned it into a drag or
+// it was cancelled. Popups are closed by a touch that begins outside them. Main thread only.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "platform/ui/component.h"
+
+namespace keelson::ui {
+
+enum class TouchPhase : uint8_t { Begin, Move, End, Cancel };
+
+class Root final : public Component {
+ public:
+  Root();
+
+  void SetContentScale(float designWidth, float designHeight, float screenWidth, float screenHeight);
+  float ContentScale() const { return scale_; }
+  engine::Vector2 ScreenToRoot(engine::Vector2 screen) const {
+    return {screen.x / scale_, screen.y / scale_};
+  }
+  engine::Vector2 RootToScreen(engine::Vector2 root) const { return {root.x * scale_, root.y * scale_}; }
+
+  void Touch(TouchPhase phase, int32_t touchId, engine::Vector2 screen);
+  // The object under a root point, or null.
+  Object* HitAt(engine::Vector2 rootPoint);
+  void CancelClick(int32_t touchId);
+  size_t ActiveTouches() const { return touches_.size(); }
+
+  void ShowPopup(std::shared_ptr<Object> popup);
+  void HidePopup(Object& popup);
+  bool HasPopup() const { return !popups_.empty(); }
+
+  // One frame's layout: scroll pane inertia, virtual lists.
+  void Layout(float dt);
+  void BuildDrawList(DrawList& list) const;
+
+ private:
+  struct TouchState {
+    std::weak_ptr<Object> downTarget;
+    std::vector<std::weak_ptr<Object>> captured;
+    bool clickCancelled = false;
+  };
+  void Begin(int32_t touchId, engine::Vector2 at);
+  void SendToCaptured(TouchState& touch, const std::shared_ptr<EventContext>& context);
+
+  float scale_ = 1;
+  std::map<int32_t, TouchState> touches_;
+  std::vector<std::weak_ptr<Object>> popups_;
+};
+
+// Windows: a component shown on a root, on top of what is there, modal or not (a modal window
+// takes every touch that begins outside it, so nothing under it is hit).
+class Window : public Component {
+ public:
+  void Show(Root& root);
+  void Hide();
+  bool IsShowing() const { return Parent() != nullptr; }
+  bool Modal() const { return modal_; }
+  void SetModal(bool modal) { modal_ = modal; }
+  Object* HitTest(engine::Vector2 local) override;
+
+ private:
+  bool modal_ = false;
+};
+
+}  // namespace keelson::ui

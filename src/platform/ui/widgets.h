@@ -1,0 +1,122 @@
+#pragma once
+// The UI's leaf and composite widgets. Images draw a package item's region (nine-slice when the item
+// has borders and is drawn at another size); text fields hold text whose colour tags
+// ("[color=#ff0000]red[/color]", nested) are parsed into runs; buttons have a title, a selected state
+// that a click toggles while ChangeStateOnClick is on, and click listeners; progress bars have min,
+// max, value and a title showing the percentage; sliders are progress bars that a drag sets;
+// loaders show an image by "ui://" address. Main thread only.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ui/component.h"
+#include "platform/ui/package.h"
+
+namespace keelson::ui {
+
+class Image : public Object {
+ public:
+  void SetItem(std::shared_ptr<PackageItem> item) { item_ = std::move(item); }
+  PackageItem* Item() const { return item_.get(); }
+  engine::Color Color() const { return color_; }
+  void SetColor(engine::Color color) { color_ = color; }
+  void Draw(DrawList& list, const Matrix& toRoot, float alpha, const ClipRect& clip) const override;
+
+ private:
+  std::shared_ptr<PackageItem> item_;
+  engine::Color color_{1, 1, 1, 1};
+};
+
+struct TextRun {
+  std::string text;
+  engine::Color color;
+  friend bool operator==(const TextRun&, const TextRun&) = default;
+};
+// Unknown or unbalanced tags stay in the text as written.
+std::vector<TextRun> ParseColourTags(const std::string& text, engine::Color base);
+
+class TextField : public Object {
+ public:
+  std::string Text() const override { return text_; }
+  void SetText(const std::string& text) override;
+  const std::vector<TextRun>& Runs() const { return runs_; }
+  engine::Color Color() const { return color_; }
+  void SetColor(engine::Color color);
+  float FontSize() const { return fontSize_; }
+  void SetFontSize(float size) { fontSize_ = size; }
+  void Draw(DrawList& list, const Matrix& toRoot, float alpha, const ClipRect& clip) const override;
+
+ private:
+  std::string text_;
+  std::vector<TextRun> runs_;
+  engine::Color color_{1, 1, 1, 1};
+  float fontSize_ = 12;
+};
+
+class Button : public Component {
+ public:
+  Button();
+  std::string Text() const override { return title_; }
+  void SetText(const std::string& title) override;
+  std::string Title() const { return title_; }
+  void SetTitle(const std::string& title) { SetText(title); }
+  bool Selected() const { return selected_; }
+  void SetSelected(bool selected);
+  bool ChangeStateOnClick() const { return changeStateOnClick_; }
+  void SetChangeStateOnClick(bool on) { changeStateOnClick_ = on; }
+  uint64_t OnClick(EventListener listener) { return On(kClick, std::move(listener)); }
+
+ private:
+  std::string title_;
+  bool selected_ = false;
+  bool changeStateOnClick_ = true;
+};
+
+class ProgressBar : public Component {
+ public:
+  double Min() const { return min_; }
+  double Max() const { return max_; }
+  double Value() const { return value_; }
+  void SetMin(double v);
+  void SetMax(double v);
+  void SetValue(double v);
+  // (value - min) / (max - min), held to 0..1; 0 when the range is empty.
+  double Fraction() const;
+  std::string Text() const override;
+  void SetText(const std::string&) override {}
+
+ protected:
+  void Update();
+
+ private:
+  double min_ = 0, max_ = 100, value_ = 0;
+  float barFullWidth_ = -1;
+};
+
+class Slider : public ProgressBar {
+ public:
+  Slider();
+
+ private:
+  void SetFromPoint(engine::Vector2 rootPoint);
+};
+
+class Loader : public Object {
+ public:
+  const std::string& Url() const { return url_; }
+  // Finds the item in the main package registry; an unknown address shows nothing.
+  void SetUrl(const std::string& url);
+  PackageItem* Item() const { return item_.get(); }
+  void Draw(DrawList& list, const Matrix& toRoot, float alpha, const ClipRect& clip) const override;
+
+ private:
+  std::string url_;
+  std::shared_ptr<PackageItem> item_;
+};
+
+// Appends the quads of `item` over a w x h box.
+void DrawItem(DrawList& list, PackageItem* item, float width, float height, engine::Color color,
+              const Matrix& toRoot, const ClipRect& clip);
+
+}  // namespace keelson::ui
