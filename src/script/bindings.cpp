@@ -43,7 +43,18 @@ void BindJsManager(js::ClassBuilder<JsManager>& c) {
       .property<&JsManager::JsOnApplicationQuit>("JsOnApplicationQuit")
       .property<&JsManager::JsOnDispose>("JsOnDispose")
       .property<&JsManager::JsOnUpdate>("JsOnUpdate")
-      .extensionProperty<&JsCacheOf, &SetJsCache>("jscache");
+      .extensionProperty<&JsCacheOf, &SetJsCache>("jscache")
+      .doc("", "The life of the script environment: preload of the label \"JS\", start, tick, restart")
+      .doc("Instance", "The one manager, made on first use")
+      .doc("Startup", "Does nothing: brings the manager into being at a chosen moment")
+      .doc("DestroySelf", "Disposes the manager and destroys its object at the end of the frame")
+      .doc("GetJsEnv", "The script environment, or null when none runs")
+      .doc("StartGame", "Ends the environment there is, preloads, makes a new one and runs require('bundle')")
+      .doc("Dispose", "Calls JsOnDispose, then ends the environment")
+      .doc("JsOnApplicationQuit", "Called when the application quits")
+      .doc("JsOnDispose", "Called before the environment is ended (a restart keeps it)")
+      .doc("JsOnUpdate", "Called every frame after the environment's tick")
+      .doc("jscache", "Module path (\"ui/launch.js\") to script text; a copy on every read");
 }
 
 }  // namespace

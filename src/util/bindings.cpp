@@ -252,11 +252,18 @@ void BindIdStruct(js::ClassBuilder<IdStruct>& c) {
 }
 
 void BindEnumFlagAttribute(js::ClassBuilder<EnumFlagAttribute>& c) {
-  c.ctor<>().ctor<std::string>({"name"}).property<&EnumFlagAttribute::enumName>("enumName");
+  c.ctor<>()
+      .ctor<std::string>({"name"})
+      .property<&EnumFlagAttribute::enumName>("enumName")
+      .doc("", "Inspector annotation: an integer field shown as a set of enum flags")
+      .doc("enumName", "The enum whose flags are shown; null for the field's own");
 }
 
 void BindLocalizedTextKeyAttribute(js::ClassBuilder<LocalizedTextKeyAttribute>& c) {
-  c.ctor<bool>({"showKeyField"}).readonly<&LocalizedTextKeyAttribute::ShowKeyField>("ShowKeyField");
+  c.ctor<bool>({"showKeyField"})
+      .readonly<&LocalizedTextKeyAttribute::ShowKeyField>("ShowKeyField")
+      .doc("", "Inspector annotation: a string field holding a key of the localized text table")
+      .doc("ShowKeyField", "Whether the inspector shows the key beside the text");
 }
 
 void BindIdGenerater(js::ClassBuilder<IdGenerater>& c) {

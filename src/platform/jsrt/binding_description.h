@@ -4,6 +4,7 @@
 #include <jsapi.h>
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -86,6 +87,8 @@ struct TypeDescription {
   std::vector<PropertyEntry> properties;
   std::vector<ConstantEntry> constants;
   std::optional<IndexerEntry> indexer;
+  // Short descriptions for the declarations script authors read: "" for the type, else by member name.
+  std::map<std::string, std::string> docs;
 };
 
 }  // namespace keelson::js

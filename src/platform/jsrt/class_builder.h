@@ -191,6 +191,12 @@ class ClassBuilder {
     return *this;
   }
 
+  // A short description of the type (member "") or of a member, for the typings.
+  ClassBuilder& doc(std::string member, std::string text) {
+    d_->docs[std::move(member)] = std::move(text);
+    return *this;
+  }
+
   std::unique_ptr<TypeDescription> Finish() { return std::move(d_); }
 
  private:

@@ -101,25 +101,39 @@ class Writer {
 
   void Class(std::ostringstream& out, const std::string& indent, const std::string& name,
              const TypeDescription& d) const {
-    out << indent << "/** " << d.fullName << " */\n";
+    const auto doc = [&](const std::string& member) {
+      const auto it = d.docs.find(member);
+      return it == d.docs.end() ? std::string() : it->second;
+    };
+    const std::string typeDoc = doc("");
+    out << indent << "/** " << d.fullName << (typeDoc.empty() ? "" : ": " + typeDoc) << " */\n";
     out << indent << "class " << name;
     if (d.base) {
       if (const auto* base = registry_.Find(*d.base)) out << " extends " << QualifiedName(base->fullName);
     }
     out << " {\n";
     const std::string in = indent + "  ";
+    const auto memberDoc = [&](const std::string& member) {
+      if (const std::string text = doc(member); !text.empty()) out << in << "/** " << text << " */\n";
+    };
     if (d.constructor.overloads.empty()) out << in << "protected constructor();\n";
     for (const Overload& o : d.constructor.overloads)
       out << in << "constructor(" << Parameters(o.signature) << ");\n";
-    for (const ConstantEntry& c : d.constants)
+    for (const ConstantEntry& c : d.constants) {
+      memberDoc(c.name);
       out << in << "static readonly " << c.name << ": " << Type(c.type) << ";\n";
-    for (const PropertyEntry& p : d.properties)
+    }
+    for (const PropertyEntry& p : d.properties) {
+      memberDoc(p.name);
       out << in << (p.isStatic ? "static " : "") << (p.setter ? "" : "readonly ") << p.name << ": "
           << Type(p.type) << ";\n";
-    for (const MethodEntry& m : d.methods)
+    }
+    for (const MethodEntry& m : d.methods) {
+      memberDoc(m.name);
       for (const Overload& o : m.overloads)
         out << in << (m.isStatic ? "static " : "") << m.name << "(" << Parameters(o.signature)
             << "): " << Type(o.signature.result) << ";\n";
+    }
     if (d.indexer) {
       out << in << "readonly length: number;\n";
       out << in << "[index: number]: " << Type(d.indexer->element) << ";\n";

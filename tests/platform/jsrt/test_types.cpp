@@ -74,7 +74,10 @@ void BindIdStruct(ClassBuilder<IdStruct>& c) {
       .method<&IdStruct::ToLong>("ToLong")
       .method<&IdStruct::ToString>("ToString")
       .property<&IdStruct::Time>("Time")
-      .property<&IdStruct::Value>("Value");
+      .property<&IdStruct::Value>("Value")
+      .doc("", "A 64-bit id in two parts")
+      .doc("ToLong", "Both parts as one integer")
+      .doc("Time", "Seconds since the epoch");
 }
 
 void BindChannel(ClassBuilder<Channel>& c) {

@@ -54,6 +54,14 @@ TEST_F(JsTypings, OverloadsConstructorsAndPropertiesAreDeclared) {
   ExpectLine("    ToArray(): (number)[];");
 }
 
+TEST_F(JsTypings, DocumentedTypesAndMembersCarryTheirDocComment) {
+  ExpectLine("    /** Keelson.IdStruct: A 64-bit id in two parts */");
+  ExpectLine("      /** Seconds since the epoch */\n      Time: number;");
+  ExpectLine("      /** Both parts as one integer */\n      ToLong(): bigint;");
+  ExpectLine("    /** Keelson.TChannel */");  // none declared: the name alone
+  EXPECT_EQ(text.find("/** */"), std::string::npos);
+}
+
 TEST_F(JsTypings, DeclaredParameterNamesAndDefaultsAreNamedAndOptional) {
   ExpectLine("      constructor(width: number, height?: number);");
   ExpectLine("      static Get(key: string | null, defaultValue?: string | null): string;");
