@@ -63,5 +63,23 @@ TEST(KeelsonConsole, PipedCommandsAgainstARealHost) {
   EXPECT_EQ(outcome.output.find('\x1b'), std::string::npos) << "plain text when not a terminal";
 }
 
+TEST(KeelsonConsole, AttachesAgainWhenTheHostRestarts) {
+  keelson::testing::TempDir dir;
+  const std::string port = std::to_string(FreePort());
+  const std::string host = "XDG_DATA_HOME=" + Quoted(dir.Path().string()) + " " + Quoted(KEELSON_HOST) +
+                           " run --content " + Quoted(KEELSON_DEMO_CONTENT) + " --remote-console " + port;
+  // The first host stops after 90 frames; the line is typed once it has gone, so it reaches the second.
+  const std::string command =
+      "(cd " + Quoted(dir.Path().string()) + " && " + host +
+      " --frames 90 >h1.log 2>&1 & h1=$!; (while [ ! -e h1.done ]; do sleep 0.1; done; "
+      "printf 'nope\\n') | " +
+      Quoted(KEELSON_CONSOLE) + " --port " + port + " & c=$!; wait $h1; touch h1.done; " + host +
+      " --frames 100000 >h2.log 2>&1 & h2=$!; wait $c; code=$?; kill $h2; wait $h2; " + "exit $code)";
+  const auto outcome = keelson::testing::RunProgram(command);
+  EXPECT_EQ(outcome.exitCode, 0) << outcome.output;
+  keelson::testing::ExpectInOrder(outcome.output, {"keelson-console: attached", "the host went away",
+                                                   "keelson-console: attached", ">>> nope"});
+}
+
 }  // namespace
 }  // namespace keelson::console
