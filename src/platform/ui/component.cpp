@@ -23,7 +23,7 @@ bool Controller::SetSelectedIndex(int index) {
   if (index < 0 || index >= static_cast<int>(pages_.size())) return false;
   const bool changed = index != selected_;
   selected_ = index;
-  owner_->ApplyController(*this);
+  if (owner_) owner_->ApplyController(*this);
   if (changed) DispatchEvent(kChanged, EventData(static_cast<double>(index)));
   return true;
 }
@@ -34,6 +34,7 @@ Component::Component() = default;
 
 Component::~Component() {
   for (auto& c : children_) c->parent_ = nullptr;
+  for (auto& c : controllers_) c->owner_ = nullptr;
 }
 
 Object& Component::AddChild(std::shared_ptr<Object> child) {
@@ -94,7 +95,7 @@ int Component::ChildIndex(const Object& child) const {
 }
 
 Controller& Component::AddController(std::string name, std::vector<std::string> pages) {
-  controllers_.push_back(std::make_unique<Controller>(*this, std::move(name), std::move(pages)));
+  controllers_.push_back(std::make_shared<Controller>(*this, std::move(name), std::move(pages)));
   return *controllers_.back();
 }
 

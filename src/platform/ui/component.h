@@ -15,7 +15,8 @@ namespace keelson::ui {
 
 class ScrollPane;
 
-class Controller : public EventDispatcher {
+// Shared so that scripts may hold one; once its component is gone, selecting a page only records it.
+class Controller : public EventDispatcher, public std::enable_shared_from_this<Controller> {
  public:
   Controller(Component& owner, std::string name, std::vector<std::string> pages);
   const std::string& Name() const { return name_; }
@@ -81,7 +82,7 @@ class Component : public Object {
   void InvalidateOrder() { orderValid_ = false; }
 
   std::vector<std::shared_ptr<Object>> children_;
-  std::vector<std::unique_ptr<Controller>> controllers_;
+  std::vector<std::shared_ptr<Controller>> controllers_;
   std::unique_ptr<ScrollPane> scrollPane_;
   bool clip_ = false;
   mutable std::vector<Object*> order_;

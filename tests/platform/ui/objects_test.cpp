@@ -9,6 +9,7 @@
 #include "platform/ui/root.h"
 #include "platform/ui/scroll_pane.h"
 #include "platform/ui/ui_stage.h"
+#include "platform/ui/ui_tweens.h"
 #include "platform/ui/widgets.h"
 #include "ui_test_support.h"
 
@@ -412,6 +413,25 @@ TEST(UiEvents, CustomEventsWithDataAndListenerRemovalDuringDispatch) {
   EXPECT_TRUE(d.DispatchEvent("onMove", EventData(90.0)));
   EXPECT_FALSE(d.DispatchEvent("onEnd"));
   EXPECT_EQ(got, (std::vector<std::string>{"a90"}));
+}
+
+TEST(UiTweens, APositionTweenEndsWithItsObject) {
+  engine::Engine engine;
+  UiStage::AddTo(engine);
+  auto moving = Make<Object>("moving", 0, 0, 10, 10);
+  auto dropped = Make<Object>("dropped", 0, 0, 10, 10);
+  int completions = 0;
+  auto t = TweenPosition(*moving, {100, 50}, 0.3f);
+  t->OnComplete([&] { ++completions; });
+  auto gone = TweenPosition(*dropped, {100, 50}, 0.3f);
+  gone->OnComplete([&] { ++completions; });
+  engine.Step(0.15);
+  EXPECT_GT(moving->X(), 50);  // out-quad: past half way at half time
+  dropped.reset();
+  engine.Step(0.2);
+  EXPECT_EQ(moving->Position(), (Vector2{100, 50}));
+  EXPECT_EQ(completions, 1);
+  EXPECT_FALSE(gone->IsActive());
 }
 
 }  // namespace
