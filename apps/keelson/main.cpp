@@ -1,4 +1,6 @@
 // keelson: the host. Parses the command line and hands over to the command.
+#include <openssl/crypto.h>
+
 #include <cstdio>
 #include <stdexcept>
 #include <string>
@@ -11,6 +13,9 @@
 #include "typings_command.h"
 
 int main(int argc, char** argv) {
+  // OpenSSL sets itself up on first use and keeps that thread's state for the process: here, on the
+  // main thread, rather than on whichever content reader hashes first (a worker's copy is never freed).
+  OPENSSL_init_crypto(OPENSSL_INIT_LOAD_CONFIG, nullptr);
   using keelson::host::CommandLine;
   std::vector<std::string> args(argv, argv + argc);
   CommandLine line;
