@@ -164,17 +164,28 @@ void TweenRunner::Update(float dt) {
   const size_t count = tweens_.size();  // those started meanwhile wait for the next update
   for (size_t i = 0; i < count; ++i) {
     float left = dt;
-    auto tween = tweens_[i];
-    tween->Advance(left);
+    if (auto tween = tweens_[i]) tween->Advance(left);
   }
-  std::erase_if(tweens_, [](const std::shared_ptr<Tween>& t) { return !t->IsActive(); });
+  std::erase_if(tweens_, [](const std::shared_ptr<Tween>& t) { return !t || !t->IsActive(); });
   updating_ = false;
+}
+
+void TweenRunner::Remove(const std::shared_ptr<Tween>& tween) {
+  auto it = std::find(tweens_.begin(), tweens_.end(), tween);
+  if (it == tweens_.end()) return;
+  if (updating_) {
+    *it = nullptr;  // the running update skips it and drops it at its end
+  } else {
+    tweens_.erase(it);
+  }
 }
 
 void TweenRunner::KillAll(bool complete) {
   auto tweens = tweens_;
-  for (auto& t : tweens) t->Kill(complete);
-  if (!updating_) std::erase_if(tweens_, [](const std::shared_ptr<Tween>& t) { return !t->IsActive(); });
+  for (auto& t : tweens)
+    if (t) t->Kill(complete);
+  if (!updating_)
+    std::erase_if(tweens_, [](const std::shared_ptr<Tween>& t) { return !t || !t->IsActive(); });
 }
 
 }  // namespace keelson::tween

@@ -19,6 +19,7 @@
 namespace keelson::tween {
 
 inline float Lerp(float a, float b, float k) { return a + (b - a) * k; }
+inline double Lerp(double a, double b, float k) { return a + (b - a) * k; }
 inline engine::Vector2 Lerp(engine::Vector2 a, engine::Vector2 b, float k) {
   return {Lerp(a.x, b.x, k), Lerp(a.y, b.y, k)};
 }
@@ -116,6 +117,8 @@ class TweenRunner {
   std::shared_ptr<Tween> To(std::function<V()> get, std::function<void(V)> set, V end, float duration) {
     return Play(Tween::Of<V>(std::move(get), std::move(set), end, duration));
   }
+  // Takes a tween out without ending it (a sequence plays it instead).
+  void Remove(const std::shared_ptr<Tween>& tween);
   void Update(float dt);
   void KillAll(bool complete = false);
   size_t Count() const { return tweens_.size(); }
