@@ -39,6 +39,14 @@ std::shared_ptr<void>& SideTableSlot(const ScriptObject& object, const void* key
 ScriptObject::ScriptObject(JSContext* cx, JSObject* object)
     : ref_(std::make_shared<detail::ScriptObjectRef>(cx, object)) {}
 
+namespace {
+constexpr const char* kNotAlive = "a script object was used after its script environment was disposed";
+}  // namespace
+
+void ScriptObject::RequireAlive() const {
+  if (!IsAlive()) throw std::runtime_error(kNotAlive);
+}
+
 bool ScriptObject::HasMethods(std::initializer_list<std::string_view> names) const {
   if (!IsAlive()) return false;
   detail::ScriptCall call(*ref_);
@@ -69,7 +77,7 @@ ScriptObject Convert<ScriptObject>::From(JSContext* cx, JS::HandleValue v) {
 
 void Convert<ScriptObject>::To(JSContext* cx, const ScriptObject& value, JS::MutableHandleValue out) {
   JSObject* object = value.ref_->Get();
-  if (!object) throw std::runtime_error("a script object was used after its script environment was disposed");
+  if (!object) throw std::runtime_error(kNotAlive);
   if (!detail::InCompartment(cx, object))
     throw std::runtime_error("a script object cannot be handed to another script environment");
   out.setObject(*object);

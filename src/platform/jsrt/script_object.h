@@ -46,10 +46,11 @@ class ScriptObject {
   bool SharesEnvironmentWith(const ScriptObject& other) const;
 
   // Calls the method `name` with the object as `this`. Throws ScriptError when the script throws
-  // (a missing method included), std::runtime_error when the environment is gone.
+  // (a missing method included), std::runtime_error when the object is not alive.
   template <class R = void, class... A>
   R CallMethod(std::string_view name, const A&... args) const;
-  // The property `name` when it converts to a V (Convert<V>::Matches), else nullopt.
+  // The property `name` when it converts to a V (Convert<V>::Matches), else nullopt. Throws as
+  // CallMethod does.
   template <class V>
   std::optional<V> Get(std::string_view name) const;
 
@@ -64,6 +65,7 @@ class ScriptObject {
   friend struct Convert<ScriptObject>;
   friend std::shared_ptr<void>& detail::SideTableSlot(const ScriptObject& object, const void* key);
   explicit ScriptObject(std::shared_ptr<detail::ScriptObjectRef> ref) : ref_(std::move(ref)) {}
+  void RequireAlive() const;
 
   std::shared_ptr<detail::ScriptObjectRef> ref_;
 };
@@ -102,6 +104,7 @@ struct Convert<ScriptObject> {
 
 template <class R, class... A>
 R ScriptObject::CallMethod(std::string_view name, const A&... args) const {
+  RequireAlive();
   detail::ScriptCall call(*ref_);
   JSContext* cx = call.Context();
   JS::RootedVector<JS::Value> argv(cx);
@@ -119,6 +122,7 @@ R ScriptObject::CallMethod(std::string_view name, const A&... args) const {
 
 template <class V>
 std::optional<V> ScriptObject::Get(std::string_view name) const {
+  RequireAlive();
   detail::ScriptCall call(*ref_);
   JSContext* cx = call.Context();
   JS::RootedValue value(cx);

@@ -1,5 +1,7 @@
 // What bindings files build their adapters from: typed errors, records, script objects native code
 // keeps, and side tables kept per environment.
+#include <functional>
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -169,8 +171,15 @@ TEST_F(JsBindingSurface, AHeldObjectOutlivesItsEnvironmentAsNotAlive) {
   EXPECT_FALSE(Held().IsAlive());
   EXPECT_FALSE(Held().HasMethods({"Sail"}));
   EXPECT_FALSE(Held() == Held());
-  EXPECT_THROW(Held().CallMethod("Sail"), std::runtime_error);
-  EXPECT_THROW(Held().Get<int32_t>("Sail"), std::runtime_error);
+  for (const auto& use : std::initializer_list<std::function<void()>>{
+           [this] { Held().CallMethod("Sail"); }, [this] { Held().Get<int32_t>("Sail"); }}) {
+    try {
+      use();
+      FAIL() << "a disposed object was used";
+    } catch (const std::runtime_error& e) {
+      EXPECT_STREQ(e.what(), "a script object was used after its script environment was disposed");
+    }
+  }
   EXPECT_THROW(SideTable<Uses>(Held()), std::runtime_error);
 }
 
