@@ -6,8 +6,24 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 
 namespace keelson::console {
+
+namespace {
+
+// Connecting to a free loopback port in the ephemeral range can meet itself (TCP's simultaneous
+// open): the socket's own address is then its peer's.
+bool ConnectedToItself(int fd) {
+  sockaddr_storage self{}, peer{};
+  socklen_t selfLength = sizeof self, peerLength = sizeof peer;
+  if (getsockname(fd, reinterpret_cast<sockaddr*>(&self), &selfLength) != 0 ||
+      getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerLength) != 0)
+    return false;
+  return selfLength == peerLength && std::memcmp(&self, &peer, selfLength) == 0;
+}
+
+}  // namespace
 
 RemoteConnection::~RemoteConnection() { Close(); }
 
@@ -21,7 +37,7 @@ bool RemoteConnection::Connect(const std::string& host, int port) {
   for (addrinfo* a = found; a; a = a->ai_next) {
     const int fd = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
     if (fd < 0) continue;
-    if (connect(fd, a->ai_addr, a->ai_addrlen) == 0) {
+    if (connect(fd, a->ai_addr, a->ai_addrlen) == 0 && !ConnectedToItself(fd)) {
       fd_ = fd;
       break;
     }

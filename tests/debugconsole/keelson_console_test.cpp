@@ -4,6 +4,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <random>
+
 #include "rich_text.h"
 #include "support/program_run.h"
 #include "support/temp_dir.h"
@@ -34,16 +36,21 @@ TEST(KeelsonConsoleRichText, ColourTagsBecomeAnsiColoursOrNothing) {
   }
 }
 
+// A port below the ephemeral range that is free now: the hosts bind it a moment later, and a port
+// the system hands out for outgoing connections could be taken by then.
 int FreePort() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  socklen_t length = sizeof address;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  close(fd);
-  return ntohs(address.sin_port);
+  std::random_device random;
+  for (;;) {
+    const int port = 20000 + static_cast<int>(random() % 12000);
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    const bool free = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    close(fd);
+    if (free) return port;
+  }
 }
 
 TEST(KeelsonConsole, PipedCommandsAgainstARealHost) {
@@ -70,7 +77,7 @@ TEST(KeelsonConsole, AttachesAgainWhenTheHostRestarts) {
                            " run --content " + Quoted(KEELSON_DEMO_CONTENT) + " --remote-console " + port;
   // The first host stops after 90 frames; the line is typed once it has gone, so it reaches the second.
   const std::string command =
-      "(cd " + Quoted(dir.Path().string()) + " && " + host +
+      "(cd " + Quoted(dir.Path().string()) + " || exit 2; " + host +
       " --frames 90 >h1.log 2>&1 & h1=$!; (while [ ! -e h1.done ]; do sleep 0.1; done; "
       "printf 'nope\\n') | " +
       Quoted(KEELSON_CONSOLE) + " --port " + port + " & c=$!; wait $h1; touch h1.done; " + host +
