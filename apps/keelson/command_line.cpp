@@ -25,7 +25,7 @@ const char* const kUsage =
     "  --fps F          frames per second; 0 runs as fast as possible (default 60)\n"
     "  --editor         development mode (the authoring editor's behaviour)\n"
     "  --size WxH       the size of the headless screen in pixels (default 640x1386)\n"
-    "  --screenshot FRAME:PATH  write the FRAME-th frame drawn (from 1) to PATH as PNG; repeatable\n"
+    "  --screenshot FRAME:PATH  write the game's FRAME-th frame (from 1, as --frames counts) to PATH as PNG; repeatable\n"
     "  --input FILE     replay recorded input: lines of 'FRAME touch began|moved|ended|canceled ID X Y',\n"
     "                   'FRAME key down|up NAME' or 'FRAME text TEXT'\n"
     "  --trace FILE     write a frame profile (Chrome trace-event JSON: the browser's trace viewer,\n"

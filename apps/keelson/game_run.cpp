@@ -118,7 +118,6 @@ int RunGame(const CommandLine& line, const std::vector<std::string>& args) {
     std::fprintf(stderr, "keelson: %s\n", e.what());
     return 1;
   }
-  for (const auto& shot : line.screenshots) screen->GetGraphics().AddScreenshot({shot.frame, shot.path});
   std::vector<engine::TimedInput> recordedInput;
   if (!line.inputFile.empty()) {
     try {
@@ -129,7 +128,7 @@ int RunGame(const CommandLine& line, const std::vector<std::string>& args) {
     }
   }
   engine::Engine engine;
-  engine::InstallInput(engine, std::move(recordedInput));
+  engine::InstallInput(engine);
   screen->GetGraphics().Install(engine);
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
@@ -171,6 +170,11 @@ int RunGame(const CommandLine& line, const std::vector<std::string>& args) {
       EngineLog::Error(std::string("Keelson: --watch: ") + e.what());
     }
   }
+
+  // Screenshots and recorded input count the game's frames, as --frames does: the start takes as many
+  // frames as its loading happens to need.
+  for (const auto& shot : line.screenshots) screen->GetGraphics().AddScreenshot({shot.frame, shot.path});
+  engine::ReplayInput(std::move(recordedInput));
 
   engine::RunOptions options;
   options.maxFrames = line.frames;

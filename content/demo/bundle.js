@@ -8,6 +8,7 @@ log.greet();
 lifecycle.install();
 require('net_demo').start();
 require('routines_demo').start();
+require('draw_demo').start().catch((e) => log.error('the drawing failed: ' + e));
 
 (async () => {
   const fleet = await config.loadFleet();

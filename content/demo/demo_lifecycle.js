@@ -5,14 +5,21 @@ const { Application, Time } = native.Engine;
 const log = require('demo_log');
 
 let frames = 0;
+const everyFrame = [];
 
 exports.install = function install() {
   const manager = JsManager.Instance;
   manager.JsOnUpdate = () => {
     frames += 1;
+    for (const f of everyFrame) f();
   };
   manager.JsOnDispose = () => log.info('the environment is being disposed');
   manager.JsOnApplicationQuit = () => log.info('quitting after ' + frames + ' frames');
+};
+
+// Calls f once every frame from now on.
+exports.everyFrame = function (f) {
+  everyFrame.push(f);
 };
 
 exports.quitSoonUnlessFramesGiven = function quitSoonUnlessFramesGiven(ms) {

@@ -1,4 +1,5 @@
 #include "platform/display/display.h"
+#include "platform/engine/screen.h"
 #include "platform/render/headless_context.h"
 
 namespace keelson::display {
@@ -6,7 +7,9 @@ namespace {
 
 class HeadlessDisplay final : public Display {
  public:
-  explicit HeadlessDisplay(const DisplayOptions& options) : graphics_(context_.GetGl(), options.width, options.height) {}
+  explicit HeadlessDisplay(const DisplayOptions& options) : graphics_(context_.GetGl(), options.width, options.height) {
+    engine::Screen::Set(options.width, options.height, 96);
+  }
   render::Graphics& GetGraphics() override { return graphics_; }
 
  private:

@@ -18,6 +18,9 @@ struct InputState {
   std::vector<std::string> held, pressed, released;
   std::string text;
   CallbackList<const InputEvent&> delivered;
+  int64_t frame = 0;                // frames delivered
+  std::vector<TimedInput> recorded;  // by frame, counted as `frame`
+  size_t nextRecorded = 0;
 };
 
 InputState& State() {
@@ -31,16 +34,12 @@ bool Contains(const std::vector<std::string>& keys, std::string_view key) {
 
 class InputDelivery final : public System {
  public:
-  explicit InputDelivery(std::vector<TimedInput> recorded) : recorded_(std::move(recorded)) {
-    std::stable_sort(recorded_.begin(), recorded_.end(),
-                     [](const TimedInput& a, const TimedInput& b) { return a.frame < b.frame; });
-  }
   void Run(const PhaseStep&) override {
     InputState& s = State();
-    ++frame_;
+    ++s.frame;
     std::vector<InputEvent> events;
-    for (; next_ < recorded_.size() && recorded_[next_].frame <= frame_; ++next_)
-      events.push_back(recorded_[next_].event);
+    for (; s.nextRecorded < s.recorded.size() && s.recorded[s.nextRecorded].frame <= s.frame; ++s.nextRecorded)
+      events.push_back(s.recorded[s.nextRecorded].event);
     {
       std::lock_guard lock(s.mutex);
       events.insert(events.end(), std::make_move_iterator(s.queued.begin()), std::make_move_iterator(s.queued.end()));
@@ -62,10 +61,6 @@ class InputDelivery final : public System {
     }
   }
 
- private:
-  std::vector<TimedInput> recorded_;
-  size_t next_ = 0;
-  int64_t frame_ = 0;
 
  private:
   static void Apply(InputState& s, const TouchEvent& touch) {
@@ -189,7 +184,16 @@ bool Input::GetKeyUp(std::string_view key) { return Contains(State().released, k
 const std::string& Input::FrameText() { return State().text; }
 CallbackList<const InputEvent&>& Input::Delivered() { return State().delivered; }
 
-void InstallInput(Engine& engine, std::vector<TimedInput> recorded) {
+void ReplayInput(std::vector<TimedInput> recorded) {
+  InputState& s = State();
+  for (TimedInput& r : recorded) r.frame += s.frame;
+  std::stable_sort(recorded.begin(), recorded.end(),
+                   [](const TimedInput& a, const TimedInput& b) { return a.frame < b.frame; });
+  s.recorded = std::move(recorded);
+  s.nextRecorded = 0;
+}
+
+void InstallInput(Engine& engine) {
   InputState& s = State();
   {
     std::lock_guard lock(s.mutex);
@@ -201,7 +205,10 @@ void InstallInput(Engine& engine, std::vector<TimedInput> recorded) {
   s.pressed.clear();
   s.released.clear();
   s.text.clear();
-  engine.AddSystem(std::make_unique<InputDelivery>(std::move(recorded)), Phase::Input);
+  s.frame = 0;
+  s.recorded.clear();
+  s.nextRecorded = 0;
+  engine.AddSystem(std::make_unique<InputDelivery>(), Phase::Input);
 }
 
 }  // namespace keelson::engine

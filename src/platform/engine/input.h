@@ -65,8 +65,10 @@ struct TimedInput {
 // Throws std::invalid_argument naming `source`, the line number and what is wrong.
 std::vector<TimedInput> ParseInputScript(std::string_view text, const std::string& source);
 
-// Adds the system that delivers the queue at the start of every frame, with the recorded events
-// queued first at their frames.
-void InstallInput(Engine& engine, std::vector<TimedInput> recorded = {});
+// Adds the system that delivers the queue at the start of every frame.
+void InstallInput(Engine& engine);
+// Recorded events to deliver, each at the start of its frame counted from the next one (1), before
+// what is queued for that frame. Main thread.
+void ReplayInput(std::vector<TimedInput> recorded);
 
 }  // namespace keelson::engine

@@ -28,6 +28,10 @@ int32_t ValueOf(std::string_view name) {
   auto it = std::find(names.begin(), names.end(), name);
   return it == names.end() ? -1 : static_cast<int32_t>(it - names.begin());
 }
+std::string_view NameOf(int32_t value) {
+  auto& names = Names();
+  return value >= 0 && value < static_cast<int32_t>(names.size()) ? names[static_cast<size_t>(value)] : names[0];
+}
 }  // namespace SortingLayers
 
 const std::shared_ptr<Material>& Renderer::SharedMaterial() const {

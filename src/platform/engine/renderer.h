@@ -34,6 +34,8 @@ namespace SortingLayers {
 int32_t Add(std::string_view name);
 // The layer's value, or -1 for a name never added.
 int32_t ValueOf(std::string_view name);
+// The name of a layer's value; "Default" for a value never given.
+std::string_view NameOf(int32_t value);
 }  // namespace SortingLayers
 
 class Renderer : public Component {

@@ -60,10 +60,9 @@ void Graphics::Present() {
     if (shot.frame != framesDrawn_) continue;
     try {
       WritePng(shot.path, renderer_.ScreenWidth(), renderer_.ScreenHeight(), renderer_.ReadScreen());
-      engine::EngineLog::Info("Render: frame " + std::to_string(shot.frame) + " written to " + shot.path.string());
+      engine::EngineLog::Info("Render: the screenshot " + shot.path.string() + " is written");
     } catch (const std::exception& e) {
-      engine::EngineLog::Error(std::string("Render: the screenshot of frame ") + std::to_string(shot.frame) +
-                               " was not written: " + e.what());
+      engine::EngineLog::Error(std::string("Render: a screenshot was not written: ") + e.what());
     }
   }
   if (present_) present_(renderer_);

@@ -15,7 +15,7 @@
 namespace keelson::render {
 
 struct Screenshot {
-  int64_t frame;  // the n-th frame drawn, from 1
+  int64_t frame;  // the n-th frame drawn from when it was added, from 1
   std::filesystem::path path;
 };
 
@@ -28,7 +28,10 @@ class Graphics {
   GlRenderer& Renderer() { return renderer_; }
   int64_t FramesDrawn() const { return framesDrawn_; }
 
-  void AddScreenshot(Screenshot screenshot) { screenshots_.push_back(std::move(screenshot)); }
+  void AddScreenshot(Screenshot screenshot) {
+    screenshot.frame += framesDrawn_;
+    screenshots_.push_back(std::move(screenshot));
+  }
   // Called in the present phase after the screenshots (a window copies the screen out and swaps).
   void SetPresenter(std::function<void(GlRenderer&)> present) { present_ = std::move(present); }
 

@@ -77,7 +77,10 @@ TEST_F(InputTest, RecordedScriptIsReplayedAtItsFrames) {
       "5 touch ended 0 120 210\n"
       "5 text Sail 帆船\n",
       "drag.txt");
-  InstallInput(*engine_, recorded);
+  InstallInput(*engine_);
+  Frame();  // frames before the replay do not count
+  ReplayInput(recorded);
+  frame_ = 0;
   for (int i = 0; i < 6; ++i) Frame();
   EXPECT_EQ(seen_, (std::vector<std::string>{"2 touch 0 Began 100,200", "3 touch 0 Moved 110,200",
                                              "3 key Return down", "5 touch 0 Ended 120,210", "5 text Sail 帆船"}));

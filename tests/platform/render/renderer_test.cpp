@@ -379,7 +379,7 @@ TEST_F(RendererErrors, ScreenshotThatCannotBeWrittenIsReportedAndTheFrameGoesOn)
   Frames(2);
   const auto errors = log_.Texts(LogType::Error);
   ASSERT_EQ(errors.size(), 1u);
-  EXPECT_EQ(errors[0], "Render: the screenshot of frame 1 was not written: cannot write '" +
+  EXPECT_EQ(errors[0], "Render: a screenshot was not written: cannot write '" +
                            (dir / "missing-folder/shot.png").string() + "': No such file or directory");
   const render::Image shot = render::ReadPng(dir / "shot.png");
   EXPECT_EQ(shot.width, kSize);

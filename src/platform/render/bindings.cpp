@@ -1,0 +1,197 @@
+// Script bindings of cameras, renderers, materials, the screen and input. Components are added with
+// a static AddTo(sceneObject), as the scene builder adds them; sprites come from the content system.
+#include "platform/render/bindings.h"
+
+#include "platform/assets/assets.h"
+#include "platform/engine/camera.h"
+#include "platform/engine/input.h"
+#include "platform/engine/scene_object.h"
+#include "platform/engine/screen.h"
+#include "platform/jsrt/binding.h"
+#include "platform/render/text_renderer.h"
+
+namespace keelson::render {
+namespace {
+
+using engine::Camera;
+using engine::Color;
+using engine::Component;
+using engine::Material;
+using engine::SceneObject;
+using engine::SpriteRenderer;
+using engine::TouchEvent;
+using engine::Vector2;
+
+struct ScreenView {};
+struct InputView {};
+
+int ScreenWidth() { return engine::Screen::Width(); }
+int ScreenHeight() { return engine::Screen::Height(); }
+float ScreenDpi() { return engine::Screen::Dpi(); }
+
+void BindScreen(js::ClassBuilder<ScreenView>& c) {
+  c.property<&ScreenWidth>("width").property<&ScreenHeight>("height").property<&ScreenDpi>("dpi");
+}
+
+std::string PhaseOf(const TouchEvent& t) { return std::string(engine::TouchPhaseName(t.phase)); }
+
+void BindTouch(js::ClassBuilder<TouchEvent>& c) {
+  c.readonly<&TouchEvent::id>("fingerId").readonly<&TouchEvent::position>("position").extensionProperty<&PhaseOf>("phase");
+}
+
+int TouchCount() { return static_cast<int>(engine::Input::FrameTouches().size()); }
+TouchEvent GetTouch(int index) {
+  const auto& touches = engine::Input::FrameTouches();
+  if (index < 0 || index >= static_cast<int>(touches.size()))
+    js::ThrowRangeError("no touch " + std::to_string(index) + " in this frame (" + std::to_string(touches.size()) + ")");
+  return touches[static_cast<size_t>(index)];
+}
+bool GetKey(std::string key) { return engine::Input::GetKey(key); }
+bool GetKeyDown(std::string key) { return engine::Input::GetKeyDown(key); }
+bool GetKeyUp(std::string key) { return engine::Input::GetKeyUp(key); }
+std::string InputString() { return engine::Input::FrameText(); }
+
+void BindInput(js::ClassBuilder<InputView>& c) {
+  c.property<&TouchCount>("touchCount")
+      .method<&GetTouch>("GetTouch", {"index"})
+      .method<&GetKey>("GetKey", {"key"})
+      .method<&GetKeyDown>("GetKeyDown", {"key"})
+      .method<&GetKeyUp>("GetKeyUp", {"key"})
+      .property<&InputString>("inputString");
+}
+
+template <class T>
+T* AddTo(SceneObject& object) {
+  return &object.AddComponent<T>();
+}
+
+bool IsOverlay(const Camera& c) { return c.renderType == engine::CameraRenderType::Overlay; }
+void SetOverlay(Camera& c, bool overlay) {
+  c.renderType = overlay ? engine::CameraRenderType::Overlay : engine::CameraRenderType::Base;
+}
+// Overlays go to the front of the stack, so the last one added draws first.
+void AddToStack(Camera& base, Camera* overlay) {
+  if (!overlay) return;
+  base.cameraStack.insert(base.cameraStack.begin(), overlay->GetHandle());
+}
+int StackCount(const Camera& c) { return static_cast<int>(c.cameraStack.size()); }
+std::shared_ptr<engine::RenderTexture> TargetOf(const Camera& c) { return c.targetTexture; }
+void SetTarget(Camera& c, std::shared_ptr<engine::RenderTexture> t) { c.targetTexture = std::move(t); }
+
+void BindCamera(js::ClassBuilder<Camera>& c) {
+  c.base<Component>()
+      .method<&AddTo<Camera>>("AddTo", {"sceneObject"})
+      .property<&Camera::orthographic>("orthographic")
+      .property<&Camera::orthographicSize>("orthographicSize")
+      .property<&Camera::fieldOfView>("fieldOfView")
+      .property<&Camera::depth>("depth")
+      .property<&Camera::cullingMask>("cullingMask")
+      .property<&Camera::backgroundColor>("backgroundColor")
+      .extensionProperty<&IsOverlay, &SetOverlay>("isOverlay")
+      .extensionProperty<&TargetOf, &SetTarget>("targetTexture")
+      .extensionMethod<&AddToStack>("AddToStack", {"overlayCamera"})
+      .extensionProperty<&StackCount>("stackCount");
+}
+
+std::shared_ptr<engine::RenderTexture> MakeRenderTexture(int width, int height) {
+  try {
+    return std::make_shared<engine::RenderTexture>(engine::RenderTextureDescriptor{width, height, 32, 1});
+  } catch (const std::invalid_argument& e) {
+    js::ThrowRangeError(e.what());
+  }
+}
+int TextureWidth(const engine::RenderTexture& t) { return t.Width(); }
+int TextureHeight(const engine::RenderTexture& t) { return t.Height(); }
+
+void BindRenderTexture(js::ClassBuilder<engine::RenderTexture>& c) {
+  c.factory<&MakeRenderTexture>({"width", "height"})
+      .extensionProperty<&TextureWidth>("width")
+      .extensionProperty<&TextureHeight>("height");
+}
+
+std::shared_ptr<const engine::Shader> FindShader(std::string name) { return engine::Shader::Find(name); }
+std::string ShaderName(const engine::Shader& s) { return s.Name(); }
+
+void BindShader(js::ClassBuilder<engine::Shader>& c) {
+  c.method<&FindShader>("Find", {"name"}).extensionProperty<&ShaderName>("name");
+}
+
+std::shared_ptr<Material> MakeMaterial(std::shared_ptr<const engine::Shader> shader) {
+  if (!shader) js::ThrowTypeError("a material needs a shader");
+  return std::make_shared<Material>(std::move(shader));
+}
+Color MaterialColor(const Material& m) { return m.GetColor(); }
+std::string MaterialShaderName(const Material& m) { return m.GetShader().Name(); }
+void SetMaterialColor(Material& m, Color c) { m.SetColor(c); }
+
+void BindMaterial(js::ClassBuilder<Material>& c) {
+  c.factory<&MakeMaterial>({"shader"})
+      .extensionProperty<&MaterialColor, &SetMaterialColor>("color")
+      .extensionProperty<&MaterialShaderName>("shaderName");
+}
+
+std::string SortingLayerName(const engine::Renderer& r) { return std::string(engine::SortingLayers::NameOf(r.sortingLayer)); }
+void SetSortingLayerName(engine::Renderer& r, std::string name) { r.sortingLayer = engine::SortingLayers::Add(name); }
+std::shared_ptr<Material> SharedMaterialOf(const engine::Renderer& r) { return r.SharedMaterial(); }
+void SetSharedMaterialOf(engine::Renderer& r, std::shared_ptr<Material> m) { r.SetSharedMaterial(std::move(m)); }
+
+void SetSpriteOf(SpriteRenderer& r, std::shared_ptr<assets::Sprite> sprite) { r.sprite = std::move(sprite); }
+
+void BindSpriteRenderer(js::ClassBuilder<SpriteRenderer>& c) {
+  c.base<Component>()
+      .method<&AddTo<SpriteRenderer>>("AddTo", {"sceneObject"})
+      .extensionMethod<&SetSpriteOf>("SetSprite", {"sprite"})
+      .property<&SpriteRenderer::color>("color")
+      .property<&SpriteRenderer::flipX>("flipX")
+      .property<&SpriteRenderer::flipY>("flipY")
+      .property<&SpriteRenderer::sortingOrder>("sortingOrder")
+      .extensionProperty<&SortingLayerName, &SetSortingLayerName>("sortingLayerName")
+      .extensionProperty<&SharedMaterialOf, &SetSharedMaterialOf>("sharedMaterial");
+}
+
+std::string TextOf(const TextRenderer& t) { return t.Text(); }
+void SetTextOf(TextRenderer& t, std::string text) { t.SetText(std::move(text)); }
+int SizeOf(const TextRenderer& t) { return t.Style().pixelSize; }
+void SetSizeOf(TextRenderer& t, int size) {
+  if (size < 1 || size > 512) js::ThrowRangeError("a text size is 1 to 512 pixels, not " + std::to_string(size));
+  TextStyle style = t.Style();
+  style.pixelSize = size;
+  t.SetStyle(std::move(style));
+}
+Color TextColorOf(const TextRenderer& t) { return t.Style().color; }
+void SetTextColorOf(TextRenderer& t, Color color) {
+  TextStyle style = t.Style();
+  style.color = color;
+  t.SetStyle(std::move(style));
+}
+float WidthOf(const TextRenderer& t) { return t.Layout().width; }
+float HeightOf(const TextRenderer& t) { return t.Layout().height; }
+int LinesOf(const TextRenderer& t) { return t.Layout().lines; }
+
+void BindTextRenderer(js::ClassBuilder<TextRenderer>& c) {
+  c.base<Component>()
+      .method<&AddTo<TextRenderer>>("AddTo", {"sceneObject"})
+      .extensionProperty<&TextOf, &SetTextOf>("text")
+      .extensionProperty<&SizeOf, &SetSizeOf>("fontSize")
+      .extensionProperty<&TextColorOf, &SetTextColorOf>("color")
+      .extensionProperty<&WidthOf>("preferredWidth")
+      .extensionProperty<&HeightOf>("preferredHeight")
+      .extensionProperty<&LinesOf>("lineCount")
+      .property<&TextRenderer::sortingOrder>("sortingOrder");
+}
+
+}  // namespace
+
+void RegisterRenderTypes(js::TypeRegistry& registry) {
+  js::AddType<ScreenView>(registry, "Engine.Screen", &BindScreen);
+  js::AddType<TouchEvent>(registry, "Engine.Touch", &BindTouch);
+  js::AddType<InputView>(registry, "Engine.Input", &BindInput);
+  js::AddType<Camera>(registry, "Engine.Camera", &BindCamera);
+  js::AddType<engine::RenderTexture>(registry, "Engine.RenderTexture", &BindRenderTexture);
+  js::AddType<engine::Shader>(registry, "Engine.Shader", &BindShader);
+  js::AddType<Material>(registry, "Engine.Material", &BindMaterial);
+  js::AddType<SpriteRenderer>(registry, "Engine.SpriteRenderer", &BindSpriteRenderer);
+  js::AddType<TextRenderer>(registry, "Engine.TextRenderer", &BindTextRenderer);
+}
+
+}  // namespace keelson::render

@@ -1,0 +1,75 @@
+// keelson run headless, as a user runs it: recorded input reaches the script in order with its touch
+// ids and positions, and replaying it draws the same picture twice.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "platform/render/png_file.h"
+#include "support/program_run.h"
+#include "support/temp_dir.h"
+
+namespace keelson::testing {
+namespace {
+
+std::string Bytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string HostCommand(const std::string& arguments) {
+  return std::string(KEELSON_HOST) + " run --content " + Quoted(KEELSON_REPLAY_CONTENT) + " --fps 0 " + arguments;
+}
+
+TEST(HeadlessHost, ReplayedPressDragAndReleaseReachTheScriptInOrderAndDrawTheSameTwice) {
+  TempDir dir;
+  std::ofstream(dir / "drag.txt") << "# press, drag, release\n"
+                                     "2 touch began 0 20 30\n"
+                                     "3 touch moved 0 40 30\n"
+                                     "3 key down Space\n"
+                                     "4 touch moved 0 40 50\n"
+                                     "5 touch ended 0 40 50\n"
+                                     "5 touch began 1 10 40\n"
+                                     "6 touch canceled 1 10 40\n";
+  const std::string input = " --input " + Quoted((dir / "drag.txt").string());
+  const Outcome first =
+      RunProgram(HostCommand("--size 64x96 --frames 8" + input + " --screenshot 7:" + Quoted((dir / "a.png").string())));
+  ASSERT_EQ(first.exitCode, 0) << first.output;
+  ExpectInOrder(first.output, {"touch 0 Began 20,30", "touch 0 Moved 40,30", "key Space down",
+                               "touch 0 Moved 40,50", "touch 0 Ended 40,50", "touch 1 Began 10,40",
+                               "touch 1 Canceled 10,40"});
+  const Outcome second =
+      RunProgram(HostCommand("--size 64x96 --frames 8" + input + " --screenshot 7:" + Quoted((dir / "b.png").string())));
+  ASSERT_EQ(second.exitCode, 0) << second.output;
+  const render::Image a = render::ReadPng(dir / "a.png");
+  EXPECT_EQ(a.width, 64);
+  EXPECT_EQ(a.height, 96);
+  EXPECT_EQ(Bytes(dir / "a.png"), Bytes(dir / "b.png"));
+  // The marker's box starts at the latest touch: 10,40 from the bottom left is row 96 - 40 from the
+  // top; the glyph fills the box a few pixels in.
+  const uint8_t* at = &a.rgba[(size_t(96 - 40 + 8) * 64 + 10 + 6) * 4];
+  EXPECT_GT(at[0], 150) << "no marker at the touch";
+}
+
+TEST(HeadlessHost, BadInputFileAndScreenshotPathAreNamed) {
+  TempDir dir;
+  std::ofstream(dir / "bad.txt") << "2 touch began 0 20 30\n2 swipe left\n";
+  const Outcome bad = RunProgram(HostCommand("--frames 2 --input " + Quoted((dir / "bad.txt").string())));
+  EXPECT_EQ(bad.exitCode, 2);
+  EXPECT_NE(bad.output.find("keelson: " + (dir / "bad.txt").string() + " line 2: unknown event 'swipe' (touch, key or text)"),
+            std::string::npos)
+      << bad.output;
+  const Outcome missing = RunProgram(HostCommand("--frames 2 --input " + Quoted((dir / "none.txt").string())));
+  EXPECT_EQ(missing.exitCode, 2);
+  EXPECT_NE(missing.output.find("the input file '" + (dir / "none.txt").string() + "' cannot be read"), std::string::npos);
+  // A screenshot that cannot be written is an error; the game runs on to its end.
+  const Outcome shot = RunProgram(HostCommand("--size 32x32 --frames 3 --screenshot 1:" + Quoted((dir / "no/dir.png").string())));
+  EXPECT_EQ(shot.exitCode, 0) << shot.output;
+  EXPECT_NE(shot.output.find("Render: a screenshot was not written: cannot write '" + (dir / "no/dir.png").string() +
+                             "': No such file or directory"),
+            std::string::npos)
+      << shot.output;
+}
+
+}  // namespace
+}  // namespace keelson::testing
