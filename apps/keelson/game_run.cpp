@@ -129,7 +129,7 @@ int RunGame(const CommandLine& line, const std::vector<std::string>& args) {
   }
   engine::Engine engine;
   engine::InstallInput(engine);
-  screen->GetGraphics().Install(engine);
+  screen->Install(engine);
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
   try {

@@ -1,7 +1,8 @@
-// Drawing: a camera that drifts over the sea, sprites from the content (a boat and buoys, the buoys
-// soft-edged over the boat's wake), a line of text in Chinese and English, and a press that sends the
-// boat to where it lands and logs the touch.
-const { SceneObject, Camera, SpriteRenderer, TextRenderer, Input, Screen, Color, Vector3, Time } = native.Engine;
+// Drawing: a camera that drifts over the sea, sprites from the content (a boat and soft-edged buoys),
+// a line of text in Chinese and English, and a press that sends the boat to where it lands, rings a
+// chime and logs the touch.
+const { SceneObject, Camera, SpriteRenderer, TextRenderer, AudioSource, Input, Screen, Color, Vector3, Time } =
+  native.Engine;
 const { ResourceManager } = native.Keelson;
 const log = require('demo_log');
 const lifecycle = require('demo_lifecycle');
@@ -40,6 +41,10 @@ exports.start = async function start() {
   title.color = new Color(1, 0.95, 0.8, 1);
   title.sortingOrder = 3;
 
+  const chime = AudioSource.AddTo(boat);
+  chime.SetClip(await ResourceManager.LoadMusicAsset('sounds/chime.wav'));
+  chime.volume = 0.6;
+
   let target = null;
   const start = Time.time;
   lifecycle.everyFrame(() => {
@@ -51,6 +56,7 @@ exports.start = async function start() {
       const touch = Input.GetTouch(i);
       const p = touch.position;
       log.info('touch ' + touch.fingerId + ' ' + touch.phase + ' at ' + Math.round(p.x) + ',' + Math.round(p.y));
+      if (touch.phase === 'Began') chime.Play();
       if (touch.phase === 'Began' || touch.phase === 'Moved') {
         target = new Vector3((p.x - Screen.width / 2) / pixelsPerUnit + drift, (p.y - Screen.height / 2) / pixelsPerUnit, 0);
       }

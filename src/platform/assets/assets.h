@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/assets/asset_type.h"
+#include "platform/engine/audio_source.h"
 #include "platform/engine/math.h"
 #include "platform/engine/texture.h"
 
@@ -100,7 +101,7 @@ class Sprite final : public Asset, public engine::Sprite {
 };
 
 // Decoded samples as floats in [-1, 1], channels interleaved.
-class AudioClip final : public Asset {
+class AudioClip final : public Asset, public engine::AudioSamples {
  public:
   static constexpr AssetType kType = AssetType::AudioClip;
   AudioClip(std::string name, int channels, int frequency, std::vector<float> samples)
@@ -108,15 +109,15 @@ class AudioClip final : public Asset {
         channels_(channels),
         frequency_(frequency),
         samples_(std::move(samples)) {}
-  int Channels() const { return channels_; }
-  int Frequency() const { return frequency_; }
+  int Channels() const override { return channels_; }
+  int Frequency() const override { return frequency_; }
   // Sample frames: one sample for every channel.
   int64_t SampleFrames() const {
     return channels_ == 0 ? 0 : static_cast<int64_t>(samples_.size()) / channels_;
   }
   // Seconds.
   float Length() const { return frequency_ == 0 ? 0 : static_cast<float>(SampleFrames()) / frequency_; }
-  std::span<const float> Samples() const { return samples_; }
+  std::span<const float> Samples() const override { return samples_; }
 
  private:
   int channels_, frequency_;

@@ -20,6 +20,8 @@ class Display {
   static std::unique_ptr<Display> OpenHeadless(const DisplayOptions& options);
   virtual ~Display() = default;
   virtual render::Graphics& GetGraphics() = 0;
+  // Adds the drawing, and the sound when there is an audio device, to the engine's frame.
+  virtual void Install(engine::Engine& engine) = 0;
 };
 
 }  // namespace keelson::display

@@ -1,4 +1,6 @@
+#include "platform/display/audio_output.h"
 #include "platform/display/display.h"
+#include "platform/engine/engine_log.h"
 #include "platform/engine/screen.h"
 #include "platform/render/headless_context.h"
 
@@ -11,10 +13,20 @@ class HeadlessDisplay final : public Display {
     engine::Screen::Set(options.width, options.height, 96);
   }
   render::Graphics& GetGraphics() override { return graphics_; }
+  void Install(engine::Engine& engine) override {
+    graphics_.Install(engine);
+    try {
+      audio_ = std::make_unique<AudioOutput>(true);
+      audio_->Install(engine);
+    } catch (const AudioUnavailable& e) {
+      engine::EngineLog::Warning(std::string("Keelson: ") + e.what() + "; the game runs without sound");
+    }
+  }
 
  private:
   render::HeadlessContext context_;
   render::Graphics graphics_;
+  std::unique_ptr<AudioOutput> audio_;
 };
 
 }  // namespace

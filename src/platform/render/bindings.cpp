@@ -3,6 +3,7 @@
 #include "platform/render/bindings.h"
 
 #include "platform/assets/assets.h"
+#include "platform/engine/audio_source.h"
 #include "platform/engine/camera.h"
 #include "platform/engine/input.h"
 #include "platform/engine/scene_object.h"
@@ -180,6 +181,29 @@ void BindTextRenderer(js::ClassBuilder<TextRenderer>& c) {
       .property<&TextRenderer::sortingOrder>("sortingOrder");
 }
 
+void SetClipOf(engine::AudioSource& s, std::shared_ptr<assets::AudioClip> clip) { s.clip = std::move(clip); }
+double TimeOf(const engine::AudioSource& s) { return s.Time(); }
+
+void BindAudioSource(js::ClassBuilder<engine::AudioSource>& c) {
+  using engine::AudioSource;
+  c.base<Component>()
+      .method<&AddTo<AudioSource>>("AddTo", {"sceneObject"})
+      .extensionMethod<&SetClipOf>("SetClip", {"clip"})
+      .property<&AudioSource::volume>("volume")
+      .property<&AudioSource::pitch>("pitch")
+      .property<&AudioSource::loop>("loop")
+      .method<&AudioSource::Play>("Play")
+      .method<&AudioSource::Stop>("Stop")
+      .method<&AudioSource::Pause>("Pause")
+      .method<&AudioSource::UnPause>("UnPause")
+      .property<&AudioSource::IsPlaying>("isPlaying")
+      .extensionProperty<&TimeOf>("time");
+}
+
+void BindAudioListener(js::ClassBuilder<engine::AudioListener>& c) {
+  c.property<&engine::AudioListener::Volume, &engine::AudioListener::SetVolume>("volume");
+}
+
 }  // namespace
 
 void RegisterRenderTypes(js::TypeRegistry& registry) {
@@ -192,6 +216,8 @@ void RegisterRenderTypes(js::TypeRegistry& registry) {
   js::AddType<Material>(registry, "Engine.Material", &BindMaterial);
   js::AddType<SpriteRenderer>(registry, "Engine.SpriteRenderer", &BindSpriteRenderer);
   js::AddType<TextRenderer>(registry, "Engine.TextRenderer", &BindTextRenderer);
+  js::AddType<engine::AudioSource>(registry, "Engine.AudioSource", &BindAudioSource);
+  js::AddType<engine::AudioListener>(registry, "Engine.AudioListener", &BindAudioListener);
 }
 
 }  // namespace keelson::render

@@ -1,7 +1,7 @@
 #pragma once
 // The presentation layer's script-visible types: "Engine.Screen", "Engine.Input" and "Engine.Touch",
 // "Engine.Camera", "Engine.Shader", "Engine.Material", "Engine.SpriteRenderer", "Engine.TextRenderer"
-// and "Engine.RenderTexture". Cameras and renderers are "Engine.Component"s, so the registry needs the
+// "Engine.RenderTexture", "Engine.AudioSource" and "Engine.AudioListener". Cameras and renderers are "Engine.Component"s, so the registry needs the
 // engine's types too (keelson::js::RegisterEngineTypes).
 namespace keelson::js {
 class TypeRegistry;

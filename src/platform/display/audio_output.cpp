@@ -1,0 +1,112 @@
+#include "platform/display/audio_output.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "platform/engine/audio_source.h"
+
+namespace keelson::display {
+
+using engine::AudioSource;
+
+struct AudioOutput::Voice {
+  const AudioSource* source;
+  uint64_t generation;
+  std::shared_ptr<const engine::AudioSamples> clip;
+  double position;  // sample frames of the clip
+  float gain, pitch;
+  bool loop, paused, ended;
+};
+
+class AudioOutput::Sync final : public engine::ComponentSystem<AudioSource> {
+ public:
+  explicit Sync(AudioOutput& output) : output_(output) {}
+  void Run(const engine::PhaseStep&) override {
+    SDL_LockAudioDevice(output_.device_);
+    std::vector<Voice> previous;
+    previous.swap(output_.voices_);
+    const float listener = engine::AudioListener::Volume();
+    ForEachMember([&](AudioSource& source) {
+      auto it = std::find_if(previous.begin(), previous.end(), [&](const Voice& v) {
+        return v.source == &source && v.generation == source.Generation();
+      });
+      if (it != previous.end()) source.Advanced(it->position, it->ended);
+      if (source.GetState() == AudioSource::State::Stopped || !source.clip) return;
+      output_.voices_.push_back({&source, source.Generation(), source.clip, source.FramePosition(),
+                                 std::clamp(source.volume, 0.0f, 1.0f) * listener, std::max(source.pitch, 0.0f),
+                                 source.loop, source.IsPaused(), false});
+    });
+    SDL_UnlockAudioDevice(output_.device_);
+  }
+
+ private:
+  AudioOutput& output_;
+};
+
+AudioOutput::AudioOutput(bool dummyDriver) {
+  if (dummyDriver) SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+    throw AudioUnavailable(std::string("audio cannot start: ") + SDL_GetError());
+  SDL_AudioSpec want{}, have{};
+  want.freq = 48000;
+  want.format = AUDIO_F32SYS;
+  want.channels = 2;
+  want.samples = 1024;
+  want.callback = &AudioOutput::Mix;
+  want.userdata = this;
+  device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  if (device_ == 0) {
+    const std::string reason = SDL_GetError();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    throw AudioUnavailable("no audio device opens: " + reason);
+  }
+  frequency_ = have.freq;
+  SDL_PauseAudioDevice(device_, 0);
+}
+
+AudioOutput::~AudioOutput() {
+  SDL_CloseAudioDevice(device_);
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+void AudioOutput::Install(engine::Engine& engine) {
+  engine.AddSystem(std::make_unique<Sync>(*this), engine::Phase::Present);
+}
+
+void AudioOutput::Mix(void* self, unsigned char* stream, int bytes) {
+  auto& output = *static_cast<AudioOutput*>(self);
+  auto* out = reinterpret_cast<float*>(stream);
+  const int frames = bytes / static_cast<int>(2 * sizeof(float));
+  std::memset(stream, 0, static_cast<size_t>(bytes));
+  for (Voice& v : output.voices_) {
+    if (v.paused || v.ended) continue;
+    const int channels = v.clip->Channels();
+    const auto samples = v.clip->Samples();
+    const double length = channels > 0 ? double(samples.size() / static_cast<size_t>(channels)) : 0;
+    if (length == 0) {
+      v.ended = true;
+      continue;
+    }
+    const double step = double(v.pitch) * v.clip->Frequency() / output.frequency_;
+    for (int f = 0; f < frames; ++f) {
+      if (v.position >= length) {
+        if (!v.loop) {
+          v.ended = true;
+          break;
+        }
+        v.position = std::fmod(v.position, length);
+      }
+      const size_t at = static_cast<size_t>(v.position) * static_cast<size_t>(channels);
+      const float left = samples[at], right = channels > 1 ? samples[at + 1] : left;
+      out[2 * f] += left * v.gain;
+      out[2 * f + 1] += right * v.gain;
+      v.position += step;
+    }
+  }
+  for (int i = 0; i < 2 * frames; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
+}
+
+}  // namespace keelson::display
