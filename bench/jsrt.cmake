@@ -5,5 +5,6 @@
 if(TARGET keelson_jsrt AND TARGET keelson_script)
   keelson_bench(bench_jsrt
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/jsrt_calls_bench.cpp ${CMAKE_CURRENT_LIST_DIR}/jsrt_modules_bench.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/jsrt_debugger_bench.cpp
     DEPS keelson_jsrt keelson_script)
 endif()

@@ -6,11 +6,13 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <set>
+#include <thread>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "fixtures/test_files.h"
+#include "dap_client.h"
 #include "support/program_run.h"
 #include "support/temp_dir.h"
 
@@ -206,6 +208,48 @@ TEST_F(Host, TheNextStartUsesTheCompiledScriptsAndReplacesADamagedOne) {
               start.damageFirst)
         << outcome.output;
   }
+}
+
+// An editor's session with `keelson run --debug-wait`: the start waits for the client's breakpoints,
+// the game stops in the bundle with the path of the file on disk, and goes on once told to.
+TEST_F(Host, AnEditorStopsTheGameAtABreakpointInItsContentFolder) {
+  WriteTestFile(temp_ / "game/bundle.js",
+                "const greeting = 'ahoy';\n"
+                "console.log(greeting + ' from the bundle');\n"
+                "native.Engine.Application.Quit(0);\n");
+  const int port = js::testing::FreePort();
+  Outcome outcome{};
+  std::thread host([&] {
+    outcome = Keelson("run --fps 0 --content " + Quoted((temp_ / "game").string()) + " --debug-port " +
+                      std::to_string(port) + " --debug-wait");
+  });
+  const std::string file = fs::weakly_canonical(temp_ / "game/bundle.js").generic_string();
+  try {
+    js::testing::DapClient c(port);
+    c.Call("initialize");
+    c.Call("attach");
+    // The bundle is not loaded yet: the breakpoint is confirmed once it is.
+    const auto set = c.Call("setBreakpoints", {{"source", {{"path", file}}}, {"breakpoints", {{{"line", 2}}}}});
+    EXPECT_FALSE(set["body"]["breakpoints"][0]["verified"].get<bool>()) << set.dump();
+    c.Call("configurationDone");
+    const auto confirmed = c.Event("breakpoint")["body"]["breakpoint"];
+    EXPECT_EQ(confirmed["id"], set["body"]["breakpoints"][0]["id"]);
+    EXPECT_TRUE(confirmed["verified"].get<bool>());
+    EXPECT_EQ(c.Event("stopped")["body"]["reason"], "breakpoint");
+    const auto frame = c.Call("stackTrace", {{"threadId", 1}})["body"]["stackFrames"][0];
+    EXPECT_EQ(frame["source"]["path"], file);
+    EXPECT_EQ(frame["line"], 2);
+    EXPECT_EQ(c.Call("evaluate", {{"expression", "greeting.length"}, {"frameId", frame["id"]}})["body"]["result"], "4");
+    c.Call("continue", {{"threadId", 1}});
+    // The game's log reaches the editor as output events.
+    while (c.Event("output")["body"]["output"].get<std::string>().find("ahoy from the bundle") == std::string::npos) {
+    }
+  } catch (const std::exception& e) {
+    ADD_FAILURE() << e.what();
+  }
+  host.join();
+  EXPECT_EQ(outcome.exitCode, 0) << outcome.output;
+  EXPECT_NE(outcome.output.find("ahoy from the bundle"), std::string::npos) << outcome.output;
 }
 
 TEST_F(Host, ScriptTestsReportEachTestAndFailWhenOneFails) {

@@ -61,10 +61,16 @@ function installBreakpoints(scripts) {
       const offsets = script.getLineOffsets(bp.line);
       if (offsets.length === 0) continue;
       script.setBreakpoint(offsets[0], { hit: (frame) => breakpointHit(frame, bp) });
+      // One set before its script was loaded is confirmed when the script arrives.
+      const confirm = !bp.verified && bp.announced;
       bp.verified = true;
+      if (confirm) event('breakpoint', { reason: 'changed', breakpoint: wire(bp) });
     }
   }
 }
+
+let nextBreakpointId = 1;
+function wire(bp) { return { id: bp.id, verified: bp.verified, line: bp.line }; }
 
 function breakpointHit(frame, bp) {
   if (stepping) return undefined;  // a step stops by itself
@@ -85,12 +91,14 @@ function setBreakpoints(request) {
   const module = moduleOf(request.arguments.source.path || request.arguments.source.name || '');
   for (const script of dbg.findScripts({ url: module })) script.clearAllBreakpoints();
   const list = (request.arguments.breakpoints || []).map((b) => ({
-    line: b.line, condition: b.condition, hitCondition: b.hitCondition, hits: 0, verified: false,
+    id: nextBreakpointId++, line: b.line, condition: b.condition, hitCondition: b.hitCondition, hits: 0,
+    verified: false, announced: false,
   }));
   breakpoints.set(module, list);
   installBreakpoints(dbg.findScripts({ url: module }));
   host.remember('breakpoints ' + module, JSON.stringify(request));
-  respond(request, { breakpoints: list.map((b) => ({ verified: b.verified, line: b.line })) });
+  respond(request, { breakpoints: list.map(wire) });
+  for (const bp of list) bp.announced = true;
 }
 
 dbg.onNewScript = (script) => installBreakpoints(allScripts(script, []));
@@ -100,16 +108,17 @@ dbg.onNewScript = (script) => installBreakpoints(allScripts(script, []));
 function setExceptionBreakpoints(request) {
   const filters = request.arguments.filters || [];
   exceptionMode = filters.includes('all') ? 'all' : filters.includes('uncaught') ? 'uncaught' : 'none';
+  // The hook costs every throw a call into the debugger: it is there only while asked for.
+  dbg.onExceptionUnwind = exceptionMode === 'none' ? undefined : exceptionUnwind;
   host.remember('exceptions', JSON.stringify(request));
   respond(request, {});
 }
 
-dbg.onExceptionUnwind = (frame, value) => {
-  if (exceptionMode === 'none') return undefined;
+function exceptionUnwind(frame, value) {
   // Uncaught: the exception leaves the outermost script frame of this call from native code.
   if (exceptionMode === 'uncaught' && frame.older) return undefined;
   return pause(frame, 'exception', describe(value));
-};
+}
 
 // ---- pausing and resuming
 
@@ -302,6 +311,7 @@ function disconnect() {
   breakpoints.clear();
   for (const script of dbg.findScripts()) script.clearAllBreakpoints();
   exceptionMode = 'none';
+  dbg.onExceptionUnwind = undefined;
   clearStepping();
   paused = null;
   host.forget();
