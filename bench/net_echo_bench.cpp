@@ -200,9 +200,9 @@ void PlainAsioEcho(benchmark::State& state) {
 
 // The same echo from Node.js: the driver prints the packets and seconds of its measured window.
 void NodeEcho(benchmark::State& state) {
-  const std::string command = "node " KEELSON_BENCH_DIR "/net_node_echo.mjs " + std::to_string(Harbor().Port()) +
-                              " " + std::to_string(state.range(0)) + " " + std::to_string(state.range(1)) + " " +
-                              std::to_string(state.range(2)) + " 2";
+  const std::string command = "node " KEELSON_BENCH_DIR "/net_node_echo.mjs " +
+                              std::to_string(Harbor().Port()) + " " + std::to_string(state.range(0)) + " " +
+                              std::to_string(state.range(1)) + " " + std::to_string(state.range(2)) + " 2";
   for (auto _ : state) {
     FILE* pipe = popen(command.c_str(), "r");
     double packets = 0, seconds = 0, cpuMicros = 0;
@@ -226,8 +226,8 @@ const Bytes& FloodStream() {
     std::uniform_int_distribution<uint32_t> size(2, 70000);
     for (int i = 0; i < 300; ++i) {
       uint32_t n = size(random);
-      uint8_t header[4] = {static_cast<uint8_t>(n >> 24), static_cast<uint8_t>(n >> 16), static_cast<uint8_t>(n >> 8),
-                           static_cast<uint8_t>(n)};
+      uint8_t header[4] = {static_cast<uint8_t>(n >> 24), static_cast<uint8_t>(n >> 16),
+                           static_cast<uint8_t>(n >> 8), static_cast<uint8_t>(n)};
       out.insert(out.end(), header, header + 4);
       out.resize(out.size() + n, static_cast<uint8_t>(i));
     }
