@@ -1,0 +1,157 @@
+// Per-frame CPU of the UI: touch dispatch, layout and draw-list building, the work the UI does for a
+// renderer every frame. Counters: objects drawn (visible) and draw batches (runs of one texture).
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+#include "platform/ui/list.h"
+#include "platform/ui/root.h"
+#include "platform/ui/scroll_pane.h"
+#include "platform/ui/widgets.h"
+
+namespace keelson::ui {
+namespace {
+
+class Blank final : public engine::Texture {
+ public:
+  int Width() const override { return 512; }
+  int Height() const override { return 512; }
+  std::span<const uint8_t> Pixels() const override { return {}; }
+};
+
+// One atlas, one image region in it, and a row component of an icon and a label.
+const char* kPackage = R"({"id": "bench001", "name": "Bench", "items": [
+  {"id": "atl000", "type": "atlas", "name": "atlas0", "file": "atlas0.png"},
+  {"id": "img001", "type": "image", "name": "icon", "atlas": "atl000", "rect": [0, 0, 32, 32]},
+  {"id": "btn001", "type": "component", "name": "Button", "width": 120, "height": 40,
+   "children": [{"name": "icon", "type": "image", "src": "img001", "width": 32, "height": 32},
+                {"name": "title", "type": "text", "x": 40}]},
+  {"id": "row001", "type": "component", "name": "Row", "width": 600, "height": 40,
+   "children": [{"name": "icon", "type": "image", "src": "img001", "width": 32, "height": 32},
+                {"name": "title", "type": "text", "x": 40, "width": 500, "height": 40}]}]})";
+
+std::shared_ptr<Package> LoadPackage() {
+  PackageRegistry::Main().RemoveAll();
+  auto texture = std::make_shared<Blank>();
+  std::string_view text = kPackage;
+  return PackageRegistry::Main().AddPackage(
+      {reinterpret_cast<const uint8_t*>(text.data()), text.size()}, "",
+      [texture](const std::string&, const std::string&, ResourceType, PackageItem& item) {
+        item.AttachTexture(texture, DestroyMethod::Normal);
+      });
+}
+
+size_t Visible(const DrawList& list) { return list.Commands().size(); }
+
+// 500 objects in a 640 x 1386 scroll pane: rows of a text, an image and a button (a component of an
+// image and a text), dragged up and down by one touch.
+void BM_Screen500Objects(benchmark::State& state) {
+  auto package = LoadPackage();
+  auto root = std::make_shared<Root>();
+  root->SetContentScale(640, 1386, 1080, 2340);
+  auto pane = std::make_shared<Component>();
+  pane->SetSize(root->Width(), root->Height());
+  pane->EnableScrolling();
+  root->AddChild(pane);
+  PackageItem* icon = package->Item("img001");
+  int objects = 1;
+  for (int i = 0; objects < 500; ++i) {
+    const float y = i * 44.0f;
+    auto text = std::make_shared<TextField>();
+    text->SetPosition(10, y);
+    text->SetSize(200, 40);
+    text->SetText("[color=#ffcc00]Item[/color] " + std::to_string(i));
+    auto image = std::make_shared<Image>();
+    image->SetItem(icon->shared_from_this());
+    image->SetPosition(220, y);
+    image->SetSize(40, 40);
+    auto button = std::make_shared<Button>();
+    button->SetPosition(280, y);
+    button->SetSize(120, 40);
+    auto bIcon = std::make_shared<Image>();
+    bIcon->SetItem(icon->shared_from_this());
+    bIcon->SetSize(32, 32);
+    auto bTitle = std::make_shared<TextField>();
+    bTitle->SetName("title");
+    bTitle->SetPosition(40, 0);
+    button->AddChild(bIcon);
+    button->AddChild(bTitle);
+    button->SetTitle("Go");
+    pane->AddChild(text);
+    pane->AddChild(image);
+    pane->AddChild(button);
+    objects += 5;
+  }
+  DrawList list;
+  int frame = 0;
+  root->Touch(TouchPhase::Begin, 1, {300, 1200});
+  for (auto _ : state) {
+    // A drag that goes up for 60 frames and down for 60, 10 screen pixels a frame.
+    const int phase = frame % 120;
+    const float y = 1200 - 10.0f * (phase < 60 ? phase : 120 - phase);
+    root->Touch(TouchPhase::Move, 1, {300, y});
+    root->Layout(1.0f / 60);
+    root->BuildDrawList(list);
+    benchmark::DoNotOptimize(list.Commands().data());
+    ++frame;
+  }
+  root->Touch(TouchPhase::End, 1, {300, 1200});
+  state.counters["objects"] = static_cast<double>(root->CountObjects());
+  state.counters["drawn"] = static_cast<double>(Visible(list));
+  state.counters["batches"] = static_cast<double>(list.Batches());
+  state.counters["ns_per_drawn"] = benchmark::Counter(static_cast<double>(Visible(list)) * state.iterations(),
+                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  PackageRegistry::Main().RemoveAll();
+}
+BENCHMARK(BM_Screen500Objects)->Unit(benchmark::kMicrosecond);
+
+// A virtual list of 10 000 rows in a full-screen view, scrolled by 7 units a frame, 60 frames a
+// second, renderer setting each new row's label.
+void BM_VirtualList10000Scrolled(benchmark::State& state) {
+  auto package = LoadPackage();
+  auto root = std::make_shared<Root>();
+  root->SetContentScale(640, 1386, 1080, 2340);
+  auto list = std::make_shared<List>();
+  list->SetSize(root->Width(), root->Height());
+  auto row = package->Item("row001")->shared_from_this();
+  list->SetRowFactory([row] {
+    auto c = std::make_shared<Component>();
+    c->SetSize(600, 40);
+    auto icon = std::make_shared<Image>();
+    icon->SetItem(row->Owner()->Item("img001")->shared_from_this());
+    icon->SetSize(32, 32);
+    auto title = std::make_shared<TextField>();
+    title->SetName("title");
+    title->SetPosition(40, 0);
+    title->SetSize(500, 40);
+    c->AddChild(icon);
+    c->AddChild(title);
+    return c;
+  });
+  list->SetRenderer([](int index, Object& r) {
+    static_cast<Component&>(r).GetChild("title")->SetText("row " + std::to_string(index));
+  });
+  list->SetVirtual(true);
+  list->SetNumItems(10'000);
+  root->AddChild(list);
+  DrawList list_;
+  float pos = 0;
+  const float end = list->GetScrollPane()->ContentSize().y - list->Height();
+  for (auto _ : state) {
+    pos += 7;
+    if (pos > end) pos = 0;
+    list->GetScrollPane()->SetPos(0, pos);
+    root->Layout(1.0f / 60);
+    root->BuildDrawList(list_);
+    benchmark::DoNotOptimize(list_.Commands().data());
+  }
+  state.counters["rows_built"] = static_cast<double>(list->NumChildren());
+  state.counters["drawn"] = static_cast<double>(Visible(list_));
+  state.counters["batches"] = static_cast<double>(list_.Batches());
+  PackageRegistry::Main().RemoveAll();
+}
+BENCHMARK(BM_VirtualList10000Scrolled)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace keelson::ui
