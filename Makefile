@@ -1,7 +1,8 @@
 # Two commands do everything on a fresh machine: `make run` and `make test`.
 JOBS ?= $(shell nproc)
 FRAMES ?=
-RUN_ARGS ?= $(if $(FRAMES),--frames $(FRAMES))
+# A window when there is a display to open it on, headless otherwise.
+RUN_ARGS ?= $(if $(FRAMES),--frames $(FRAMES)) $(if $(DISPLAY)$(WAYLAND_DISPLAY),--window)
 
 .PHONY: run test build bootstrap configure asan release bench clean
 

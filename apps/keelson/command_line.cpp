@@ -11,7 +11,7 @@ namespace keelson::host {
 const char* const kUsage =
     "usage: keelson run [--content DIR|CATALOG] [--content-url URL] [--content-key PUBFILE]\n"
     "                   [--frames N] [--fps F] [--editor] [--trace FILE] [--remote-console [PORT]]\n"
-    "                   [--size WxH] [--screenshot FRAME:PATH]... [--input FILE]\n"
+    "                   [--size WxH] [--screenshot FRAME:PATH]... [--input FILE] [--window]\n"
     "                   [--watch]\n"
     "       keelson test [--root DIR] [--content DIR|CATALOG] PATH...\n"
     "       keelson typings [OUT]\n"
@@ -24,7 +24,8 @@ const char* const kUsage =
     "  --frames N       stop after N frames of the game and exit 0 (unless the script quits first)\n"
     "  --fps F          frames per second; 0 runs as fast as possible (default 60)\n"
     "  --editor         development mode (the authoring editor's behaviour)\n"
-    "  --size WxH       the size of the headless screen in pixels (default 640x1386)\n"
+    "  --size WxH       the screen in pixels (default the design resolution, 640x1386)\n"
+    "  --window         draw in a desktop window (headless otherwise); closing it quits\n"
     "  --screenshot FRAME:PATH  write the game's FRAME-th frame (from 1, as --frames counts) to PATH as PNG; repeatable\n"
     "  --input FILE     replay recorded input: lines of 'FRAME touch began|moved|ended|canceled ID X Y',\n"
     "                   'FRAME key down|up NAME' or 'FRAME text TEXT'\n"
@@ -114,6 +115,8 @@ void ParseRun(const std::vector<std::string>& args, CommandLine& line) {
       std::tie(line.width, line.height) = ScreenSize(ValueOf(args, i));
     } else if (word == "--screenshot") {
       line.screenshots.push_back(ScreenshotOf(ValueOf(args, i)));
+    } else if (word == "--window") {
+      line.window = true;
     } else if (word == "--input") {
       line.inputFile = ValueOf(args, i);
     } else if (word == "--trace") {

@@ -113,7 +113,8 @@ int RunGame(const CommandLine& line, const std::vector<std::string>& args) {
   // The screen outlives the engine, whose render systems draw through it.
   std::unique_ptr<display::Display> screen;
   try {
-    screen = display::Display::OpenHeadless({line.width, line.height});
+    screen = line.window ? display::Display::OpenWindow({line.width, line.height})
+                         : display::Display::OpenHeadless({line.width, line.height});
   } catch (const render::GraphicsUnavailable& e) {
     std::fprintf(stderr, "keelson: %s\n", e.what());
     return 1;

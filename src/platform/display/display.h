@@ -18,6 +18,8 @@ class Display {
  public:
   // Throws render::GraphicsUnavailable naming what is missing.
   static std::unique_ptr<Display> OpenHeadless(const DisplayOptions& options);
+  // A desktop window (SDL2) of the design's aspect that fits the display.
+  static std::unique_ptr<Display> OpenWindow(const DisplayOptions& options);
   virtual ~Display() = default;
   virtual render::Graphics& GetGraphics() = 0;
   // Adds the drawing, and the sound when there is an audio device, to the engine's frame.

@@ -2,8 +2,14 @@
 // ids and positions, and replaying it draws the same picture twice.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include "platform/render/png_file.h"
 #include "support/program_run.h"
@@ -69,6 +75,67 @@ TEST(HeadlessHost, BadInputFileAndScreenshotPathAreNamed) {
                              "': No such file or directory"),
             std::string::npos)
       << shot.output;
+}
+
+// An X server of its own for one test, on the first free display number.
+class Xvfb {
+ public:
+  Xvfb() {
+    for (int n = 70; n < 100 && pid_ <= 0; ++n) {
+      if (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n))) continue;
+      const pid_t pid = fork();
+      if (pid == 0) {
+        execlp("Xvfb", "Xvfb", (":" + std::to_string(n)).c_str(), "-screen", "0", "800x1000x24", "-nolisten", "tcp",
+               static_cast<char*>(nullptr));
+        _exit(127);
+      }
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (std::chrono::steady_clock::now() < deadline) {
+        if (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n))) {
+          pid_ = pid;
+          display_ = ":" + std::to_string(n);
+          return;
+        }
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid) break;  // it gave up (no binary, display taken)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+      kill(pid, SIGTERM);
+      waitpid(pid, nullptr, 0);
+    }
+  }
+  ~Xvfb() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
+  const std::string& Display() const { return display_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+};
+
+TEST(WindowHost, DrawsInAWindowUnderXvfbAndTakesItsInput) {
+  Xvfb x;
+  if (x.Display().empty()) GTEST_SKIP() << "Xvfb cannot start here (Debian package xvfb); the window is not tested";
+  TempDir dir;
+  std::ofstream(dir / "press.txt") << "2 touch began 0 20 30\n3 touch ended 0 20 30\n";
+  const Outcome run = RunProgram("env DISPLAY=" + x.Display() + " SDL_AUDIODRIVER=dummy " +
+                                 HostCommand("--window --size 64x96 --frames 6 --input " +
+                                             Quoted((dir / "press.txt").string()) + " --screenshot 5:" +
+                                             Quoted((dir / "w.png").string())));
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  ExpectInOrder(run.output, {"touch 0 Began 20,30", "touch 0 Ended 20,30"});
+  const render::Image shot = render::ReadPng(dir / "w.png");
+  const uint8_t* at = &shot.rgba[(size_t(96 - 30 + 8) * 64 + 20 + 6) * 4];
+  EXPECT_GT(at[0], 150) << "no marker at the press";
+}
+
+TEST(WindowHost, NoDisplayIsNamed) {
+  const Outcome run = RunProgram("env -u DISPLAY -u WAYLAND_DISPLAY " + HostCommand("--window --frames 2"));
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.output.find("keelson: --window needs a display"), std::string::npos) << run.output;
 }
 
 }  // namespace

@@ -1,0 +1,177 @@
+// The desktop window: SDL2 with an OpenGL ES 3.0 context. The game draws into the renderer's screen
+// texture at the design size as headless; presenting scales it into the window. The mouse is touch 0,
+// keys and text come from SDL, and closing the window quits through the quit hooks.
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/display/audio_output.h"
+#include "platform/display/display.h"
+#include "platform/engine/application.h"
+#include "platform/engine/engine_log.h"
+#include "platform/engine/input.h"
+#include "platform/engine/screen.h"
+
+namespace keelson::display {
+namespace {
+
+using engine::Input;
+using engine::TouchEvent;
+using engine::TouchPhase;
+
+class WindowDisplay;
+
+// The input phase: SDL's events of the frame, turned into the engine's.
+class WindowEvents final : public engine::System {
+ public:
+  explicit WindowEvents(WindowDisplay& display) : display_(display) {}
+  void Run(const engine::PhaseStep&) override;
+
+ private:
+  WindowDisplay& display_;
+  bool pressed_ = false;
+};
+
+class WindowDisplay final : public Display {
+ public:
+  explicit WindowDisplay(const DisplayOptions& options) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+      throw render::GraphicsUnavailable(std::string("--window needs a display, and SDL cannot open one: ") + SDL_GetError());
+    // SDL falls back to drawing nowhere when there is no display; a window that cannot be seen is an error.
+    const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    if (driver == "offscreen" || driver == "dummy" || driver == "evdev") {
+      SDL_QuitSubSystem(SDL_INIT_VIDEO);
+      throw render::GraphicsUnavailable("--window needs a display (DISPLAY or WAYLAND_DISPLAY), and there is none");
+    }
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    // The largest window of the design's aspect that fits nine tenths of the display.
+    SDL_DisplayMode mode{};
+    int width = options.width, height = options.height;
+    if (SDL_GetDesktopDisplayMode(0, &mode) == 0 && mode.w > 0 && mode.h > 0) {
+      const double scale = std::min(0.9 * mode.w / options.width, 0.9 * mode.h / options.height);
+      width = std::max(1, int(std::lround(options.width * scale)));
+      height = std::max(1, int(std::lround(options.height * scale)));
+    }
+    window_ = SDL_CreateWindow("Keelson", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                               SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE);
+    if (!window_) Fail("SDL cannot open a window");
+    context_ = SDL_GL_CreateContext(window_);
+    if (!context_) Fail("SDL cannot make an OpenGL ES 3.0 context for the window");
+    SDL_GL_SetSwapInterval(0);  // the frame pacer keeps the rate
+    gl_.Load([](const char* name) { return SDL_GL_GetProcAddress(name); });
+    graphics_ = std::make_unique<render::Graphics>(gl_, options.width, options.height);
+    graphics_->SetPresenter([this](render::GlRenderer& renderer) { Present(renderer); });
+    engine::Screen::Set(options.width, options.height, 96);
+    SDL_StartTextInput();
+  }
+
+  ~WindowDisplay() override {
+    audio_.reset();
+    graphics_.reset();
+    if (context_) SDL_GL_DeleteContext(context_);
+    if (window_) SDL_DestroyWindow(window_);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  }
+
+  render::Graphics& GetGraphics() override { return *graphics_; }
+
+  void Install(engine::Engine& engine) override {
+    engine.AddSystem(std::make_unique<WindowEvents>(*this), engine::Phase::Input);
+    graphics_->Install(engine);
+    try {
+      audio_ = std::make_unique<AudioOutput>(false);
+    } catch (const AudioUnavailable& e) {
+      engine::EngineLog::Warning(std::string("Keelson: ") + e.what() + "; trying the silent driver");
+      try {
+        audio_ = std::make_unique<AudioOutput>(true);
+      } catch (const AudioUnavailable& silent) {
+        engine::EngineLog::Warning(std::string("Keelson: ") + silent.what() + "; the game runs without sound");
+      }
+    }
+    if (audio_) audio_->Install(engine);
+  }
+
+  // Window pixels (y down) to screen pixels (y up).
+  engine::Vector2 ToScreen(int x, int y) const {
+    int w = 1, h = 1;
+    SDL_GetWindowSize(window_, &w, &h);
+    const auto& screen = *graphics_->Renderer().Screen();
+    return {float(x) * screen.Width() / float(w), float(h - y) * screen.Height() / float(h)};
+  }
+
+ private:
+  [[noreturn]] void Fail(const std::string& what) {
+    const std::string reason = SDL_GetError();
+    if (context_) SDL_GL_DeleteContext(context_);
+    if (window_) SDL_DestroyWindow(window_);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    throw render::GraphicsUnavailable(what + ": " + reason);
+  }
+
+  void Present(render::GlRenderer& renderer) {
+    int w = 1, h = 1;
+    SDL_GL_GetDrawableSize(window_, &w, &h);
+    const Gl& gl = renderer.GetGl();
+    gl.BindFramebuffer(GL_READ_FRAMEBUFFER, renderer.ScreenFramebuffer());
+    gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    // The screen texture holds its top row first: turned over into the window.
+    gl.BlitFramebuffer(0, 0, renderer.ScreenWidth(), renderer.ScreenHeight(), 0, h, w, 0, GL_COLOR_BUFFER_BIT,
+                       GL_LINEAR);
+    gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+    SDL_GL_SwapWindow(window_);
+  }
+
+  using Gl = render::Gl;
+  SDL_Window* window_ = nullptr;
+  SDL_GLContext context_ = nullptr;
+  Gl gl_;
+  std::unique_ptr<render::Graphics> graphics_;
+  std::unique_ptr<AudioOutput> audio_;
+};
+
+void WindowEvents::Run(const engine::PhaseStep&) {
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    switch (e.type) {
+      case SDL_QUIT:
+        engine::Application::Quit(0);
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+        if (e.button.button == SDL_BUTTON_LEFT) {
+          pressed_ = true;
+          Input::Queue(TouchEvent{0, TouchPhase::Began, display_.ToScreen(e.button.x, e.button.y)});
+        }
+        break;
+      case SDL_MOUSEMOTION:
+        if (pressed_) Input::Queue(TouchEvent{0, TouchPhase::Moved, display_.ToScreen(e.motion.x, e.motion.y)});
+        break;
+      case SDL_MOUSEBUTTONUP:
+        if (e.button.button == SDL_BUTTON_LEFT && pressed_) {
+          pressed_ = false;
+          Input::Queue(TouchEvent{0, TouchPhase::Ended, display_.ToScreen(e.button.x, e.button.y)});
+        }
+        break;
+      case SDL_KEYDOWN:
+      case SDL_KEYUP:
+        if (!e.key.repeat)
+          Input::Queue(engine::KeyEvent{SDL_GetKeyName(e.key.keysym.sym), e.type == SDL_KEYDOWN});
+        break;
+      case SDL_TEXTINPUT:
+        Input::Queue(engine::TextEvent{e.text.text});
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<Display> Display::OpenWindow(const DisplayOptions& options) {
+  return std::make_unique<WindowDisplay>(options);
+}
+
+}  // namespace keelson::display
