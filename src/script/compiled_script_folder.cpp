@@ -1,6 +1,10 @@
 #include "script/compiled_script_folder.h"
 
-#include <algorithm>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <ctime>
 #include <fstream>
 #include <stdexcept>
 
@@ -15,7 +19,8 @@ using keelson::engine::EngineLog;
 
 namespace {
 
-constexpr size_t kDigestLength = 64;  // hex digits
+constexpr size_t kDigestLength = 64;              // hex digits
+constexpr std::time_t kMarkEvery = 24 * 60 * 60;  // seconds
 
 }  // namespace
 
@@ -38,13 +43,25 @@ std::filesystem::path CompiledScriptFolder::FileOf(const keelson::js::CompiledKe
 }
 
 std::optional<std::vector<uint8_t>> CompiledScriptFolder::Find(const keelson::js::CompiledKey& key) {
+  // POSIX calls on one descriptor: a start reads hundreds of entries, and the mark needs its time.
   const std::filesystem::path file = FileOf(key);
-  std::ifstream in(file, std::ios::binary | std::ios::ate);
-  if (!in) return std::nullopt;
-  std::vector<uint8_t> contents(static_cast<size_t>(std::max<std::streamoff>(in.tellg(), 0)));
-  in.seekg(0);
-  in.read(reinterpret_cast<char*>(contents.data()), static_cast<std::streamsize>(contents.size()));
-  if (!in) return std::nullopt;
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  struct stat status {};
+  std::vector<uint8_t> contents;
+  bool read = ::fstat(fd, &status) == 0;
+  if (read) {
+    contents.resize(static_cast<size_t>(status.st_size));
+    for (size_t at = 0; read && at < contents.size();) {
+      const ssize_t n = ::read(fd, contents.data() + at, contents.size() - at);
+      read = n > 0;
+      at += read ? static_cast<size_t>(n) : 0;
+    }
+  }
+  // Marked as used once a day at most: the mark costs a write of the file's times.
+  if (read && status.st_mtime < std::time(nullptr) - kMarkEvery) ::futimens(fd, nullptr);
+  ::close(fd);
+  if (!read) return std::nullopt;
   const bool whole = contents.size() >= kDigestLength &&
                      Sha256Hex(std::span(contents).subspan(kDigestLength)) ==
                          std::string_view(reinterpret_cast<const char*>(contents.data()), kDigestLength);
@@ -54,8 +71,6 @@ std::optional<std::vector<uint8_t>> CompiledScriptFolder::Find(const keelson::js
     return std::nullopt;
   }
   contents.erase(contents.begin(), contents.begin() + kDigestLength);
-  std::error_code ignored;  // an entry that cannot be marked is only removed sooner
-  std::filesystem::last_write_time(file, std::filesystem::file_time_type::clock::now(), ignored);
   return contents;
 }
 

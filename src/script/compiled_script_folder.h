@@ -5,8 +5,8 @@
 // so a damaged or cut-short file is found out before the engine sees it, and is then replaced.
 //
 // Every edit and every content update leaves entries nobody asks for again. An entry read is marked
-// as used (its modification time); the first store of a run removes what has not been used for
-// kUnusedFor, so the folder holds about what recent starts needed.
+// as used (its modification time, once a day at most); the first store of a run removes what has not
+// been used for kUnusedFor, so the folder holds about what recent starts needed.
 #include <chrono>
 #include <filesystem>
 
