@@ -19,7 +19,9 @@ void OneThreadSynchronizationContext::Post(std::function<void()> work) {
   std::atomic_thread_fence(std::memory_order_seq_cst);
   // Only the first poster wakes the sleeper; a burst of completions costs one wake-up.
   if (sleeping.load(std::memory_order_relaxed) && sleeping.exchange(false, std::memory_order_relaxed)) {
-    std::lock_guard lock(wakeMutex);
+    // Taking the lock orders this after the sleeper's check; notifying after it lets the sleeper
+    // run at once instead of waking into a held mutex.
+    { std::lock_guard lock(wakeMutex); }
     wake.notify_one();
   }
 }
