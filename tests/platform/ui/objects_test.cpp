@@ -415,6 +415,22 @@ TEST(UiEvents, CustomEventsWithDataAndListenerRemovalDuringDispatch) {
   EXPECT_EQ(got, (std::vector<std::string>{"a90"}));
 }
 
+TEST(UiSlider, ADragSetsTheValueWithinTheRangeAndTellsEachChange) {
+  auto root = std::make_shared<Root>();
+  root->SetSize(640, 1386);
+  auto slider = Make<Slider>("slider", 100, 100, 200, 20);
+  slider->SetMax(10);
+  root->AddChild(slider);
+  std::vector<double> changes;
+  slider->On(kChanged, [&](const std::shared_ptr<EventContext>& e) { changes.push_back(e->Number()); });
+  root->Touch(TouchPhase::Begin, 1, {150, 110});  // a quarter along
+  root->Touch(TouchPhase::Move, 1, {150, 500});   // captured: off the slider, same x, no change
+  root->Touch(TouchPhase::Move, 1, {900, 500});   // past the end: held at max
+  root->Touch(TouchPhase::End, 1, {900, 500});
+  EXPECT_EQ(changes, (std::vector<double>{2.5, 10}));
+  EXPECT_EQ(slider->Value(), 10);
+}
+
 TEST(UiTweens, APositionTweenEndsWithItsObject) {
   engine::Engine engine;
   UiStage::AddTo(engine);
