@@ -44,12 +44,8 @@ bool DispatchNothing(Object& o, const std::string& type) { return o.DispatchEven
 
 double ContextX(const EventContext& e) { return e.position.x; }
 double ContextY(const EventContext& e) { return e.position.y; }
-std::shared_ptr<Object> ContextSender(const EventContext& e) {
-  return e.sender ? e.sender->shared_from_this() : nullptr;
-}
-std::shared_ptr<Object> ContextInitiator(const EventContext& e) {
-  return e.initiator ? e.initiator->shared_from_this() : nullptr;
-}
+std::shared_ptr<Object> ContextSender(const EventContext& e) { return e.senderRef.lock(); }
+std::shared_ptr<Object> ContextInitiator(const EventContext& e) { return e.initiatorRef.lock(); }
 
 void BindEventContext(js::ClassBuilder<EventContext>& c) {
   c.readonly<&EventContext::type>("type")

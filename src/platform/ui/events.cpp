@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/ui/object.h"
+
 namespace keelson::ui {
 
 double EventContext::Number() const {
@@ -40,6 +42,7 @@ bool EventDispatcher::Dispatch(const std::shared_ptr<EventContext>& context, Obj
   if (it == listeners_.end() || it->second.empty()) return false;
   const std::vector<Entry> snapshot = it->second;
   context->sender = self;
+  context->senderRef = self ? self->weak_from_this() : std::weak_ptr<Object>();
   for (const Entry& e : snapshot) {
     // Skip one removed by an earlier listener of this dispatch.
     auto now = listeners_.find(context->type);

@@ -31,6 +31,8 @@ class EventContext {
   std::string type;
   Object* sender = nullptr;     // the object whose listeners run now
   Object* initiator = nullptr;  // where the event started (the hit object for touches)
+  // The same, for whoever keeps the context past its dispatch.
+  std::weak_ptr<Object> senderRef, initiatorRef;
   EventData data;
   int32_t touchId = -1;
   engine::Vector2 position;  // root coordinates

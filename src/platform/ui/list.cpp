@@ -24,10 +24,14 @@ List::Row& List::NewRow() {
   if (rowHeight_ <= 0) rowHeight_ = std::max(1.0f, row.object->Height());
   Row& added = rows_.emplace_back(std::move(row));
   Object* object = added.object.get();
-  object->On(kClick, [this, object](const std::shared_ptr<EventContext>&) {
-    for (const Row& r : rows_)
+  // A row a script kept may outlive its list.
+  std::weak_ptr<Object> weakList = weak_from_this();
+  object->On(kClick, [weakList, object](const std::shared_ptr<EventContext>&) {
+    auto list = std::static_pointer_cast<List>(weakList.lock());
+    if (!list) return;
+    for (const Row& r : list->rows_)
       if (r.object.get() == object && r.index >= 0)
-        DispatchEvent(kClickItem, EventData(static_cast<double>(r.index)));
+        list->DispatchEvent(kClickItem, EventData(static_cast<double>(r.index)));
   });
   AddChild(added.object);
   return added;

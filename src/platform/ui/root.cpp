@@ -71,6 +71,7 @@ void Root::Touch(TouchPhase phase, int32_t touchId, engine::Vector2 screen) {
   auto click = std::make_shared<EventContext>();
   click->type = kClick;
   click->initiator = target.get();
+  click->initiatorRef = target;
   click->touchId = touchId;
   click->position = at;
   target->Bubble(click);
@@ -95,6 +96,7 @@ void Root::Begin(int32_t touchId, engine::Vector2 at) {
   auto context = std::make_shared<EventContext>();
   context->type = kTouchBegin;
   context->initiator = hit;
+  context->initiatorRef = hit->weak_from_this();
   context->touchId = touchId;
   context->position = at;
   for (std::shared_ptr<Object> o = hit->shared_from_this(); o && !context->Stopped();
