@@ -5,6 +5,7 @@
 #include "logging/bindings.h"
 #include "net/bindings.h"
 #include "platform/jsrt/engine_bindings.h"
+#include "platform/ui/bindings.h"
 #include "platform/render/bindings.h"
 #include "routines/bindings.h"
 #include "script/bindings.h"
@@ -29,6 +30,7 @@ void AutoStaticCodeRegister::Register(keelson::js::TypeRegistry& registry) {
   RegisterLoggingTypes(registry);
   RegisterRoutinesTypes(registry);
   Bramble::Debuger::RegisterDebugConsoleTypes(registry);
+  keelson::ui::RegisterUiTypes(registry);
   keelson::render::RegisterRenderTypes(registry);
 }
 
