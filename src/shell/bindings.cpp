@@ -26,7 +26,7 @@ struct ScriptUpdate {
 using ScriptUpdates = std::vector<ScriptUpdate>;
 
 Handle<GlobalSceneBehaviorInst> HandleOf(const GlobalSceneBehaviorInst& inst) {
-  return Handle<GlobalSceneBehaviorInst>(inst.Id());
+  return keelson::engine::HandleOf(inst);
 }
 
 std::function<void()> AddUpdate(GlobalSceneBehaviorInst& inst, std::function<void()> e) {

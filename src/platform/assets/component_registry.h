@@ -5,8 +5,8 @@
 //       .Field("transSail", &BoatController::transSail)
 //       .Field("speed", &BoatController::speed);
 // A field's C++ type decides how its JSON value is read (FieldReader below): numbers, booleans,
-// strings, vectors and colours as arrays, Handle<SceneObject> and Handle<SomeComponent> from
-// {"ref": ID}, std::shared_ptr<SomeAsset> from {"asset": ADDRESS}, std::vector of any of these.
+// strings, vectors and colours as arrays, Handle<SceneObject>, Handle<Transform> and
+// Handle<SomeComponent> from {"ref": ID}, std::shared_ptr<SomeAsset> from {"asset": ADDRESS}, std::vector of any of these.
 // Main thread only.
 #include <cmath>
 #include <concepts>
@@ -158,6 +158,14 @@ struct FieldReader<engine::Handle<engine::SceneObject>> {
   }
 };
 
+// The referenced object's transform.
+template <>
+struct FieldReader<engine::Handle<engine::Transform>> {
+  static engine::Handle<engine::Transform> Read(const nlohmann::json& value, const FieldContext& context) {
+    return engine::HandleOf(detail::Referenced(value, context).GetTransform());
+  }
+};
+
 // A component of the referenced object: the first of type C on it.
 template <class C>
 struct FieldReader<engine::Handle<C>, std::enable_if_t<std::is_base_of_v<engine::Component, C>>> {
@@ -166,7 +174,7 @@ struct FieldReader<engine::Handle<C>, std::enable_if_t<std::is_base_of_v<engine:
     C* component = object.GetComponent<C>();
     if (!component)
       throw ContentError("refers to '" + object.Name() + "', which has no " + engine::SimpleTypeName<C>());
-    return engine::Handle<C>(component->Id());
+    return engine::HandleOf(*component);
   }
 };
 

@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <type_traits>
 #include <typeinfo>
 
 #include "platform/engine/handle.h"
@@ -19,6 +20,12 @@ class EngineObject {
  private:
   HandleId id_;
 };
+
+// The typed weak handle of an engine object.
+template <class T>
+requires std::is_base_of_v<EngineObject, T> Handle<T> HandleOf(const T& object) {
+  return Handle<T>(object.Id());
+}
 
 // The class name without namespace ("TService" for Keelson::TService).
 std::string SimpleTypeName(const std::type_info& type);

@@ -1,12 +1,14 @@
 #pragma once
-// Position, rotation and scale of a scene object relative to its parent, and their world values.
+// Position, rotation and scale of a scene object relative to its parent, and their world values. A
+// transform lives and dies with its scene object; others hold it by weak handle.
+#include "platform/engine/engine_object.h"
 #include "platform/engine/math.h"
 
 namespace keelson::engine {
 
 class SceneObject;
 
-class Transform {
+class Transform final : public EngineObject {
  public:
   explicit Transform(SceneObject& owner) : owner_(owner) {}
 

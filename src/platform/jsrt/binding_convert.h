@@ -16,6 +16,7 @@
 //                                               a V (never null unless V is optional); read as a
 //                                               frozen copy, since writes to a copy would be lost
 //   ArrayBuffer                                 ArrayBuffer or a view of one, copied
+//   engine::Handle<T> (scene objects, components, transforms)  the object by weak handle; null once gone
 //   host types (anything else)                  host objects, see binding_host.h
 #include <js/ArrayBuffer.h>
 #include <js/BigInt.h>
@@ -35,6 +36,7 @@
 #include <string_view>
 #include <type_traits>
 
+#include "platform/engine/engine_object.h"
 #include "platform/jsrt/array_buffer.h"
 #include "platform/jsrt/binding_description.h"
 #include "platform/jsrt/binding_errors.h"
@@ -274,6 +276,21 @@ struct Convert<std::shared_ptr<T>> {
     }
   }
   static TypeRef Describe() { return Convert<U>::Describe(); }
+};
+
+// A weak handle crosses as the object it names, which the script holds by handle too.
+template <class T>
+requires std::is_base_of_v<engine::EngineObject, T>
+struct Convert<engine::Handle<T>> {
+  static bool Matches(JSContext* cx, JS::HandleValue v) { return Convert<T*>::Matches(cx, v); }
+  static engine::Handle<T> From(JSContext* cx, JS::HandleValue v) {
+    T* object = Convert<T*>::From(cx, v);
+    return object ? engine::HandleOf(*object) : engine::Handle<T>();
+  }
+  static void To(JSContext* cx, const engine::Handle<T>& handle, JS::MutableHandleValue out) {
+    Convert<T*>::To(cx, handle.Get(), out);
+  }
+  static TypeRef Describe() { return TypeRef{TypeRef::Kind::Nullable, {}, nullptr, {Convert<T>::Describe()}}; }
 };
 
 // Routines and yield values have conversions of their own (binding_routine.h, which binding.h

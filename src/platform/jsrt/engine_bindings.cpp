@@ -66,53 +66,23 @@ void BindColor(ClassBuilder<Color>& c) {
 
 // ---- scene objects, transforms, components
 
-// A transform as scripts hold it: the handle of its scene object.
-class TransformView {
- public:
-  explicit TransformView(const SceneObject& owner) : owner_(owner.GetHandle()) {}
-
-  Vector3 LocalPosition() const { return Get().LocalPosition(); }
-  void SetLocalPosition(Vector3 p) const { Get().SetLocalPosition(p); }
-  Vector3 Position() const { return Get().Position(); }
-  void SetPosition(Vector3 p) const { Get().SetPosition(p); }
-  Vector3 LocalEulerAngles() const { return Get().LocalEulerAngles(); }
-  void SetLocalEulerAngles(Vector3 degrees) const { Get().SetLocalEulerAngles(degrees); }
-  Vector3 EulerAngles() const { return Get().EulerAngles(); }
-  void SetEulerAngles(Vector3 degrees) const { Get().SetEulerAngles(degrees); }
-  Vector3 LocalScale() const { return Get().LocalScale(); }
-  void SetLocalScale(Vector3 s) const { Get().SetLocalScale(s); }
-  Vector3 LossyScale() const { return Get().LossyScale(); }
-  std::optional<TransformView> Parent() const {
-    SceneObject* parent = Object().Parent();
-    return parent ? std::optional<TransformView>(TransformView(*parent)) : std::nullopt;
-  }
-  SceneObject* Owner() const { return &Object(); }
-
- private:
-  SceneObject& Object() const {
-    SceneObject* object = owner_.Get();
-    if (!object) ThrowError("the scene object of this Engine.Transform has been destroyed");
-    return *object;
-  }
-  engine::Transform& Get() const { return Object().GetTransform(); }
-
-  engine::Handle<SceneObject> owner_;
-};
-
-void BindTransform(ClassBuilder<TransformView>& c) {
-  c.property<&TransformView::LocalPosition, &TransformView::SetLocalPosition>("localPosition")
-      .property<&TransformView::Position, &TransformView::SetPosition>("position")
-      .property<&TransformView::LocalEulerAngles, &TransformView::SetLocalEulerAngles>("localEulerAngles")
-      .property<&TransformView::EulerAngles, &TransformView::SetEulerAngles>("eulerAngles")
-      .property<&TransformView::LocalScale, &TransformView::SetLocalScale>("localScale")
-      .property<&TransformView::LossyScale>("lossyScale")
-      .property<&TransformView::Parent>("parent")
-      .property<&TransformView::Owner>("sceneObject");
+// A transform is held by weak handle, as scene objects are: using one whose scene object is gone
+// fails clearly.
+void BindTransform(ClassBuilder<engine::Transform>& c) {
+  using engine::Transform;
+  c.property<&Transform::LocalPosition, &Transform::SetLocalPosition>("localPosition")
+      .property<&Transform::Position, &Transform::SetPosition>("position")
+      .property<&Transform::LocalEulerAngles, &Transform::SetLocalEulerAngles>("localEulerAngles")
+      .property<&Transform::EulerAngles, &Transform::SetEulerAngles>("eulerAngles")
+      .property<&Transform::LocalScale, &Transform::SetLocalScale>("localScale")
+      .property<&Transform::LossyScale>("lossyScale")
+      .property<&Transform::Parent>("parent")
+      .property<&Transform::Owner>("sceneObject");
 }
 
 SceneObject& CreateSceneObject(std::string name) { return SceneObject::Create(std::move(name)); }
 SceneObject* FindSceneObject(std::string name) { return SceneObject::Find(name); }
-TransformView TransformOf(const SceneObject& object) { return TransformView(object); }
+engine::Transform& TransformOf(SceneObject& object) { return object.GetTransform(); }
 SceneObject* ParentOf(const SceneObject& object) { return object.Parent(); }
 void SetParent(SceneObject& object, SceneObject* parent) { object.SetParent(parent); }
 uint32_t ChildCount(const SceneObject& object) { return static_cast<uint32_t>(object.Children().size()); }
@@ -241,7 +211,7 @@ void RegisterEngineTypes(TypeRegistry& registry) {
   AddType<Vector3>(registry, "Engine.Vector3", &BindVector3);
   AddType<Color>(registry, "Engine.Color", &BindColor);
   AddType<SceneObject>(registry, "Engine.SceneObject", &BindSceneObject);
-  AddType<TransformView>(registry, "Engine.Transform", &BindTransform);
+  AddType<engine::Transform>(registry, "Engine.Transform", &BindTransform);
   AddType<Component>(registry, "Engine.Component", &BindComponent);
   AddType<engine::Time>(registry, "Engine.Time", &BindTime);
   AddType<engine::Preferences>(registry, "Engine.Preferences", &BindPreferences);

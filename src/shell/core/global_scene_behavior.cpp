@@ -12,7 +12,7 @@ GlobalSceneBehavior::GlobalSceneBehaviorInst* GlobalSceneBehavior::Inst() {
   SceneObject& host = SceneObject::Create("GlobalSceneBehaviorInst");
   _hostObject = host.GetHandle();
   auto& component = host.AddComponent<GlobalSceneBehaviorInst>();
-  _monoBehavior = Handle<GlobalSceneBehaviorInst>(component.Id());
+  _monoBehavior = keelson::engine::HandleOf(component);
   host.SetHideFlags(keelson::engine::HideInHierarchy);
   host.MarkSurviveSceneChanges();
   return &component;

@@ -56,7 +56,7 @@ class SceneSingleton : public keelson::engine::Component {
 
   template <class U>
   keelson::engine::Handle<U> GetTypedHandle() const {
-    return keelson::engine::Handle<U>(Id());
+    return keelson::engine::HandleOf(static_cast<const U&>(*this));
   }
 
  private:

@@ -49,7 +49,7 @@ exports['a destroyed scene object, its transform and its components fail clearly
   await frame();
   assert.equal(native.isDestroyed(wreck), true);
   assert.throws(() => wreck.name, 'name: the Engine.SceneObject has been destroyed');
-  assert.throws(() => transform.position, 'position: the scene object of this Engine.Transform has been destroyed');
+  assert.throws(() => transform.position, 'position: the Engine.Transform has been destroyed');
   assert.equal(SceneObject.Find('script wreck'), null);
 };
 

@@ -18,6 +18,7 @@ class Hull : public engine::Component {
   engine::Vector3 offset;
   Handle<SceneObject> mast;
   std::vector<Handle<SceneObject>> sails;
+  std::vector<Handle<engine::Transform>> route;
   std::shared_ptr<Sprite> icon;
   float speedAtCreate = -1;
 
@@ -51,6 +52,7 @@ class SceneContentTest : public testing::ContentTest {
         .Field("offset", &Hull::offset)
         .Field("mast", &Hull::mast)
         .Field("sails", &Hull::sails)
+        .Field("route", &Hull::route)
         .Field("icon", &Hull::icon);
     ComponentRegistry::Global().Register<Sail>("Sail").Field("hull", &Sail::hull);
     ComponentRegistry::Global().Register<Spawner>("Spawner").Field("prefab", &Spawner::prefab);
@@ -60,6 +62,7 @@ class SceneContentTest : public testing::ContentTest {
       {"id": "boat", "name": "Sloop", "position": [1, 2, 0],
        "components": [{"type": "Hull", "fields": {"speed": 2.5, "label": "fast", "offset": [0, 1, 0],
                         "mast": {"ref": "mast"}, "sails": [{"ref": "jib"}, {"ref": "main"}],
+                        "route": [{"ref": "main"}, {"ref": "mast"}],
                         "icon": {"asset": "ui/boat.png", "type": "sprite"}}}],
        "children": [{"id": "mast", "name": "Mast", "children": [
                       {"id": "jib", "name": "Jib", "components": [{"type": "Sail", "fields": {"hull": {"ref": "boat"}}}]},
@@ -129,6 +132,9 @@ TEST_F(SceneContentTest, TemplateInstancesGetFieldsReferencesAndAssetsBeforeThey
   ASSERT_EQ(hull->sails.size(), 2u);
   EXPECT_EQ(hull->sails[0].Get(), Child(*mast, "Jib"));
   EXPECT_FALSE(hull->sails[1]->ActiveSelf());
+  ASSERT_EQ(hull->route.size(), 2u);
+  EXPECT_EQ(hull->route[0].Get(), &hull->sails[1]->GetTransform());
+  EXPECT_EQ(hull->route[1].Get(), &mast->GetTransform());
   ASSERT_NE(hull->icon, nullptr);
   EXPECT_EQ(hull->icon->Texture()->Width(), 1);
   EXPECT_EQ(Child(*mast, "Jib")->GetComponent<Sail>()->hull.Get(), hull);

@@ -10,6 +10,7 @@ class Sail : public engine::Component {
  public:
   float Angle() const { return angle_; }
   void SetAngle(float a) { angle_ = a; }
+  engine::Handle<engine::Transform> sheet;  // the transform the sail is trimmed towards
 
  private:
   float angle_ = 0;
@@ -30,7 +31,10 @@ void Register(TypeRegistry& r) {
     c.method<&engine::Component::Enabled>("Enabled");
   });
   AddType<Sail>(r, "Sail", [](ClassBuilder<Sail>& c) {
-    c.base<engine::Component>().property<&Sail::Angle, &Sail::SetAngle>("angle");
+    c.base<engine::Component>().property<&Sail::Angle, &Sail::SetAngle>("angle").property<&Sail::sheet>("sheet");
+  });
+  AddType<engine::Transform>(r, "Engine.Transform", [](ClassBuilder<engine::Transform>& c) {
+    c.property<&engine::Transform::Owner>("sceneObject");
   });
   AddType<World>(r, "World", [](ClassBuilder<World>& c) {
     c.method<&World::Boat>("Boat").method<&World::SailOf>("SailOf");
@@ -62,6 +66,24 @@ TEST_F(JsEngineObjects, AComponentIsSeenAsItsMostDerivedTypeAndAsDestroyedOnceGo
   // A new object in the same handle slot is a new script object.
   engine::SceneObject::Create("boat");
   EXPECT_EQ(Eval("native.World.Boat() !== boat && !native.isDestroyed(native.World.Boat())"), "true");
+}
+
+TEST_F(JsEngineObjects, AHandleFieldCrossesAsTheObjectItNamesAndReadsNullOnceItIsGone) {
+  engine::SceneObject& boat = engine::SceneObject::Create("boat");
+  engine::SceneObject& buoy = engine::SceneObject::Create("buoy");
+  Sail& sail = boat.AddComponent<Sail>();
+  sail.sheet = engine::HandleOf(buoy.GetTransform());
+  Start(&Register);
+  Eval("var sail = native.World.SailOf(native.World.Boat());");
+  EXPECT_EQ(Eval("sail.sheet.sceneObject.GetName()"), "buoy");
+  Eval("sail.sheet = null;");
+  EXPECT_EQ(sail.sheet.Get(), nullptr);
+  sail.sheet = engine::HandleOf(buoy.GetTransform());
+  Eval("var t = sail.sheet;");
+  buoy.DestroyImmediate();
+  EXPECT_EQ(Eval("sail.sheet"), "null");
+  EXPECT_EQ(Eval("native.isDestroyed(t)"), "true");
+  EXPECT_EQ(ErrorOf("t.sceneObject"), "Error: sceneObject: the Engine.Transform has been destroyed");
 }
 
 }  // namespace
