@@ -15,6 +15,7 @@
 #include "debugconsole/remote_viewer.h"
 #include "logging/log.h"
 #include "platform/engine/engine.h"
+#include "platform/engine/input.h"
 #include "platform/engine/main_thread.h"
 #include "platform/engine/preferences.h"
 #include "platform/engine/scene_object.h"
@@ -380,12 +381,37 @@ void Console::RunRemoteCommands() {
     std::lock_guard lock(remoteCmdsLock_);
     lines.swap(remoteCmds);
   }
-  for (const auto& line : lines) {
-    try {
-      ProcessCmd(line);
-    } catch (const std::exception& e) {
-      LogError(std::string("remote command \"") + line + "\" failed: " + e.what(), "");
-    }
+  for (const auto& line : lines) RunTypedLine(line);
+}
+
+void Console::RunTypedLine(const std::string& line) {
+  try {
+    ProcessCmd(line);
+  } catch (const std::exception& e) {
+    LogError(std::string("command \"") + line + "\" failed: " + e.what(), "");
+  }
+}
+
+void Console::HandleKeys() {
+  using engine::Input;
+  if (Input::GetKeyDown("`")) {
+    SetIsOpen(!gIsOpen);
+    return;
+  }
+  if (!gIsOpen) return;
+  if (Input::GetKeyDown("[")) PageBack();
+  if (Input::GetKeyDown("]")) PageForward();
+  for (char c : Input::FrameText())
+    if (c != '`' && c != '~' && c != '[' && c != ']') inputLine_ += c;
+  if (Input::GetKeyDown("Backspace")) {
+    while (!inputLine_.empty() && (static_cast<unsigned char>(inputLine_.back()) & 0xC0) == 0x80)
+      inputLine_.pop_back();  // continuation bytes of the last character
+    if (!inputLine_.empty()) inputLine_.pop_back();
+  }
+  if (Input::GetKeyDown("Return")) {
+    const std::string line = std::move(inputLine_);
+    inputLine_.clear();
+    RunTypedLine(line);
   }
 }
 
@@ -394,6 +420,7 @@ void Console::Update() {
     logWriter_->Rotate(CreateNewLogFile());
   RefreshOverlay();
   RunRemoteCommands();
+  HandleKeys();
   if (store_->TakeChanged() && gIsOpen) RecountAndFollow();
   if (gIsOpen && isNeedRefreshContent) {
     isNeedRefreshContent = false;

@@ -80,8 +80,11 @@ class Console final : public keelson::engine::Component {
   std::string currentAsyncLogFilePath() const;
   // Entries written into the current file (0 while the file log is off).
   int asyncWriteCounter() const;
-  // The per-frame step (rotation, overlay, remote lines, page refresh).
+  // The per-frame step (rotation, overlay, remote lines, keys, page refresh). Keys: "`" (the key of
+  // "~") opens and closes the console; while open "[" and "]" page back and forward, typed text
+  // builds a command line, Backspace takes back a character and Return runs it.
   void Update();
+  const std::string& InputLine() const { return inputLine_; }
 
   // The page a viewer shows.
   std::vector<MessagePtr> ShownMessages() const { return store_->Shown(); }
@@ -162,6 +165,8 @@ class Console final : public keelson::engine::Component {
   void CreateOverlay();
   void DestroyOverlay();
   void RunRemoteCommands();
+  void HandleKeys();
+  void RunTypedLine(const std::string& line);
   void RegisterRemoteMoreCommand();
 
   const std::shared_ptr<MessageStore> store_ = std::make_shared<MessageStore>();
@@ -177,6 +182,7 @@ class Console final : public keelson::engine::Component {
   keelson::engine::Handle<keelson::engine::SceneObject> overlay_;
   keelson::engine::CallbackList<const keelson::engine::LogMessage&>::Token engineLogToken_ = 0;
   std::string pageText_;
+  std::string inputLine_;
 };
 
 }  // namespace Bramble::Debuger

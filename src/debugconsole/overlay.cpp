@@ -1,23 +1,14 @@
 #include "debugconsole/overlay.h"
 
 #include <cmath>
-#include <mutex>
+
+#include "platform/engine/screen.h"
 
 namespace Bramble::Debuger {
 
-namespace {
-std::mutex gScreenMutex;
-ScreenFacts gScreen;
-}  // namespace
-
 ScreenFacts CurrentScreen() {
-  std::lock_guard lock(gScreenMutex);
-  return gScreen;
-}
-
-void SetCurrentScreen(ScreenFacts screen) {
-  std::lock_guard lock(gScreenMutex);
-  gScreen = screen;
+  using keelson::engine::Screen;
+  return {Screen::Width(), Screen::Height(), Screen::Dpi()};
 }
 
 float OverlayScaleFactor(const ScreenFacts& screen, float referencePixels, bool isEditor) {

@@ -13,11 +13,11 @@ struct ScreenFacts {
   float dpi = 0;
 };
 
-// The screen the host draws on; all zero when there is none (headless runs).
+// The engine's screen, as the front-end set it.
 ScreenFacts CurrentScreen();
-void SetCurrentScreen(ScreenFacts screen);
 
-// (dpi / 100) x (1 in the editor, else 0.5) x sqrt(pixels / reference pixels); 1 with no screen.
+// (dpi / 100) x (1 in the editor, else 0.5) x sqrt(pixels / reference pixels); 1 without a screen
+// (no size, density or reference).
 float OverlayScaleFactor(const ScreenFacts& screen, float referencePixels, bool isEditor);
 
 class FpsCanvas final : public keelson::engine::Component {

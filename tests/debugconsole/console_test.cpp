@@ -11,6 +11,7 @@
 #include "debugconsole/overlay.h"
 #include "debugconsole/system_report.h"
 #include "platform/engine/application.h"
+#include "platform/engine/input.h"
 #include "platform/engine/preferences.h"
 
 namespace Bramble::Debuger {
@@ -191,7 +192,7 @@ TEST_F(DebugConsole, ARemoteLineThatThrowsDoesNotStopTheLinesAfterIt) {
   EXPECT_EQ(LastOutput(), "WARNING");
   c.SetCurrentShowMessageType(static_cast<int>(MessageType::ERROR));
   ASSERT_EQ(c.ShownMessages().size(), 1u);
-  EXPECT_NE(c.ShownMessages()[0]->text.find("remote command \"boom\" failed: bad"), std::string::npos);
+  EXPECT_NE(c.ShownMessages()[0]->text.find("command \"boom\" failed: bad"), std::string::npos);
 }
 
 TEST_F(DebugConsole, EngineMessagesOfEveryLevelAreEngineMessages) {
@@ -317,6 +318,45 @@ TEST_F(DebugConsole, OtherThreadsOnlyQueue) {
   EXPECT_EQ(c.endMsgIndex, end + 1);
 }
 
+TEST_F(DebugConsole, KeysOpenPageAndTypeCommands) {
+  using keelson::engine::Input;
+  using keelson::engine::KeyEvent;
+  using keelson::engine::TextEvent;
+  keelson::engine::InstallInput(*engine_);
+  Console& c = TheConsole();
+  auto press = [](const char* key) {
+    Input::Queue(KeyEvent{key, true});
+    Input::Queue(KeyEvent{key, false});
+  };
+  Input::Queue(TextEvent{"x"});  // typed while closed: not a command
+  press("`");
+  Frames(1);
+  EXPECT_TRUE(Console::IsOpen());
+  EXPECT_EQ(c.InputLine(), "");
+
+  Input::Queue(TextEvent{":~ 1[]é"});
+  press("Backspace");
+  Frames(1);
+  EXPECT_EQ(c.InputLine(), ": 1");
+  press("Return");
+  Frames(1);
+  EXPECT_EQ(LastOutput(), "WARNING");
+  EXPECT_EQ(c.InputLine(), "");
+  c.SetCurrentShowMessageType(-1);
+
+  for (int i = 0; i < 40; ++i) Console::Log(std::string(990, 'x'), "");
+  press("[");
+  Frames(1);
+  EXPECT_FALSE(c.needAutoToMax);
+  press("]");
+  Frames(1);
+  EXPECT_TRUE(c.needAutoToMax);
+  press("`");
+  Frames(1);
+  EXPECT_FALSE(Console::IsOpen());
+  Frames(1);  // nothing pressed: the input state is the process's, the next test starts clean
+}
+
 TEST_F(DebugConsole, EightThreadsLogWhileTheMainThreadPages) {
   Console::SetIsOpen(true);
   Console& c = TheConsole();
@@ -355,7 +395,7 @@ TEST_F(DebugConsole, TheFpsCommandMakesAndRemovesTheOverlay) {
   auto* canvas = c.Overlay()->GetComponent<FpsCanvas>();
   ASSERT_NE(canvas, nullptr);
   EXPECT_EQ(canvas->sortingOrder, 10000);
-  EXPECT_EQ(canvas->scaleFactor, 1.f);  // no screen
+  EXPECT_EQ(canvas->scaleFactor, OverlayScaleFactor(CurrentScreen(), Console::ScreenRawSize, false));
   EXPECT_EQ(c.OverlayText(), "fps");
   Frames(40);  // more than half a second of 1/60 s frames
   const std::string text = c.OverlayText();
@@ -396,6 +436,7 @@ TEST(DebugConsoleCounters, MemoryTextAndOverlayScale) {
   EXPECT_GT(memory.totalReserved, 0);
   EXPECT_FALSE(memory.Update(5));
   EXPECT_EQ(OverlayScaleFactor({}, 0, false), 1.f);
+  EXPECT_EQ(OverlayScaleFactor({640, 1386, 96}, 0, false), 1.f);  // no reference size
   EXPECT_FLOAT_EQ(OverlayScaleFactor({400, 400, 200}, 160000, false), 1.f);
   EXPECT_FLOAT_EQ(OverlayScaleFactor({800, 800, 100}, 160000, true), 2.f);
 }
