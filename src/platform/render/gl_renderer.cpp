@@ -468,6 +468,8 @@ void GlRenderer::DrawCamera(const Camera& camera, const std::shared_ptr<RenderTe
   passes.RunUntil(static_cast<int32_t>(E::AfterRenderingTransparents), rendering);
   stateForOpaque();
   gl_.DepthMask(GL_FALSE);
+  // Transparents test depth only against opaque renderers; without any, the test is work for nothing.
+  if (opaqueRuns == 0) gl_.Disable(GL_DEPTH_TEST);
   gl_.Enable(GL_BLEND);
   gl_.BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   DrawRuns(std::span(runs).subspan(opaqueRuns), viewProjection);

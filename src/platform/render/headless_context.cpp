@@ -74,6 +74,12 @@ HeadlessContext::HeadlessContext(const HeadlessOptions& options) : egl_(std::mak
   }
 }
 
+void HeadlessContext::MakeCurrent() const {
+  auto makeCurrent = egl_->Get<PFNEGLMAKECURRENTPROC>("eglMakeCurrent");
+  if (!makeCurrent(egl_->display, EGL_NO_SURFACE, EGL_NO_SURFACE, egl_->context))
+    throw GraphicsUnavailable("headless drawing: EGL cannot make its context current again");
+}
+
 HeadlessContext::~HeadlessContext() {
   auto makeCurrent = egl_->Get<PFNEGLMAKECURRENTPROC>("eglMakeCurrent");
   auto destroyContext = egl_->Get<PFNEGLDESTROYCONTEXTPROC>("eglDestroyContext");

@@ -28,6 +28,8 @@ class HeadlessContext {
   HeadlessContext& operator=(const HeadlessContext&) = delete;
 
   const Gl& GetGl() const { return gl_; }
+  // Makes it current on this thread again after another context was (SDL's, in a benchmark beside it).
+  void MakeCurrent() const;
 
  private:
   struct Egl;

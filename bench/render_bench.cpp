@@ -1,0 +1,187 @@
+// The renderer against SDL2's 2D renderer on the same 10 000 sprites, and cached CJK text.
+#include <SDL.h>
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "platform/engine/camera.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/renderer.h"
+#include "platform/engine/scene_object.h"
+#include "platform/render/graphics.h"
+#include "platform/render/headless_context.h"
+#include "platform/render/text_renderer.h"
+
+namespace {
+
+using namespace keelson;
+
+constexpr int kWidth = 640, kHeight = 1386, kSprites = 10000, kAtlas = 256, kCell = 32;
+
+// An atlas of 8 x 8 cells of 32 pixels, each a colour of its own with a transparent corner.
+std::vector<uint8_t> AtlasPixels() {
+  std::vector<uint8_t> rgba(size_t(kAtlas) * kAtlas * 4);
+  for (int y = 0; y < kAtlas; ++y)
+    for (int x = 0; x < kAtlas; ++x) {
+      uint8_t* p = &rgba[(size_t(y) * kAtlas + x) * 4];
+      const int cell = (y / kCell) * 8 + x / kCell;
+      p[0] = uint8_t(cell * 4), p[1] = uint8_t(255 - cell * 3), p[2] = uint8_t(cell * 37), p[3] = (x % kCell + y % kCell < 6) ? 0 : 255;
+    }
+  return rgba;
+}
+
+struct Placement {
+  float x, y;  // top left, pixels
+  int cell;
+};
+
+std::vector<Placement> Placements() {
+  std::mt19937 random(7);
+  std::vector<Placement> placements(kSprites);
+  for (auto& p : placements)
+    p = {float(random() % (kWidth - kCell)), float(random() % (kHeight - kCell)), int(random() % 64)};
+  return placements;
+}
+
+class AtlasTexture final : public engine::Texture {
+ public:
+  int Width() const override { return kAtlas; }
+  int Height() const override { return kAtlas; }
+  std::span<const uint8_t> Pixels() const override { return pixels_; }
+
+ private:
+  std::vector<uint8_t> pixels_ = AtlasPixels();
+};
+
+class Cell final : public engine::Sprite {
+ public:
+  Cell(std::shared_ptr<AtlasTexture> atlas, int cell) : atlas_(std::move(atlas)), cell_(cell) {}
+  const engine::Texture& SpriteTexture() const override { return *atlas_; }
+  engine::Rect TextureRect() const override {
+    return {float(cell_ % 8 * kCell), float(cell_ / 8 * kCell), kCell, kCell};
+  }
+  engine::Vector2 Pivot() const override { return {0, 1}; }
+  float PixelsPerUnit() const override { return 100; }
+
+ private:
+  std::shared_ptr<AtlasTexture> atlas_;
+  int cell_;
+};
+
+render::HeadlessContext& Context() {
+  static render::HeadlessContext context;
+  context.MakeCurrent();  // SDL's benchmark makes a context of its own
+  return context;
+}
+
+void SyncGpu(const render::Gl& gl, GLuint framebuffer) {
+  uint8_t pixel[4];
+  gl.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+  gl.ReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+  benchmark::DoNotOptimize(pixel);
+}
+
+struct Scene {
+  Scene() {
+    graphics.Install(*engine);
+    auto& cameraObject = engine::SceneObject::Create("camera");
+    cameraObject.GetTransform().SetPosition({kWidth / 200.0f, -kHeight / 200.0f, -10});
+    auto& camera = cameraObject.AddComponent<engine::Camera>();
+    camera.orthographicSize = kHeight / 200.0f;
+  }
+  ~Scene() { engine.reset(); }
+  render::Graphics graphics{Context().GetGl(), kWidth, kHeight};
+  std::unique_ptr<engine::Engine> engine = std::make_unique<engine::Engine>();
+};
+
+void KeelsonSprites(benchmark::State& state) {
+  Scene scene;
+  auto atlas = std::make_shared<AtlasTexture>();
+  atlas->SetFilter(engine::FilterMode::Point);  // as SDL's default scale quality samples
+  for (const Placement& p : Placements()) {
+    auto& object = engine::SceneObject::Create("sprite");
+    object.GetTransform().SetPosition({p.x / 100, -p.y / 100, 0});
+    object.AddComponent<engine::SpriteRenderer>().sprite = std::make_shared<Cell>(atlas, p.cell);
+  }
+  auto& renderer = scene.graphics.Renderer();
+  for (auto _ : state) {
+    scene.engine->Step(1.0 / 60);
+    SyncGpu(renderer.GetGl(), renderer.ScreenFramebuffer());
+  }
+  state.counters["draws_per_frame"] = renderer.LastFrame().spriteDraws;
+  state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(KeelsonSprites)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void SdlRenderCopyEx(benchmark::State& state) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengles2");
+  SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return state.SkipWithError(SDL_GetError());
+  SDL_Window* window = SDL_CreateWindow("bench", 0, 0, kWidth, kHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+  SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED) : nullptr;
+  if (!renderer) return state.SkipWithError(SDL_GetError());
+  SDL_RendererInfo info;
+  SDL_GetRendererInfo(renderer, &info);
+  state.SetLabel(info.name);
+  const auto pixels = AtlasPixels();
+  SDL_Texture* atlas = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC, kAtlas, kAtlas);
+  SDL_UpdateTexture(atlas, nullptr, pixels.data(), kAtlas * 4);
+  SDL_SetTextureBlendMode(atlas, SDL_BLENDMODE_BLEND);
+  const auto placements = Placements();
+  for (auto _ : state) {
+    SDL_SetRenderDrawColor(renderer, 48, 77, 120, 255);
+    SDL_RenderClear(renderer);
+    for (const Placement& p : placements) {
+      const SDL_Rect source{p.cell % 8 * kCell, p.cell / 8 * kCell, kCell, kCell};
+      const SDL_FRect destination{p.x, p.y, kCell, kCell};
+      SDL_RenderCopyExF(renderer, atlas, &source, &destination, 0, nullptr, SDL_FLIP_NONE);
+    }
+    uint8_t pixel[4];
+    const SDL_Rect one{0, 0, 1, 1};
+    SDL_RenderReadPixels(renderer, &one, SDL_PIXELFORMAT_ABGR8888, pixel, 4);
+    SDL_RenderPresent(renderer);
+    benchmark::DoNotOptimize(pixel);
+  }
+  state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+  SDL_DestroyTexture(atlas);
+  SDL_DestroyRenderer(renderer);
+  SDL_DestroyWindow(window);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+BENCHMARK(SdlRenderCopyEx)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// 2 000 CJK glyphs of one text renderer, laid out once and drawn every frame.
+void CachedCjkText(benchmark::State& state) {
+  Scene scene;
+  std::string text;
+  for (int i = 0; i < 2000; ++i) {
+    const char32_t c = 0x4e00 + (i * 37) % 3000;
+    text += char(0xe0 | (c >> 12));
+    text += char(0x80 | ((c >> 6) & 0x3f));
+    text += char(0x80 | (c & 0x3f));
+  }
+  auto& object = engine::SceneObject::Create("text");
+  auto& label = object.AddComponent<render::TextRenderer>();
+  render::TextStyle style;
+  style.pixelSize = 16;
+  style.maxWidth = kWidth;
+  label.SetStyle(style);
+  label.SetText(text);
+  auto& renderer = scene.graphics.Renderer();
+  scene.engine->Step(1.0 / 60);  // the layout and the glyphs' first rasterisation
+  for (auto _ : state) {
+    scene.engine->Step(1.0 / 60);
+    SyncGpu(renderer.GetGl(), renderer.ScreenFramebuffer());
+  }
+  state.counters["glyphs"] = double(label.Layout().glyphs.size());
+  state.counters["draws_per_frame"] = renderer.LastFrame().spriteDraws;
+  state.counters["cpu_seconds_per_glyph"] =
+      benchmark::Counter(double(state.iterations()) * 2000, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(CachedCjkText)->Unit(benchmark::kMillisecond);
+
+}  // namespace
