@@ -23,7 +23,7 @@ struct GpuVertex {
   uint8_t r, g, b, a;
 };
 
-uint8_t Channel(float c) { return static_cast<uint8_t>(std::lround(std::clamp(c, 0.0f, 1.0f) * 255)); }
+uint8_t Channel(float c) { return static_cast<uint8_t>(std::clamp(c, 0.0f, 1.0f) * 255 + 0.5f); }
 
 class SolidTexture final : public Texture {
  public:
@@ -401,10 +401,14 @@ void GlRenderer::DrawCamera(const Camera& camera, const std::shared_ptr<RenderTe
     float depth;
   };
   std::vector<Entry> opaque, transparent;
+  transparent.reserve(renderers.size());
+  const engine::Transform& eye = camera.Owner().GetTransform();
+  const engine::Vector3 eyePosition = eye.Position(), forward = eye.Rotation().Rotate({0, 0, 1});
   for (engine::Renderer* r : renderers) {
     if (!camera.SeesLayer(r->Owner().Layer())) continue;
     const Material* material = r->SharedMaterial().get();
-    Entry e{r, material, camera.DepthOf(r->SortingPoint())};
+    const engine::Vector3 d = r->SortingPoint() - eyePosition;
+    Entry e{r, material, d.x * forward.x + d.y * forward.y + d.z * forward.z};
     (material->GetShader().Transparent() ? transparent : opaque).push_back(e);
   }
   auto layerOrder = [](const Entry& a, const Entry& b) {
@@ -423,6 +427,7 @@ void GlRenderer::DrawCamera(const Camera& camera, const std::shared_ptr<RenderTe
   });
 
   std::vector<GpuVertex> vertices;
+  vertices.reserve(renderers.size() * 4);
   std::vector<Run> runs;
   QuadBatcher batcher(vertices, runs);
   for (const Entry& e : opaque) batcher.SetMaterial(e.material), e.renderer->BuildQuads(batcher);
