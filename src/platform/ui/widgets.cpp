@@ -72,12 +72,13 @@ std::vector<TextRun> ParseColourTags(const std::string& text, engine::Color base
   size_t i = 0;
   while (i < text.size()) {
     if (text.compare(i, 7, "[color=") == 0) {
-      const size_t close = text.find(']', i);
+      // A colour is at most 9 characters: look no further, so a long text of open tags stays linear.
+      const size_t close = text.substr(i + 7, 10).find(']');
       if (close != std::string::npos) {
-        if (auto c = ParseColour(std::string_view(text).substr(i + 7, close - i - 7))) {
+        if (auto c = ParseColour(std::string_view(text).substr(i + 7, close))) {
           flush();
           stack.push_back(*c);
-          i = close + 1;
+          i += 7 + close + 1;
           continue;
         }
       }

@@ -415,6 +415,28 @@ TEST(UiEvents, CustomEventsWithDataAndListenerRemovalDuringDispatch) {
   EXPECT_EQ(got, (std::vector<std::string>{"a90"}));
 }
 
+TEST(UiTextField, ColourTagsNestAndMalformedOnesStayAsText) {
+  struct Case {
+    const char* text;
+    std::vector<TextRun> runs;
+  } cases[] = {
+      {"plain", {{"plain", {1, 1, 1, 1}}}},
+      {"a[color=#00ff00]b[color=#0000ff80]c[/color]d[/color]e",
+       {{"a", {1, 1, 1, 1}},
+        {"b", {0, 1, 0, 1}},
+        {"c", {0, 0, 1, 128 / 255.0f}},
+        {"d", {0, 1, 0, 1}},
+        {"e", {1, 1, 1, 1}}}},
+      {"[color=red]x[/color]", {{"[color=red]x[/color]", {1, 1, 1, 1}}}},
+      {"[color=#ff0000]open", {{"open", {1, 0, 0, 1}}}},
+      {"[color=#ff0000", {{"[color=#ff0000", {1, 1, 1, 1}}}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ParseColourTags(c.text, {1, 1, 1, 1}), c.runs) << c.text;
+  std::string many;
+  for (int i = 0; i < 200'000; ++i) many += "[color=";
+  EXPECT_EQ(ParseColourTags(many, {1, 1, 1, 1}).size(), 1u);  // linear: no search past each tag
+}
+
 TEST(UiSlider, ADragSetsTheValueWithinTheRangeAndTellsEachChange) {
   auto root = std::make_shared<Root>();
   root->SetSize(640, 1386);
