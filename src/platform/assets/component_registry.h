@@ -1,6 +1,7 @@
 #pragma once
 // Components by type name, for scenes and templates built from descriptions. Each subsystem registers
-// its own components and their fields once, at start-up, before any description is built:
+// its own components once, at start-up, before any description is built; fields come from the
+// component's own declaration (component_fields.h), or are named here:
 //   ComponentRegistry::Global().Register<BoatController>("BoatController")
 //       .Field("transSail", &BoatController::transSail)
 //       .Field("speed", &BoatController::speed);
@@ -25,6 +26,7 @@
 #include "platform/assets/content_error.h"
 #include "platform/assets/printable.h"
 #include "platform/engine/component.h"
+#include "platform/engine/component_fields.h"
 #include "platform/engine/handle.h"
 #include "platform/engine/math.h"
 #include "platform/engine/scene_object.h"
@@ -248,7 +250,8 @@ class ComponentRegistry {
  public:
   static ComponentRegistry& Global();
 
-  // Registering a name again replaces its type (a test may do so); the fields start empty.
+  // Registering a name again replaces its type (a test may do so); the fields start as the
+  // component declares them (engine::DeclaresFields), or empty.
   template <class T>
   requires std::derived_from<T, engine::Component> && std::default_initializable<T> ComponentTypeBuilder<T>
   Register(std::string name) {
@@ -256,7 +259,10 @@ class ComponentRegistry {
         name, [](engine::SceneObject& object) -> engine::Component& { return object.AddComponent<T>(); });
     ComponentType& ref = *type;
     types_[std::move(name)] = std::move(type);
-    return ComponentTypeBuilder<T>(ref);
+    ComponentTypeBuilder<T> builder(ref);
+    if constexpr (engine::DeclaresFields<T>)
+      std::apply([&](const auto&... field) { (builder.Field(field.name, field.member), ...); }, T::kFields);
+    return builder;
   }
   const ComponentType* Find(std::string_view name) const;
 

@@ -12,6 +12,7 @@
 // {"key", {"defaultValue", std::string()}}). Trailing parameters may have defaults: a call that
 // leaves them out gets the default, and selection by argument count counts them as optional.
 // js::Select<Signature>(&F) names one overload of an overloaded native function without a cast.
+// fields() adds the properties a component declares once for descriptions and scripts alike.
 //
 // method<F>: a member function is an instance method, a free function a static one. Declaring a
 // name again adds an overload: a call selects by argument count, then takes the first declared
@@ -30,12 +31,14 @@
 // for script objects native code keeps and per-environment state; Convert<T> of other types, records
 // (std::map<std::string, V>, RecordConvert for a map with its own messages) among them.
 #include <initializer_list>
+#include <tuple>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
 #include <utility>
 
+#include "platform/engine/component_fields.h"
 #include "platform/jsrt/binding_callback.h"
 #include "platform/jsrt/binding_description.h"
 #include "platform/jsrt/binding_glue.h"
@@ -157,6 +160,12 @@ class ClassBuilder {
                  Result<typename G::R>::Describe()});
     return *this;
   }
+  // Every field a component declares (engine::DeclaresFields), as a property of the same name.
+  ClassBuilder& fields() {
+    static_assert(engine::DeclaresFields<T>, "this type declares no fields (kFields)");
+    AddDeclaredFields(std::make_index_sequence<std::tuple_size_v<std::remove_cvref_t<decltype(T::kFields)>>>{});
+    return *this;
+  }
   // A field (or static variable) that scripts may read but not write.
   template <auto Field>
   ClassBuilder& readonly(std::string name) {
@@ -200,6 +209,10 @@ class ClassBuilder {
   std::unique_ptr<TypeDescription> Finish() { return std::move(d_); }
 
  private:
+  template <size_t... I>
+  void AddDeclaredFields(std::index_sequence<I...>) {
+    (property<std::get<I>(T::kFields).member>(std::get<I>(T::kFields).name), ...);
+  }
   template <class G>
   void AddOverload(MethodEntry& entry, Args args) {
     if (entry.overloads.empty()) entry.single = &detail::Trampoline<&G::Invoke>;

@@ -2,6 +2,7 @@
 
 #include "fixtures/content_fixture.h"
 #include "platform/assets/component_registry.h"
+#include "platform/engine/component_fields.h"
 #include "platform/assets/scene_description.h"
 
 namespace keelson::assets {
@@ -31,6 +32,15 @@ class Sail : public engine::Component {
   Handle<Hull> hull;
 };
 
+// Declares its fields once; the registry takes them from the declaration.
+class Pennant : public engine::Component {
+ public:
+  std::string motto;
+  engine::Handle<engine::Transform> flies;
+  static constexpr auto kFields =
+      engine::Fields(engine::Field("motto", &Pennant::motto), engine::Field("flies", &Pennant::flies));
+};
+
 class Spawner : public engine::Component {
  public:
   std::shared_ptr<ObjectTemplate> prefab;
@@ -56,6 +66,7 @@ class SceneContentTest : public testing::ContentTest {
         .Field("icon", &Hull::icon);
     ComponentRegistry::Global().Register<Sail>("Sail").Field("hull", &Sail::hull);
     ComponentRegistry::Global().Register<Spawner>("Spawner").Field("prefab", &Spawner::prefab);
+    ComponentRegistry::Global().Register<Pennant>("Pennant");
     std::string png = testing::ReadTestFile(FixturePng());
     Write("src/ui/boat.png", png);
     Write("src/boats/sloop.template", R"({"object":
@@ -69,7 +80,8 @@ class SceneContentTest : public testing::ContentTest {
                       {"id": "main", "name": "Main", "active": false}]}]}})");
     Write("src/scenes/Harbor.scene", R"({"objects": [{"name": "Dock"}, {"name": "Buoy", "scale": [2, 2, 2],
       "components": [{"type": "Hull", "fields": {"icon": {"asset": "ui/boat.png", "type": "sprite"}}}]}]})");
-    Write("src/scenes/Open.scene", R"({"objects": [{"name": "Sea"}]})");
+    Write("src/scenes/Open.scene", R"({"objects": [{"name": "Sea"}, {"id": "flag", "name": "Flag",
+      "components": [{"type": "Pennant", "fields": {"motto": "fair winds", "flies": {"ref": "flag"}}}]}]})");
     Write("src/scenes/Broken.scene", R"({"objects": [{"name": "X", "components": [{"type": "Nope"}]}]})");
     Write("src/scenes/BadField.scene", R"({"objects": [{"name": "X", "components": [{"type": "Hull",
       "fields": {"speed": "fast"}}]}]})");
@@ -163,6 +175,12 @@ TEST_F(SceneContentTest, ScenesLoadSingleOrAdditiveAndUnloadGivesTheirAssetsBack
   EXPECT_EQ(engine::SceneManager::FindByName("Open"), nullptr);
   later.Activate();
   EXPECT_NE(engine::SceneManager::FindByName("Open"), nullptr);
+  // A component that declares its fields gets them from the description.
+  SceneObject* flag = later.Scene()->Roots().at(1);
+  auto* pennant = flag->GetComponent<Pennant>();
+  ASSERT_NE(pennant, nullptr);
+  EXPECT_EQ(pennant->motto, "fair winds");
+  EXPECT_EQ(pennant->flies.Get(), &flag->GetTransform());
   EXPECT_NE(engine::SceneManager::FindByName("Harbor"), nullptr);
   EXPECT_THROW(later.Activate(), ContentError);
 

@@ -1,5 +1,6 @@
 // Scene objects and components held by scripts: weak handles that read as destroyed.
 #include "js_test_support.h"
+#include "platform/engine/component_fields.h"
 #include "platform/engine/engine.h"
 #include "platform/jsrt/binding.h"
 
@@ -16,9 +17,18 @@ class Sail : public engine::Component {
   float angle_ = 0;
 };
 
+// Declares its fields once, for descriptions and scripts alike.
+class Jib : public engine::Component {
+ public:
+  float trim = 0;
+  std::string colour = "white";
+  static constexpr auto kFields = engine::Fields(engine::Field("trim", &Jib::trim), engine::Field("colour", &Jib::colour));
+};
+
 struct World {
   static engine::SceneObject* Boat() { return engine::SceneObject::Find("boat"); }
   static Sail* SailOf(engine::SceneObject& boat) { return boat.GetComponent<Sail>(); }
+  static Jib* JibOf(engine::SceneObject& boat) { return boat.GetComponent<Jib>(); }
 };
 
 std::string NameOf(const engine::SceneObject& o) { return o.Name(); }
@@ -33,11 +43,12 @@ void Register(TypeRegistry& r) {
   AddType<Sail>(r, "Sail", [](ClassBuilder<Sail>& c) {
     c.base<engine::Component>().property<&Sail::Angle, &Sail::SetAngle>("angle").property<&Sail::sheet>("sheet");
   });
+  AddType<Jib>(r, "Jib", [](ClassBuilder<Jib>& c) { c.base<engine::Component>().fields(); });
   AddType<engine::Transform>(r, "Engine.Transform", [](ClassBuilder<engine::Transform>& c) {
     c.property<&engine::Transform::Owner>("sceneObject");
   });
   AddType<World>(r, "World", [](ClassBuilder<World>& c) {
-    c.method<&World::Boat>("Boat").method<&World::SailOf>("SailOf");
+    c.method<&World::Boat>("Boat").method<&World::SailOf>("SailOf").method<&World::JibOf>("JibOf");
   });
 }
 
@@ -84,6 +95,18 @@ TEST_F(JsEngineObjects, AHandleFieldCrossesAsTheObjectItNamesAndReadsNullOnceItI
   EXPECT_EQ(Eval("sail.sheet"), "null");
   EXPECT_EQ(Eval("native.isDestroyed(t)"), "true");
   EXPECT_EQ(ErrorOf("t.sceneObject"), "Error: sceneObject: the Engine.Transform has been destroyed");
+}
+
+TEST_F(JsEngineObjects, DeclaredFieldsAreProperties) {
+  engine::SceneObject& boat = engine::SceneObject::Create("boat");
+  Jib& jib = boat.AddComponent<Jib>();
+  jib.trim = 0.5f;
+  Start(&Register);
+  Eval("var jib = native.World.JibOf(native.World.Boat());");
+  EXPECT_EQ(Eval("jib.trim + ' ' + jib.colour"), "0.5 white");
+  Eval("jib.trim = 2; jib.colour = '朱';");
+  EXPECT_FLOAT_EQ(jib.trim, 2);
+  EXPECT_EQ(jib.colour, "朱");
 }
 
 }  // namespace
