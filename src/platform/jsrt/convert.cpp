@@ -114,14 +114,18 @@ ArrayBuffer Convert<ArrayBuffer>::From(JSContext*, JS::HandleValue v) {
   return buffer;
 }
 
+// The bytes are copied once, into memory the buffer then owns (a new buffer would be zero-filled first).
 void Convert<ArrayBuffer>::To(JSContext* cx, const ArrayBuffer& value, JS::MutableHandleValue out) {
-  JS::RootedObject buffer(cx, JS::NewArrayBuffer(cx, value.bytes.size()));
-  if (!buffer) throw detail::PendingException();
-  if (!value.bytes.empty()) {
-    JS::AutoCheckCannotGC nogc;
-    bool shared = false;
-    std::memcpy(JS::GetArrayBufferData(buffer, &shared, nogc), value.bytes.data(), value.bytes.size());
+  const size_t size = value.bytes.size();
+  JSObject* buffer = nullptr;
+  if (size == 0) {
+    buffer = JS::NewArrayBuffer(cx, 0);
+  } else if (void* contents = JS_malloc(cx, size)) {
+    std::memcpy(contents, value.bytes.data(), size);
+    buffer = JS::NewArrayBufferWithContents(cx, size, contents);
+    if (!buffer) JS_free(cx, contents);
   }
+  if (!buffer) throw detail::PendingException();
   out.setObject(*buffer);
 }
 
