@@ -49,8 +49,7 @@ def main():
     mitigated = run(binary, repetitions, spectre=True, pattern="^Loop/")
     print_calls("Spectre mitigations off (the default):", default)
     print_calls("Spectre mitigations on (KEELSON_JS_SPECTRE_MITIGATIONS=1):", mitigated)
-    # One process per start-up variant: a process that makes thousands of environments runs out of
-    # script heap.
+    # One process per start-up variant, so that no variant runs amid the garbage another left.
     starts = {}
     for name in STARTS:
         starts.update(run(binary, repetitions, spectre=False, pattern=f"^StartBundle/{name}$"))

@@ -98,6 +98,9 @@ std::vector<EnvironmentState*> Runtime::Environments() {
 Runtime::Runtime() : thread_(std::this_thread::get_id()) {
   cx_ = JS_NewContext(JS::DefaultHeapMaxBytes);
   if (!cx_) throw std::runtime_error("the script engine could not create its context");
+  // The default cap, 32 MiB of script heap for the whole process, is less than a game holds (and
+  // than a few restarts leave for the collector); the machine's memory is the limit instead.
+  JS_SetGCParameter(cx_, JSGC_MAX_BYTES, 0xffffffff);
   JS_SetNativeStackQuota(cx_, kNativeStackQuota);
   if (!JS::InitSelfHostedCode(cx_)) {
     JS_DestroyContext(cx_);

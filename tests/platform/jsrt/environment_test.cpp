@@ -33,6 +33,16 @@ TEST_F(JsEnvironment, EvaluateOfASyntaxErrorNamesItsMessageAndPlace) {
   }
 }
 
+TEST_F(JsEnvironment, AScriptMayHoldMoreThanTheEnginesDefaultHeapCap) {
+  // The engine's default cap on its heap is 32 MiB for the whole process; a game's data is larger.
+  Start();
+  EXPECT_EQ(Eval("const kept = [];\n"
+                 "for (let i = 0; i < 800000; i++) kept.push({ i, name: 'n' + i });\n"
+                 "kept.length"),
+            "800000");
+  EXPECT_GT(env->HeapBytes(), size_t{40} << 20);
+}
+
 TEST_F(JsEnvironment, EvaluateOfAThrownNonErrorNamesTheValue) {
   Start();
   try {
