@@ -49,6 +49,14 @@ void CircularBuffer::RemoveFirst() {
   bufferQueue_.pop_front();
 }
 
+void CircularBuffer::ReleaseChunks() {
+  bufferQueue_.clear();
+  bufferCache_.clear();
+  lastBuffer_.reset();
+  firstIndex_ = 0;
+  lastIndex_ = 0;
+}
+
 void CircularBuffer::RestartIfEmpty() {
   if (!bufferQueue_.empty()) return;
   // The indices still describe the recycled chunk; kept, they would make the fresh one look full.

@@ -6,7 +6,7 @@
 // parser moves a packet out. Main thread only.
 //
 // Chunks are shared so that a socket operation in flight keeps its chunk alive whatever happens to the
-// buffer; the buffer itself never releases one while it lives.
+// buffer; the buffer releases them only when told to (ReleaseChunks).
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -40,6 +40,9 @@ class CircularBuffer final : public Stream {
   void AddLast();
   // Moves the first chunk to the cache; FirstIndex is left to the caller.
   void RemoveFirst();
+  // Drops every byte held and every chunk, cached ones included (for an owner that is done with the
+  // buffer but may be kept a while: a disposed channel that a script still holds).
+  void ReleaseChunks();
   // Both add an empty chunk first when none is in use (both indices then restart at 0).
   const ByteChunk& First();
   const ByteChunk& Last();

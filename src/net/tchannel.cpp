@@ -156,6 +156,10 @@ void TChannel::ReleaseCallbacksIfDone() {
   if (id_ != 0 || callbackDepth_ > 0 || innArgs.InProgress || outArgs.InProgress || recvDeferred_) return;
   errorCallback = nullptr;
   readCallback = nullptr;
+  // Nothing will be received or sent again: the buffers' chunks go now, not when a script that still
+  // holds the channel lets its wrapper be collected.
+  recvBuffer->ReleaseChunks();
+  sendBuffer->ReleaseChunks();
 }
 
 void TChannel::ShutDown() {

@@ -160,6 +160,20 @@ TEST(CircularBuffer, RecycledChunkIsReusedBeforeAllocating) {
   EXPECT_EQ(buffer.Last()->data(), chunk);
 }
 
+TEST(CircularBuffer, ReleasedChunksLeaveAnEmptyBufferThatWorksAgain) {
+  CircularBuffer buffer;
+  const std::vector<uint8_t> bytes(20000, 7);
+  buffer.Write(bytes, 0, static_cast<int32_t>(bytes.size()));
+  const std::weak_ptr<std::vector<uint8_t>> chunk = buffer.First();
+  buffer.ReleaseChunks();
+  EXPECT_TRUE(chunk.expired()) << "the chunks are given back";
+  EXPECT_EQ(buffer.Length(), 0);
+  buffer.Write(bytes, 0, 3);
+  std::vector<uint8_t> out(3);
+  EXPECT_EQ(buffer.Read(out, 0, 3), 3);
+  EXPECT_EQ(out, (std::vector<uint8_t>{7, 7, 7}));
+}
+
 TEST(CircularBuffer, UnsupportedStreamOperationsFailWithoutMessage) {
   CircularBuffer buffer;
   EXPECT_THROW(buffer.Flush(), NotImplementedError);
