@@ -127,6 +127,26 @@ TEST_F(UiTree, TouchesBubbleCaptureAndClick) {
   EXPECT_EQ(root_->ActiveTouches(), 0u);
 }
 
+TEST_F(UiTree, TwoFingersAreFollowedApart) {
+  std::vector<std::string> events;
+  for (Object* o : {static_cast<Object*>(inner_.get()), top_.get()}) {
+    o->On(kTouchBegin, [](const std::shared_ptr<EventContext>& e) { e->CaptureTouch(); });
+    for (const char* type : {kTouchMove, kTouchEnd})
+      o->On(type, [&, type, name = o->Name()](const std::shared_ptr<EventContext>& e) {
+        events.push_back(name + ":" + type + ":" + std::to_string(e->touchId));
+      });
+  }
+  root_->Touch(TouchPhase::Begin, 1, {360, 360});
+  root_->Touch(TouchPhase::Begin, 2, {120, 120});
+  root_->Touch(TouchPhase::Begin, 1, {120, 120});  // a second begin of a followed touch changes nothing
+  root_->Touch(TouchPhase::Move, 2, {0, 0});
+  root_->Touch(TouchPhase::Move, 1, {0, 0});
+  root_->Touch(TouchPhase::End, 1, {0, 0});
+  root_->Touch(TouchPhase::End, 2, {0, 0});
+  EXPECT_EQ(events, (std::vector<std::string>{"top:onTouchMove:2", "inner:onTouchMove:1",
+                                              "inner:onTouchEnd:1", "top:onTouchEnd:2"}));
+}
+
 TEST_F(UiTree, ContentScaleMatchesTheDesignHeight) {
   root_->SetContentScale(640, 1386, 1080, 2772);
   EXPECT_FLOAT_EQ(root_->ContentScale(), 2);
