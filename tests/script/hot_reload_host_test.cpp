@@ -1,5 +1,5 @@
 // `keelson run --watch` as a developer uses it: the game runs, a module is edited and the new code
-// runs; an edit that does not compile is logged with its file and line and the old code runs on.
+// runs; an edit that does not compile, or a new script file, is logged and the old code runs on.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -73,6 +73,11 @@ TEST_F(HotReloadHost, AChangedModuleRunsAndOneThatDoesNotCompileKeepsTheRunningG
       << Output();
   EXPECT_NE(WaitFor("[watch] tick v2", refused), std::string::npos) << "the old code stopped\n" << Output();
   EXPECT_EQ(Output().find("[watch] running v3"), std::string::npos) << Output();
+
+  WriteTestFile(Game() / "lib/extra.js", "exports.more = true;\n");
+  const size_t added = WaitFor("lib/extra.js is a new script", refused);
+  EXPECT_NE(added, std::string::npos) << Output();
+  EXPECT_NE(WaitFor("[watch] tick v2", added), std::string::npos) << "the old code stopped\n" << Output();
 
   WriteVersion("exports.name = 'v4';\nexports.quit = true;\n");
   EXPECT_NE(WaitFor("[watch] running v4", refused), std::string::npos) << Output();
