@@ -4,11 +4,13 @@
 #include <string>
 
 #include "platform/engine/engine_log.h"
+#include "platform/engine/profiler.h"
 
 namespace Keelson {
 
 IoWorker::IoWorker() : work_(asio::make_work_guard(context_)) {
   thread_ = std::thread([this] {
+    keelson::engine::Profiler::NameThisThread("network I/O");
     for (;;) {
       try {
         context_.run();

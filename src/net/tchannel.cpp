@@ -15,6 +15,7 @@
 #include "net/packet.h"
 #include "net/socket_error.h"
 #include "net/tservice.h"
+#include "platform/engine/profiler.h"
 #include "platform/engine/time.h"
 #include "util/id_generater.h"
 
@@ -120,16 +121,19 @@ void TChannel::OnComplete(std::weak_ptr<TChannel> channel, Completion completion
   switch (completion.LastOperation) {
     case SocketAsyncOperation::Connect:
       step = [channel, completion] {
+        keelson::engine::ProfileSpan span("net", "connect completed");
         if (auto self = channel.lock()) self->OnConnectComplete(completion);
       };
       break;
     case SocketAsyncOperation::Receive:
       step = [channel, completion] {
+        keelson::engine::ProfileSpan span("net", "receive completed");
         if (auto self = channel.lock()) self->OnRecvComplete(completion);
       };
       break;
     case SocketAsyncOperation::Send:
       step = [channel, completion] {
+        keelson::engine::ProfileSpan span("net", "send completed");
         if (auto self = channel.lock()) self->OnSendComplete(completion);
       };
       break;
