@@ -248,7 +248,12 @@ void BindIdStruct(js::ClassBuilder<IdStruct>& c) {
       .method<&IdStruct::ToLong>("ToLong")
       .method<&IdStruct::ToString>("ToString")
       .property<&IdStruct::Time>("Time")
-      .property<&IdStruct::Value>("Value");
+      .property<&IdStruct::Value>("Value")
+      .doc("", "A 64-bit id: a time stamp in seconds and a counter within that second")
+      .doc("ToLong", "The id as one 64-bit integer (time, then counter, from the top bit down)")
+      .doc("ToString", "The id as text")
+      .doc("Time", "Seconds since 1970")
+      .doc("Value", "The counter within that second");
 }
 
 void BindEnumFlagAttribute(js::ClassBuilder<EnumFlagAttribute>& c) {
@@ -267,7 +272,12 @@ void BindLocalizedTextKeyAttribute(js::ClassBuilder<LocalizedTextKeyAttribute>& 
 }
 
 void BindIdGenerater(js::ClassBuilder<IdGenerater>& c) {
-  c.ctor<>().method<&IdGenerater::GenerateId>("GenerateId").property<&IdGenerater::lastTime>("lastTime");
+  c.ctor<>()
+      .method<&IdGenerater::GenerateId>("GenerateId")
+      .property<&IdGenerater::lastTime>("lastTime")
+      .doc("", "Ids from the current second and a counter within it")
+      .doc("GenerateId", "A new id; more than 65535 in one second repeat earlier ones")
+      .doc("lastTime", "The second of the most recent id");
 }
 
 // The native string form cannot be handed null; scripts can.
@@ -285,20 +295,31 @@ void BindMurmurHash2(js::ClassBuilder<MurmurHash2>& c) {
   c.ctor<>()
       .method<&HashText>("Hash", {"data"})
       .method<js::Select<uint32_t(const Bytes&)>(&MurmurHash2::Hash)>("Hash", {"data"})
-      .method<js::Select<uint32_t(const Bytes&, uint32_t)>(&MurmurHash2::Hash)>("Hash", {"data", "seed"});
+      .method<js::Select<uint32_t(const Bytes&, uint32_t)>(&MurmurHash2::Hash)>("Hash", {"data", "seed"})
+      .doc("", "MurmurHash2, 32-bit")
+      .doc("Hash",
+           "The hash of a string's UTF-8 bytes or of bytes, with the default seed or the one given; 0 for "
+           "empty input");
 }
 
 void BindAesEnc(js::ClassBuilder<AesEnc>& c) {
   c.ctor<>()
       .method<&AesEnc::AesEncrypt>("AesEncrypt", {"value", "key", "iv"})
-      .method<&AesEnc::AesDecrypt>("AesDecrypt", {"value", "key", "iv"});
+      .method<&AesEnc::AesDecrypt>("AesDecrypt", {"value", "key", "iv"})
+      .doc("", "AES-CBC with zero padding over text, the ciphertext as Base64")
+      .doc("AesEncrypt", "The Base64 ciphertext of value; the IV defaults to the key's first 16 characters")
+      .doc("AesDecrypt", "The text of a Base64 ciphertext, zero padding kept; null for null");
 }
 
 void BindEngineRandom(js::ClassBuilder<EngineRandom>& c) {
   c.ctor<>()
       .method<&EngineRandom::SetSeed>("SetSeed", {"seed"})
       .method<&EngineRandom::RangeFloat>("RangeFloat", {"a", "b"})
-      .method<&EngineRandom::RangeInt>("RangeInt", {"a", "b"});
+      .method<&EngineRandom::RangeInt>("RangeInt", {"a", "b"})
+      .doc("", "The engine's one global random generator")
+      .doc("SetSeed", "Seeds the global generator again")
+      .doc("RangeFloat", "Uniform in [a, b], both ends included")
+      .doc("RangeInt", "Uniform in [a, b), b excluded");
 }
 
 // Safe writes never throw: content a script gives as null is a failed write.
@@ -342,7 +363,35 @@ void BindGameUtility(js::ClassBuilder<GameUtility>& c) {
       .method<&GameUtility::SafeCopyFile>("SafeCopyFile", {"fromFile", "toFile"})
       .method<&GameUtility::SetLayerRecursively>("SetLayerRecursively", {"go", "layerNumber"})
       .method<&GameUtility::GetArrayNum<Bytes>>("GetArrayNum", {"arr"})
-      .method<&GameUtility::GetArrayNum<Strings>>("GetArrayNum", {"arr"});
+      .method<&GameUtility::GetArrayNum<Strings>>("GetArrayNum", {"arr"})
+      .doc("", "Paths, the platform, folder listings and file operations; the Safe ones never throw")
+      .doc("AssetsFolderName", "\"Assets\"")
+      .doc("FormatToEnginePath", "The path with '/' separators")
+      .doc("FormatToSysFilePath", "The path with '\\' separators")
+      .doc("GetPlatform", "The platform as the engine names it (\"LinuxPlayer\", \"LinuxEditor\", ...)")
+      .doc("IsMobile", "Whether the host runs on a phone or tablet")
+      .doc("FullPathToAssetPath", "\"Assets/...\" for a path in the application's data folder, else null")
+      .doc("GetFileExtension", "\".png\" for \"a/B.PNG\"; empty without an extension")
+      .doc("GetSpecifyFilesInFolder",
+           "Files under path chosen by extension (kept or excluded) or by a '*'/'?' name pattern")
+      .doc("GetAllFilesInFolder", "Every file under path, breadth first, by name")
+      .doc("GetAllDirsInFolder", "Every folder under path, breadth first, by name")
+      .doc("CheckFileAndCreateDirWhenNeeded", "Makes the folder a file is to go in")
+      .doc("CheckDirAndCreateWhenNeeded", "Makes the folder")
+      .doc("SafeWriteAllBytes", "Writes the file whole; false when it cannot")
+      .doc("SafeWriteAllLines", "Writes each line followed by a newline, as UTF-8; false when it cannot")
+      .doc("SafeWriteAllText", "Writes the text as UTF-8; false when it cannot")
+      .doc("SafeReadAllBytes", "The file's bytes, or null")
+      .doc("SafeReadAllLines", "The file's lines (its byte-order mark decides the encoding), or null")
+      .doc("SafeReadAllText", "The file's text, or null")
+      .doc("DeleteDirectory", "Deletes the folder and what it holds; throws when it cannot")
+      .doc("SafeClearDir", "Leaves the folder there and empty; false when it cannot")
+      .doc("SafeDeleteDir", "Deletes the folder and what it holds; false when it cannot")
+      .doc("SafeDeleteFile", "Deletes the file; false when it cannot")
+      .doc("SafeRenameFile", "Moves the file, replacing the destination; false when it cannot")
+      .doc("SafeCopyFile", "Copies the file, replacing the destination; false when it cannot")
+      .doc("SetLayerRecursively", "The layer of the object and of every object below it")
+      .doc("GetArrayNum", "The array's length; 0 for null");
 }
 
 }  // namespace
