@@ -73,7 +73,8 @@ class WindowDisplay final : public Display {
     graphics_.reset();
     if (context_) SDL_GL_DeleteContext(context_);
     if (window_) SDL_DestroyWindow(window_);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    // SDL's video stays up for the rest of the process: quitting it unloads the GL driver, whose
+    // lifetime allocations the leak checker would then report with no library to name them by.
   }
 
   render::Graphics& GetGraphics() override { return *graphics_; }
