@@ -47,16 +47,16 @@ void BindStream(js::ClassBuilder<Stream>& c) {
       .property<&Stream::Length>("Length")
       .property<&Stream::Position, &Stream::SetPosition>("Position")
       .method<&Stream::Flush>("Flush")
-      .method<&Stream::Seek>("Seek")
-      .method<&Stream::SetLength>("SetLength")
-      .extensionMethod<&ReadBytes>("Read")
-      .extensionMethod<&WriteBytes>("Write");
+      .method<&Stream::Seek>("Seek", {"offset", "origin"})
+      .method<&Stream::SetLength>("SetLength", {"value"})
+      .extensionMethod<&ReadBytes>("Read", {"buffer", "offset", "count"})
+      .extensionMethod<&WriteBytes>("Write", {"buffer", "offset", "count"});
 }
 
 void BindMemoryStream(js::ClassBuilder<MemoryStream>& c) {
   c.base<Stream>()
       .ctor<>()
-      .ctor<int32_t>()
+      .ctor<int32_t>({"capacity"})
       .method<&MemoryStream::ToArray>("ToArray")
       .property<&MemoryStream::Capacity>("Capacity");
 }
@@ -67,10 +67,10 @@ void BindCircularBuffer(js::ClassBuilder<CircularBuffer>& c) {
       .ctor<>()
       .method<&CircularBuffer::AddLast>("AddLast")
       .method<&CircularBuffer::RemoveFirst>("RemoveFirst")
-      .method<static_cast<void (CircularBuffer::*)(Stream&, int32_t)>(&CircularBuffer::Read)>("Read")
-      .extensionMethod<&ReadBytes>("Read")
-      .method<static_cast<void (CircularBuffer::*)(Stream&)>(&CircularBuffer::Write)>("Write")
-      .extensionMethod<&WriteBytes>("Write")
+      .method<static_cast<void (CircularBuffer::*)(Stream&, int32_t)>(&CircularBuffer::Read)>("Read", {"stream", "count"})
+      .extensionMethod<&ReadBytes>("Read", {"buffer", "offset", "count"})
+      .method<static_cast<void (CircularBuffer::*)(Stream&)>(&CircularBuffer::Write)>("Write", {"stream"})
+      .extensionMethod<&WriteBytes>("Write", {"buffer", "offset", "count"})
       .property<&CircularBuffer::LastIndex, &CircularBuffer::SetLastIndex>("LastIndex")
       .property<&CircularBuffer::FirstIndex, &CircularBuffer::SetFirstIndex>("FirstIndex")
       .property<&CircularBuffer::First>("First")
@@ -95,7 +95,7 @@ std::shared_ptr<MemoryStream> GetPacket(PacketParser& parser) {
 }
 
 void BindPacketParser(js::ClassBuilder<PacketParser>& c) {
-  c.ctor<std::shared_ptr<CircularBuffer>, std::shared_ptr<MemoryStream>>()
+  c.ctor<std::shared_ptr<CircularBuffer>, std::shared_ptr<MemoryStream>>({"buffer", "memoryStream"})
       .method<&PacketParser::Parse>("Parse")
       .extensionMethod<&GetPacket>("GetPacket")
       .property<&PacketParser::memoryStream>("memoryStream");
@@ -126,13 +126,13 @@ void SetReadCallback(TChannel& channel, std::function<void(js::ArrayBuffer)> cal
 }
 
 void BindTChannel(js::ClassBuilder<TChannel>& c) {
-  c.ctor<TService&>()
-      .method<&TChannel::Connect>("Connect")
-      .extensionMethod<&Send>("Send")
+  c.ctor<TService&>({"service"})
+      .method<&TChannel::Connect>("Connect", {"address"})
+      .extensionMethod<&Send>("Send", {"ab"})
       .method<&TChannel::StartSend>("StartSend")
-      .method<&TChannel::SendAsync>("SendAsync")
+      .method<&TChannel::SendAsync>("SendAsync", {"buffer", "offset", "count"})
       .method<&TChannel::StartRecv>("StartRecv")
-      .method<&TChannel::RecvAsync>("RecvAsync")
+      .method<&TChannel::RecvAsync>("RecvAsync", {"buffer", "offset", "count"})
       .method<&TChannel::Dispose>("Dispose")
       .property<&TChannel::Service>("Service")
       .property<&TChannel::Id, &TChannel::SetId>("Id")
@@ -160,7 +160,8 @@ struct MemoryStreamPoolView {
 };
 
 void BindMemoryStreamPool(js::ClassBuilder<MemoryStreamPoolView>& c) {
-  c.method<&MemoryStreamPoolView::GetStream>("GetStream").method<&MemoryStreamPoolView::Return>("Return");
+  c.method<&MemoryStreamPoolView::GetStream>("GetStream", {"capacity"})
+      .method<&MemoryStreamPoolView::Return>("Return", {"stream"});
 }
 
 MemoryStreamPoolView MemoryStreamManagerOf(const TService& service) {
@@ -178,8 +179,8 @@ void SetNeedStartSendChannel(TService& service, js::ScriptArray<int64_t> ids) {
 void BindTService(js::ClassBuilder<TService>& c) {
   c.base<ServiceSingleton>()
       .method<&TService::GetChannel>("GetChannel")
-      .method<&TService::MarkNeedStartSend>("MarkNeedStartSend")
-      .method<&TService::Remove>("Remove")
+      .method<&TService::MarkNeedStartSend>("MarkNeedStartSend", {"id"})
+      .method<&TService::Remove>("Remove", {"id"})
       .method<&TService::Update>("Update")
       .extensionProperty<&MemoryStreamManagerOf>("MemoryStreamManager")
       .extensionProperty<&NeedStartSendChannel, &SetNeedStartSendChannel>("needStartSendChannel");
@@ -214,12 +215,12 @@ void PostWithState(OneThreadSynchronizationContext& context, std::function<void(
 void BindSynchronizationContext(js::ClassBuilder<OneThreadSynchronizationContext>& c) {
   c.property<&OneThreadSynchronizationContext::SharedInstance>("Instance")
       .method<&OneThreadSynchronizationContext::Update>("Update")
-      .extensionMethod<&Post>("Post")
-      .extensionMethod<&PostWithState<std::optional<std::string>>>("Post")
-      .extensionMethod<&PostWithState<double>>("Post")
-      .extensionMethod<&PostWithState<bool>>("Post")
-      .extensionMethod<&PostWithState<int64_t>>("Post")
-      .extensionMethod<&PostWithState<js::ArrayBuffer>>("Post");
+      .extensionMethod<&Post>("Post", {"callback"})
+      .extensionMethod<&PostWithState<std::optional<std::string>>>("Post", {"callback", "state"})
+      .extensionMethod<&PostWithState<double>>("Post", {"callback", "state"})
+      .extensionMethod<&PostWithState<bool>>("Post", {"callback", "state"})
+      .extensionMethod<&PostWithState<int64_t>>("Post", {"callback", "state"})
+      .extensionMethod<&PostWithState<js::ArrayBuffer>>("Post", {"callback", "state"});
 }
 
 void BindErrorCode(js::ClassBuilder<ErrorCode>& c) {
@@ -240,20 +241,20 @@ void WriteTo(Bytes& bytes, int32_t offset, Number num) {
 }
 
 void BindByteHelper(js::ClassBuilder<ByteHelper>& c) {
-  c.method<static_cast<std::string (*)(uint8_t)>(&ByteHelper::ToHex)>("ToHex")
-      .method<static_cast<std::string (*)(const Bytes&)>(&ByteHelper::ToHex)>("ToHex")
-      .method<static_cast<std::string (*)(const Bytes&, std::string_view)>(&ByteHelper::ToHex)>("ToHex")
-      .method<static_cast<std::string (*)(const Bytes&, int32_t, int32_t)>(&ByteHelper::ToHex)>("ToHex")
-      .method<static_cast<std::string (*)(const Bytes&)>(&ByteHelper::ToStr)>("ToStr")
-      .method<static_cast<std::string (*)(const Bytes&, int32_t, int32_t)>(&ByteHelper::ToStr)>("ToStr")
-      .method<static_cast<std::string (*)(const Bytes&)>(&ByteHelper::Utf8ToStr)>("Utf8ToStr")
+  c.method<static_cast<std::string (*)(uint8_t)>(&ByteHelper::ToHex)>("ToHex", {"b"})
+      .method<static_cast<std::string (*)(const Bytes&)>(&ByteHelper::ToHex)>("ToHex", {"bytes"})
+      .method<static_cast<std::string (*)(const Bytes&, std::string_view)>(&ByteHelper::ToHex)>("ToHex", {"bytes", "format"})
+      .method<static_cast<std::string (*)(const Bytes&, int32_t, int32_t)>(&ByteHelper::ToHex)>("ToHex", {"bytes", "offset", "count"})
+      .method<static_cast<std::string (*)(const Bytes&)>(&ByteHelper::ToStr)>("ToStr", {"bytes"})
+      .method<static_cast<std::string (*)(const Bytes&, int32_t, int32_t)>(&ByteHelper::ToStr)>("ToStr", {"bytes", "index", "count"})
+      .method<static_cast<std::string (*)(const Bytes&)>(&ByteHelper::Utf8ToStr)>("Utf8ToStr", {"bytes"})
       .method<static_cast<std::string (*)(const Bytes&, int32_t, int32_t)>(&ByteHelper::Utf8ToStr)>(
-          "Utf8ToStr")
-      .method<&WriteTo<uint32_t>>("WriteTo")
-      .method<&WriteTo<int32_t>>("WriteTo")
-      .method<&WriteTo<uint8_t>>("WriteTo")
-      .method<&WriteTo<int16_t>>("WriteTo")
-      .method<&WriteTo<uint16_t>>("WriteTo");
+          "Utf8ToStr", {"bytes", "index", "count"})
+      .method<&WriteTo<uint32_t>>("WriteTo", {"bytes", "offset", "num"})
+      .method<&WriteTo<int32_t>>("WriteTo", {"bytes", "offset", "num"})
+      .method<&WriteTo<uint8_t>>("WriteTo", {"bytes", "offset", "num"})
+      .method<&WriteTo<int16_t>>("WriteTo", {"bytes", "offset", "num"})
+      .method<&WriteTo<uint16_t>>("WriteTo", {"bytes", "offset", "num"});
 }
 
 void BindTimeHelper(js::ClassBuilder<TimeHelper>& c) {
@@ -274,9 +275,9 @@ void BindNetworkHelper(js::ClassBuilder<NetworkHelper>& c) {
   c.ctor<>()
       .method<&NetworkHelper::GetAddressIPs>("GetAddressIPs")
       .method<static_cast<IPEndPoint (*)(std::string_view, int32_t)>(&NetworkHelper::ToIPEndPoint)>(
-          "ToIPEndPoint")
-      .method<static_cast<IPEndPoint (*)(std::string_view)>(&NetworkHelper::ToIPEndPoint)>("ToIPEndPoint")
-      .method<&NetworkHelper::RequestWebHttpGet>("RequestWebHttpGet");
+          "ToIPEndPoint", {"host", "port"})
+      .method<static_cast<IPEndPoint (*)(std::string_view)>(&NetworkHelper::ToIPEndPoint)>("ToIPEndPoint", {"address"})
+      .method<&NetworkHelper::RequestWebHttpGet>("RequestWebHttpGet", {"url", "timeOut"});
 }
 
 }  // namespace
