@@ -3,14 +3,11 @@
 // when the console is made or later, so a script sets them before first use.
 #include "debugconsole/bindings.h"
 
-#include <js/GCAPI.h>
-
 #include "debugconsole/bramble_debuger.h"
 #include "debugconsole/console.h"
 #include "debugconsole/counters.h"
 #include "platform/jsrt/binding.h"
-#include "platform/jsrt/runtime_internal.h"
-#include "platform/jsrt/state_internal.h"
+#include "platform/jsrt/environment.h"
 
 namespace Bramble::Debuger {
 namespace {
@@ -45,30 +42,24 @@ std::string LogFilePath(const Console& console) { return console.currentAsyncLog
 void ClearConsole() { Console::Clear(); }
 Console* TheConsole() { return Console::Instance(); }
 
-int64_t ScriptHeapBytes(bool collectFirst) {
-  const auto environments = js::detail::Runtime::Environments();
-  if (environments.empty()) return 0;
-  JSContext* cx = environments.front()->Context();
-  if (collectFirst) JS_GC(cx);
-  return static_cast<int64_t>(JS_GetGCParameter(cx, JSGC_BYTES));
-}
+int64_t ScriptHeapBytes(bool collectFirst) { return static_cast<int64_t>(js::ScriptHeapBytes(collectFirst)); }
 
 void BindFacade(js::ClassBuilder<BrambleDebuger>& c) {
   using Log1 = void (*)(const Text&);
   using Log2 = void (*)(const Text&, const std::string&);
   c.ctor<>()
       .property<&BrambleDebuger::EnableLog, &BrambleDebuger::SetEnableLog>("EnableLog")
-      .method<static_cast<Log1>(&BrambleDebuger::Log)>("Log")
-      .method<static_cast<Log2>(&BrambleDebuger::Log)>("Log")
-      .method<static_cast<Log1>(&BrambleDebuger::LogWarning)>("LogWarning")
-      .method<static_cast<Log2>(&BrambleDebuger::LogWarning)>("LogWarning")
-      .method<static_cast<Log1>(&BrambleDebuger::LogError)>("LogError")
-      .method<static_cast<Log2>(&BrambleDebuger::LogError)>("LogError")
-      .method<&RegisterScriptCommand>("RegisterCommand")
-      .method<&BrambleDebuger::UnRegisterCommand>("UnRegisterCommand")
-      .method<&BrambleDebuger::RegisterButton>("RegisterButton")
-      .method<&BrambleDebuger::UnRegisterButton>("UnRegisterButton")
-      .method<&BrambleDebuger::ProcessCmd>("ProcessCmd");
+      .method<static_cast<Log1>(&BrambleDebuger::Log)>("Log", {"message"})
+      .method<static_cast<Log2>(&BrambleDebuger::Log)>("Log", {"message", "customType"})
+      .method<static_cast<Log1>(&BrambleDebuger::LogWarning)>("LogWarning", {"message"})
+      .method<static_cast<Log2>(&BrambleDebuger::LogWarning)>("LogWarning", {"message", "customType"})
+      .method<static_cast<Log1>(&BrambleDebuger::LogError)>("LogError", {"message"})
+      .method<static_cast<Log2>(&BrambleDebuger::LogError)>("LogError", {"message", "customType"})
+      .method<&RegisterScriptCommand>("RegisterCommand", {"commandString", "callback", "describes"})
+      .method<&BrambleDebuger::UnRegisterCommand>("UnRegisterCommand", {"commandString"})
+      .method<&BrambleDebuger::RegisterButton>("RegisterButton", {"btnName", "cmd"})
+      .method<&BrambleDebuger::UnRegisterButton>("UnRegisterButton", {"btnName"})
+      .method<&BrambleDebuger::ProcessCmd>("ProcessCmd", {"cmd"});
 }
 
 // No constructor: the console is a component that Instance makes.
@@ -81,17 +72,17 @@ void BindConsole(js::ClassBuilder<Console>& c) {
       .property<&Console::delegateInitCMD>("delegateInitCMD")
       .extensionProperty<&LogFilePath>("currentAsyncLogFilePath")
       .method<&ClearConsole>("Clear")
-      .method<&ConsoleRegisterCommand>("RegisterCommand")
-      .method<&Console::UnRegisterCommand>("UnRegisterCommand")
-      .method<&Console::RegisterButton>("RegisterButton")
-      .method<&Console::UnRegisterButton>("UnRegisterButton")
-      .method<&Console::ProcessCmd>("ProcessCmd")
-      .method<&Console::ExecCMDInputString>("ExecCMDInputString")
+      .method<&ConsoleRegisterCommand>("RegisterCommand", {"commandString", "callback", "describes"})
+      .method<&Console::UnRegisterCommand>("UnRegisterCommand", {"commandString"})
+      .method<&Console::RegisterButton>("RegisterButton", {"btnName", "cmd"})
+      .method<&Console::UnRegisterButton>("UnRegisterButton", {"btnName"})
+      .method<&Console::ProcessCmd>("ProcessCmd", {"cmd"})
+      .method<&Console::ExecCMDInputString>("ExecCMDInputString", {"inputCMD"})
       .method<&Console::Update>("Update")
       .method<&Console::OnStart>("Start")
       .method<&Console::OnDestroy>("OnDestroy")
-      .extensionMethod<&HandleEngineLog>("HandleEngineLog")
-      .extensionMethod<&StartLogging>("CMDStartAsyncLoging");
+      .extensionMethod<&HandleEngineLog>("HandleEngineLog", {"condition", "stackTrace", "type"})
+      .extensionMethod<&StartLogging>("CMDStartAsyncLoging", {"args"});
 }
 
 void BindFpsCounter(js::ClassBuilder<FPSCounter>& c) {

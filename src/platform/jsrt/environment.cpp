@@ -39,6 +39,14 @@ bool Environment::IsDisposed() const { return state_->Disposed(); }
 
 const TypeRegistry& Environment::Types() const { return state_->Types(); }
 
+size_t ScriptHeapBytes(bool collectFirst) {
+  const auto environments = detail::Runtime::Environments();
+  if (environments.empty()) return 0;
+  JSContext* cx = environments.front()->Context();
+  if (collectFirst) JS_GC(cx);
+  return JS_GetGCParameter(cx, JSGC_BYTES);
+}
+
 size_t Environment::HeldNativeObjects() const { return state_->HolderCount(); }
 
 size_t Environment::HeapBytes() const { return JS_GetGCParameter(state_->Context(), JSGC_BYTES); }

@@ -30,6 +30,10 @@ class EnvironmentState;
 // KEELSON_JS_SPECTRE_MITIGATIONS=1 in the process environment.
 bool SpectreMitigationsRequested();
 
+// The bytes in the script heap of the whole process (every environment), after a full collection
+// when asked; 0 while no environment exists.
+size_t ScriptHeapBytes(bool collectFirst);
+
 struct EnvironmentOptions {
   std::shared_ptr<Loader> loader;
   // Keeps compiled modules between runs; without one every module is compiled from its source.
