@@ -52,20 +52,24 @@ Task<SceneInstance> UnloadScene(SceneInstance sceneInstance, std::optional<bool>
 
 void BindResourceManager(js::ClassBuilder<ResourceManager>& c) {
   c.ctor<>()
-      .method<&InstalledPreloadJS>("PreloadJS")
-      .method<&ResourceManager::LoadTemplate>("LoadTemplate")
-      .method<&ResourceManager::LoadTextAsset>("LoadTextAsset")
-      .method<&ResourceManager::LoadMusicAsset>("LoadMusicAsset")
-      .method<&ResourceManager::LoadSprite>("LoadSprite")
-      .method<&LoadTextBytes>("LoadTextBytes")
-      .method<&ResourceManager::ReleaseAddressGO>("ReleaseAddressGO")
+      .method<&InstalledPreloadJS>("PreloadJS", {"jsLabel"})
+      .method<&ResourceManager::LoadTemplate>("LoadTemplate", {"address"})
+      .method<&ResourceManager::LoadTextAsset>("LoadTextAsset", {"address"})
+      .method<&ResourceManager::LoadMusicAsset>("LoadMusicAsset", {"address"})
+      .method<&ResourceManager::LoadSprite>("LoadSprite", {"address"})
+      .method<&LoadTextBytes>("LoadTextBytes", {"address"})
+      .method<&ResourceManager::ReleaseAddressGO>("ReleaseAddressGO", {"asset"})
       .method<&ResourceManager::LoadAllConfigBytes>("LoadAllConfigBytes")
-      .method<&ResourceManager::LoadConfig>("LoadConfig")
-      .method<&ResourceManager::LoadConfigAsset>("LoadConfigAsset")
-      .method<&ResourceManager::ReleaseConfigAsset>("ReleaseConfigAsset")
+      .method<&ResourceManager::LoadConfig>("LoadConfig", {"configName"})
+      .method<&ResourceManager::LoadConfigAsset>("LoadConfigAsset", {"jsonName"})
+      .method<&ResourceManager::ReleaseConfigAsset>("ReleaseConfigAsset", {"jsonName"})
       .method<&ResourceManager::GetStatusSummary>("GetStatusSummary")
-      .method<&LoadScene>("LoadScene")
-      .method<&UnloadScene>("UnloadScene")
+      .method<&LoadScene>("LoadScene", {"sceneName",
+                                        "mode",
+                                        {"update", std::function<void(float)>()},
+                                        {"isActiveOnLoaded", std::optional<bool>()},
+                                        {"priority", std::optional<int32_t>()}})
+      .method<&UnloadScene>("UnloadScene", {"sceneInstance", {"autoReleaseHandler", std::optional<bool>()}})
       .method<&ResourceManager::UpdateData>("UpdateData");
 }
 
@@ -117,7 +121,7 @@ SceneObject& Instantiate(const ObjectTemplate& objectTemplate, SceneObject* pare
 }
 
 void BindObjectTemplate(js::ClassBuilder<ObjectTemplate>& c) {
-  c.base<Asset>().extensionMethod<&Instantiate>("Instantiate");
+  c.base<Asset>().extensionMethod<&Instantiate>("Instantiate", {{"parent", static_cast<SceneObject*>(nullptr)}});
 }
 
 // Scenes reach scripts only through what LoadScene gives them.
