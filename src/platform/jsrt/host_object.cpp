@@ -63,17 +63,6 @@ const JSClass kNativeFunctionClass = {"KeelsonNativeFunction",
 
 uintptr_t PackHandle(engine::HandleId id) { return (uintptr_t(id.index) << 32) | id.generation; }
 
-std::string ShortName(const std::string& fullName) {
-  int depth = 0;
-  size_t start = 0;
-  for (size_t i = 0; i < fullName.size(); ++i) {
-    if (fullName[i] == '<') ++depth;
-    if (fullName[i] == '>') --depth;
-    if (fullName[i] == '.' && depth == 0) start = i + 1;
-  }
-  return fullName.substr(start);
-}
-
 // The call's arguments extended to the overload's arity: the defaults where there are some, undefined
 // for required parameters left out (a lone signature converts them leniently, as from undefined).
 class FilledCall {
@@ -329,7 +318,7 @@ ClassBinding& EnvironmentState::BuildBinding(const TypeInfo& type) {
   JS::RootedObject proto(cx,
                          base ? JS_NewObjectWithGivenProto(cx, nullptr, baseProto) : JS_NewPlainObject(cx));
   if (!proto) throw PendingException();
-  JS::RootedObject ctor(cx, NewMethodFunction(cx, d.constructor, ShortName(d.fullName), JSFUN_CONSTRUCTOR));
+  JS::RootedObject ctor(cx, NewMethodFunction(cx, d.constructor, SplitTypeName(d.fullName).back(), JSFUN_CONSTRUCTOR));
   if (!ctor || !JS_LinkConstructorAndPrototype(cx, ctor, proto)) throw PendingException();
   if (base) {
     JS::RootedObject baseCtor(cx, base->constructor);
