@@ -2,10 +2,13 @@
 // a static AddTo(sceneObject), as the scene builder adds them; sprites come from the content system.
 #include "platform/render/bindings.h"
 
+#include <algorithm>
+
 #include "platform/assets/assets.h"
 #include "platform/engine/audio_source.h"
 #include "platform/engine/camera.h"
 #include "platform/engine/input.h"
+#include "platform/engine/matrix.h"
 #include "platform/engine/scene_object.h"
 #include "platform/engine/screen.h"
 #include "platform/jsrt/binding.h"
@@ -22,6 +25,73 @@ using engine::SceneObject;
 using engine::SpriteRenderer;
 using engine::TouchEvent;
 using engine::Vector2;
+
+using engine::Matrix4x4;
+using engine::Quaternion;
+using engine::Rect;
+using engine::Vector3;
+
+// ---- value types
+
+Quaternion Euler(Vector3 degrees) { return Quaternion::FromEuler(degrees); }
+Quaternion Identity() { return Quaternion::Identity(); }
+Vector3 EulerOf(const Quaternion& q) { return q.ToEuler(); }
+Quaternion Multiply(Quaternion a, Quaternion b) { return a * b; }
+Vector3 RotateBy(const Quaternion& q, Vector3 v) { return q.Rotate(v); }
+
+void BindQuaternion(js::ClassBuilder<Quaternion>& c) {
+  c.ctor<>()
+      .ctor<float, float, float, float>({"x", "y", "z", "w"})
+      .property<&Quaternion::x>("x")
+      .property<&Quaternion::y>("y")
+      .property<&Quaternion::z>("z")
+      .property<&Quaternion::w>("w")
+      .method<&Euler>("Euler", {"degrees"})
+      .property<&Identity>("identity")
+      .method<&Multiply>("Multiply", {"a", "b"})
+      .extensionProperty<&EulerOf>("eulerAngles")
+      .extensionMethod<&RotateBy>("Rotate", {"point"});
+}
+
+bool RectContains(const Rect& r, Vector2 p) {
+  return p.x >= r.x && p.x < r.x + r.width && p.y >= r.y && p.y < r.y + r.height;
+}
+
+void BindRect(js::ClassBuilder<Rect>& c) {
+  c.ctor<>()
+      .ctor<float, float, float, float>({"x", "y", "width", "height"})
+      .property<&Rect::x>("x")
+      .property<&Rect::y>("y")
+      .property<&Rect::width>("width")
+      .property<&Rect::height>("height")
+      .extensionMethod<&RectContains>("Contains", {"point"});
+}
+
+Matrix4x4 MatrixTRS(Vector3 position, Quaternion rotation, Vector3 scale) {
+  return Matrix4x4::TRS(position, rotation, scale);
+}
+Matrix4x4 MatrixIdentity() { return Matrix4x4::Identity(); }
+Matrix4x4 MatrixMultiply(const Matrix4x4& a, const Matrix4x4& b) { return a * b; }
+Vector3 MatrixMultiplyPoint(const Matrix4x4& m, Vector3 p) { return m.MultiplyPoint(p); }
+float MatrixGet(const Matrix4x4& m, int row, int column) {
+  if (row < 0 || row > 3 || column < 0 || column > 3)
+    js::ThrowRangeError("a matrix has rows and columns 0 to 3, not " + std::to_string(row) + ", " + std::to_string(column));
+  return m(row, column);
+}
+
+void BindMatrix(js::ClassBuilder<Matrix4x4>& c) {
+  c.ctor<>()
+      .method<&MatrixTRS>("TRS", {"position", "rotation", "scale"})
+      .property<&MatrixIdentity>("identity")
+      .method<&MatrixMultiply>("Multiply", {"a", "b"})
+      .extensionMethod<&MatrixMultiplyPoint>("MultiplyPoint", {"point"})
+      .extensionMethod<&MatrixGet>("Get", {"row", "column"});
+}
+
+Matrix4x4 WorldToCamera(const Camera& c) { return c.WorldToCameraMatrix(); }
+Matrix4x4 ProjectionOf(const Camera& c) {
+  return c.ProjectionMatrix(float(engine::Screen::Width()) / float(std::max(1, engine::Screen::Height())));
+}
 
 struct ScreenView {};
 struct InputView {};
@@ -91,7 +161,9 @@ void BindCamera(js::ClassBuilder<Camera>& c) {
       .extensionProperty<&IsOverlay, &SetOverlay>("isOverlay")
       .extensionProperty<&TargetOf, &SetTarget>("targetTexture")
       .extensionMethod<&AddToStack>("AddToStack", {"overlayCamera"})
-      .extensionProperty<&StackCount>("stackCount");
+      .extensionProperty<&StackCount>("stackCount")
+      .extensionProperty<&WorldToCamera>("worldToCameraMatrix")
+      .extensionProperty<&ProjectionOf>("projectionMatrix");
 }
 
 std::shared_ptr<engine::RenderTexture> MakeRenderTexture(int width, int height) {
@@ -207,6 +279,9 @@ void BindAudioListener(js::ClassBuilder<engine::AudioListener>& c) {
 }  // namespace
 
 void RegisterRenderTypes(js::TypeRegistry& registry) {
+  js::AddType<Quaternion>(registry, "Engine.Quaternion", &BindQuaternion);
+  js::AddType<Rect>(registry, "Engine.Rect", &BindRect);
+  js::AddType<Matrix4x4>(registry, "Engine.Matrix4x4", &BindMatrix);
   js::AddType<ScreenView>(registry, "Engine.Screen", &BindScreen);
   js::AddType<TouchEvent>(registry, "Engine.Touch", &BindTouch);
   js::AddType<InputView>(registry, "Engine.Input", &BindInput);
