@@ -53,20 +53,29 @@ void RemoveUpdate(GlobalSceneBehaviorInst& inst, std::function<void()> e) {
 }
 
 void BindGlobalSceneBehavior(js::ClassBuilder<GlobalSceneBehavior>& c) {
-  c.property<&GlobalSceneBehavior::Inst>("Inst");
+  c.property<&GlobalSceneBehavior::Inst>("Inst")
+      .doc("", "The global update hook's owner")
+      .doc("Inst", "The hook's component, made on first use");
 }
 
 void BindGlobalSceneBehaviorInst(js::ClassBuilder<GlobalSceneBehaviorInst>& c) {
   c.base<keelson::engine::Component>()
       .extensionMethod<&AddUpdate>("AddUpdate", {"e"})
-      .extensionMethod<&RemoveUpdate>("RemoveUpdate", {"e"});
+      .extensionMethod<&RemoveUpdate>("RemoveUpdate", {"e"})
+      .doc("", "The global update hook: functions called every frame, in the order added")
+      .doc("AddUpdate", "Calls e every frame from now on; returns e, which RemoveUpdate takes")
+      .doc("RemoveUpdate", "Stops the most recent AddUpdate of e");
 }
 
 void BindGlobalConfig(js::ClassBuilder<GlobalConfig>& c) {
   c.ctor<>()
       .property<&GlobalConfig::PaneDesignResolutionX>("PaneDesignResolutionX")
       .property<&GlobalConfig::PaneDesignResolutionY>("PaneDesignResolutionY")
-      .property<&GlobalConfig::Branch>("Branch");
+      .property<&GlobalConfig::Branch>("Branch")
+      .doc("", "Values the build fixes for the UI and the store branch")
+      .doc("PaneDesignResolutionX", "The width the UI panes are designed for")
+      .doc("PaneDesignResolutionY", "The height the UI panes are designed for")
+      .doc("Branch", "The store branch of this build");
 }
 
 void BindAddressableConfig(js::ClassBuilder<AddressableConfig>& c) {
@@ -80,7 +89,18 @@ void BindAddressableConfig(js::ClassBuilder<AddressableConfig>& c) {
       .constant("FlatBufferLable", AddressableConfig::FlatBufferLable)
       .constant("JSLable", AddressableConfig::JSLable)
       .constant("ConfigLabel", AddressableConfig::ConfigLabel)
-      .constant("LanguageConfigKey", AddressableConfig::LanguageConfigKey);
+      .constant("LanguageConfigKey", AddressableConfig::LanguageConfigKey)
+      .doc("", "Names and addresses of the content")
+      .doc("server_local_url", "The content server during development")
+      .doc("server_android_url", "The content server of the Android builds")
+      .doc("server_ios_url", "The content server of the iOS builds")
+      .doc("AssetsFolderName", "The folder of the content in a source tree")
+      .doc("VariantMapParttren", "The word that marks a variant's map")
+      .doc("CommonMapPattren", "The separator of a map list")
+      .doc("FlatBufferLable", "The label of the binary tables")
+      .doc("JSLable", "The label of the scripts")
+      .doc("ConfigLabel", "The label of the configuration tables")
+      .doc("LanguageConfigKey", "The configuration key of the language");
 }
 
 }  // namespace
