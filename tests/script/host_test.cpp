@@ -167,9 +167,15 @@ TEST_F(Host, TraceNamesTheScriptCallsOfEveryFrame) {
   const nlohmann::json events = nlohmann::json::parse(in).at("traceEvents");
   std::set<std::string> names;
   for (const auto& e : events) names.insert(e.at("name").get<std::string>());
+  std::set<std::string> threads;
+  for (const auto& e : events)
+    if (e.at("ph") == "M") threads.insert(e.at("args").at("name").get<std::string>());
+  // The scripts were read by the content system's reader threads, which show under their names.
   for (const char* name : {"evaluate chunk", "onUpdate (bundle.js:1)", "timer: later (bundle.js:5)", "steering",
-                           "FrameCallbacks", "Frame", "thread_name"})
+                           "FrameCallbacks", "Frame", "content reader"})
     EXPECT_TRUE(names.count(name)) << name;
+  EXPECT_TRUE(threads.count("main"));
+  EXPECT_TRUE(threads.count("content reader 1")) << "threads named in the trace: " << threads.size();
 
   const Outcome unwritable = Run("", "--frames 1 --trace " + Quoted((temp_ / "no/such/folder/t.json").string()));
   EXPECT_EQ(unwritable.exitCode, 2) << unwritable.output;

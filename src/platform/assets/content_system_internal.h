@@ -52,8 +52,8 @@ class ContentSystem::Impl : public std::enable_shared_from_this<Impl> {
                settings_.limits),
         shelf_(std::make_shared<BundleShelf>(settings_.limits)),
         stop_(std::make_shared<std::atomic<bool>>(false)),
-        readers_(settings_.workerThreads),
-        transfers_(1) {
+        readers_("content reader", settings_.workerThreads),
+        transfers_("content transfer", 1) {
     if (!settings_.trustedPublicKeyPem.empty())
       trusted_ = VerifyKey::FromPem(settings_.trustedPublicKeyPem, "the trusted public key setting");
   }

@@ -1,9 +1,11 @@
 #include "platform/assets/worker_pool.h"
 
+#include "platform/engine/profiler.h"
+
 namespace keelson::assets {
 
-WorkerPool::WorkerPool(int threads) {
-  for (int i = 0; i < (threads < 1 ? 1 : threads); ++i) threads_.emplace_back([this] { Loop(); });
+WorkerPool::WorkerPool(std::string name, int threads) : name_(std::move(name)) {
+  for (int i = 0; i < (threads < 1 ? 1 : threads); ++i) threads_.emplace_back([this, i] { Loop(i); });
 }
 
 WorkerPool::~WorkerPool() {
@@ -23,7 +25,8 @@ void WorkerPool::Submit(std::function<void()> job, int priority) {
   wake_.notify_one();
 }
 
-void WorkerPool::Loop() {
+void WorkerPool::Loop(int index) {
+  engine::Profiler::NameThisThread(name_ + " " + std::to_string(index + 1));
   for (;;) {
     Job job;
     {
@@ -33,6 +36,7 @@ void WorkerPool::Loop() {
       job = jobs_.top();
       jobs_.pop();
     }
+    engine::ProfileSpan span("content", name_);
     job.run();
   }
 }
