@@ -28,7 +28,8 @@ std::vector<uint8_t> AtlasPixels() {
     for (int x = 0; x < kAtlas; ++x) {
       uint8_t* p = &rgba[(size_t(y) * kAtlas + x) * 4];
       const int cell = (y / kCell) * 8 + x / kCell;
-      p[0] = uint8_t(cell * 4), p[1] = uint8_t(255 - cell * 3), p[2] = uint8_t(cell * 37), p[3] = (x % kCell + y % kCell < 6) ? 0 : 255;
+      p[0] = uint8_t(cell * 4), p[1] = uint8_t(255 - cell * 3), p[2] = uint8_t(cell * 37),
+      p[3] = (x % kCell + y % kCell < 6) ? 0 : 255;
     }
   return rgba;
 }
@@ -121,14 +122,16 @@ void SdlRenderCopyEx(benchmark::State& state) {
   SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengles2");
   SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return state.SkipWithError(SDL_GetError());
-  SDL_Window* window = SDL_CreateWindow("bench", 0, 0, kWidth, kHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+  SDL_Window* window =
+      SDL_CreateWindow("bench", 0, 0, kWidth, kHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
   SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED) : nullptr;
   if (!renderer) return state.SkipWithError(SDL_GetError());
   SDL_RendererInfo info;
   SDL_GetRendererInfo(renderer, &info);
   state.SetLabel(info.name);
   const auto pixels = AtlasPixels();
-  SDL_Texture* atlas = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC, kAtlas, kAtlas);
+  SDL_Texture* atlas =
+      SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC, kAtlas, kAtlas);
   SDL_UpdateTexture(atlas, nullptr, pixels.data(), kAtlas * 4);
   SDL_SetTextureBlendMode(atlas, SDL_BLENDMODE_BLEND);
   const auto placements = Placements();
@@ -179,8 +182,8 @@ void CachedCjkText(benchmark::State& state) {
   }
   state.counters["glyphs"] = double(label.Layout().glyphs.size());
   state.counters["draws_per_frame"] = renderer.LastFrame().spriteDraws;
-  state.counters["cpu_seconds_per_glyph"] =
-      benchmark::Counter(double(state.iterations()) * 2000, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["cpu_seconds_per_glyph"] = benchmark::Counter(
+      double(state.iterations()) * 2000, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(CachedCjkText)->Unit(benchmark::kMillisecond);
 

@@ -36,8 +36,8 @@ class AudioOutput::Sync final : public engine::ComponentSystem<AudioSource> {
       if (it != previous.end()) source.Advanced(it->position, it->ended);
       if (source.GetState() == AudioSource::State::Stopped || !source.clip) return;
       output_.voices_.push_back({&source, source.Generation(), source.clip, source.FramePosition(),
-                                 std::clamp(source.volume, 0.0f, 1.0f) * listener, std::max(source.pitch, 0.0f),
-                                 source.loop, source.IsPaused(), false});
+                                 std::clamp(source.volume, 0.0f, 1.0f) * listener,
+                                 std::max(source.pitch, 0.0f), source.loop, source.IsPaused(), false});
     });
     SDL_UnlockAudioDevice(output_.device_);
   }

@@ -9,7 +9,8 @@ namespace {
 
 class HeadlessDisplay final : public Display {
  public:
-  explicit HeadlessDisplay(const DisplayOptions& options) : graphics_(context_.GetGl(), options.width, options.height) {
+  explicit HeadlessDisplay(const DisplayOptions& options)
+      : graphics_(context_.GetGl(), options.width, options.height) {
     engine::Screen::Set(options.width, options.height, 96);
   }
   render::Graphics& GetGraphics() override { return graphics_; }

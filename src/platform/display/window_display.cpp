@@ -37,12 +37,14 @@ class WindowDisplay final : public Display {
  public:
   explicit WindowDisplay(const DisplayOptions& options) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-      throw render::GraphicsUnavailable(std::string("--window needs a display, and SDL cannot open one: ") + SDL_GetError());
+      throw render::GraphicsUnavailable(std::string("--window needs a display, and SDL cannot open one: ") +
+                                        SDL_GetError());
     // SDL falls back to drawing nowhere when there is no display; a window that cannot be seen is an error.
     const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
     if (driver == "offscreen" || driver == "dummy" || driver == "evdev") {
       SDL_QuitSubSystem(SDL_INIT_VIDEO);
-      throw render::GraphicsUnavailable("--window needs a display (DISPLAY or WAYLAND_DISPLAY), and there is none");
+      throw render::GraphicsUnavailable(
+          "--window needs a display (DISPLAY or WAYLAND_DISPLAY), and there is none");
     }
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
@@ -89,7 +91,8 @@ class WindowDisplay final : public Display {
       try {
         audio_ = std::make_unique<AudioOutput>(true);
       } catch (const AudioUnavailable& silent) {
-        engine::EngineLog::Warning(std::string("Keelson: ") + silent.what() + "; the game runs without sound");
+        engine::EngineLog::Warning(std::string("Keelson: ") + silent.what() +
+                                   "; the game runs without sound");
       }
     }
     if (audio_) audio_->Install(engine);
@@ -147,7 +150,8 @@ void WindowEvents::Run(const engine::PhaseStep&) {
         }
         break;
       case SDL_MOUSEMOTION:
-        if (pressed_) Input::Queue(TouchEvent{0, TouchPhase::Moved, display_.ToScreen(e.motion.x, e.motion.y)});
+        if (pressed_)
+          Input::Queue(TouchEvent{0, TouchPhase::Moved, display_.ToScreen(e.motion.x, e.motion.y)});
         break;
       case SDL_MOUSEBUTTONUP:
         if (e.button.button == SDL_BUTTON_LEFT && pressed_) {

@@ -25,9 +25,7 @@ void AudioSource::UnPause() {
   if (state_ == State::Paused) state_ = State::Playing;
 }
 
-double AudioSource::Time() const {
-  return clip && clip->Frequency() > 0 ? position_ / clip->Frequency() : 0;
-}
+double AudioSource::Time() const { return clip && clip->Frequency() > 0 ? position_ / clip->Frequency() : 0; }
 
 void AudioSource::Advanced(double position, bool ended) {
   position_ = position;

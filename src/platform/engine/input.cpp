@@ -18,7 +18,7 @@ struct InputState {
   std::vector<std::string> held, pressed, released;
   std::string text;
   CallbackList<const InputEvent&> delivered;
-  int64_t frame = 0;                // frames delivered
+  int64_t frame = 0;                 // frames delivered
   std::vector<TimedInput> recorded;  // by frame, counted as `frame`
   size_t nextRecorded = 0;
 };
@@ -38,11 +38,13 @@ class InputDelivery final : public System {
     InputState& s = State();
     ++s.frame;
     std::vector<InputEvent> events;
-    for (; s.nextRecorded < s.recorded.size() && s.recorded[s.nextRecorded].frame <= s.frame; ++s.nextRecorded)
+    for (; s.nextRecorded < s.recorded.size() && s.recorded[s.nextRecorded].frame <= s.frame;
+         ++s.nextRecorded)
       events.push_back(s.recorded[s.nextRecorded].event);
     {
       std::lock_guard lock(s.mutex);
-      events.insert(events.end(), std::make_move_iterator(s.queued.begin()), std::make_move_iterator(s.queued.end()));
+      events.insert(events.end(), std::make_move_iterator(s.queued.begin()),
+                    std::make_move_iterator(s.queued.end()));
       s.queued.clear();
     }
     s.frameTouches.clear();
@@ -60,7 +62,6 @@ class InputDelivery final : public System {
       s.delivered.Invoke(event);
     }
   }
-
 
  private:
   static void Apply(InputState& s, const TouchEvent& touch) {
@@ -127,23 +128,31 @@ std::vector<TimedInput> ParseInputScript(std::string_view text, const std::strin
       throw std::invalid_argument(source + " line " + std::to_string(lineNumber) + ": " + what);
     };
     int64_t frame = 0;
-    if (!Number(words[0], frame) || frame < 1) fail("a frame number of 1 or more comes first, not '" + std::string(words[0]) + "'");
+    if (!Number(words[0], frame) || frame < 1)
+      fail("a frame number of 1 or more comes first, not '" + std::string(words[0]) + "'");
     if (words.size() < 2) fail("an event (touch, key or text) follows the frame");
     const std::string_view kind = words[1];
     if (kind == "touch") {
-      static const std::pair<std::string_view, TouchPhase> phases[] = {
-          {"began", TouchPhase::Began}, {"moved", TouchPhase::Moved}, {"ended", TouchPhase::Ended},
-          {"canceled", TouchPhase::Canceled}};
+      static const std::pair<std::string_view, TouchPhase> phases[] = {{"began", TouchPhase::Began},
+                                                                       {"moved", TouchPhase::Moved},
+                                                                       {"ended", TouchPhase::Ended},
+                                                                       {"canceled", TouchPhase::Canceled}};
       if (words.size() != 6) fail("touch takes a phase, an id and x y");
-      auto phase = std::find_if(std::begin(phases), std::end(phases), [&](auto& p) { return p.first == words[2]; });
-      if (phase == std::end(phases)) fail("a touch phase is began, moved, ended or canceled, not '" + std::string(words[2]) + "'");
+      auto phase =
+          std::find_if(std::begin(phases), std::end(phases), [&](auto& p) { return p.first == words[2]; });
+      if (phase == std::end(phases))
+        fail("a touch phase is began, moved, ended or canceled, not '" + std::string(words[2]) + "'");
       int32_t id = 0;
       float x = 0, y = 0;
-      if (!Number(words[3], id) || id < 0) fail("a touch id is a whole number of 0 or more, not '" + std::string(words[3]) + "'");
-      if (!Number(words[4], x) || !Number(words[5], y)) fail("a touch position is two numbers, not '" + std::string(words[4]) + " " + std::string(words[5]) + "'");
+      if (!Number(words[3], id) || id < 0)
+        fail("a touch id is a whole number of 0 or more, not '" + std::string(words[3]) + "'");
+      if (!Number(words[4], x) || !Number(words[5], y))
+        fail("a touch position is two numbers, not '" + std::string(words[4]) + " " + std::string(words[5]) +
+             "'");
       events.push_back({frame, TouchEvent{id, phase->second, {x, y}}});
     } else if (kind == "key") {
-      if (words.size() != 4 || (words[2] != "down" && words[2] != "up")) fail("key takes down or up and a key name");
+      if (words.size() != 4 || (words[2] != "down" && words[2] != "up"))
+        fail("key takes down or up and a key name");
       events.push_back({frame, KeyEvent{std::string(words[3]), words[2] == "down"}});
     } else if (kind == "text") {
       const size_t at = line.find("text") + 5;

@@ -62,7 +62,8 @@ class CommandBuffer {
 
   void GetTemporaryRT(std::string name, RenderTextureDescriptor descriptor, FilterMode filter);
   void ReleaseTemporaryRT(std::string name) { commands_.emplace_back(ReleaseTemporary{std::move(name)}); }
-  void BlitTo(RenderTargetId source, RenderTargetId destination, std::shared_ptr<Material> material = nullptr) {
+  void BlitTo(RenderTargetId source, RenderTargetId destination,
+              std::shared_ptr<Material> material = nullptr) {
     commands_.emplace_back(Blit{std::move(source), std::move(destination), std::move(material)});
   }
   void SetGlobal(std::string name, RenderTargetId source) {

@@ -30,7 +30,8 @@ int32_t ValueOf(std::string_view name) {
 }
 std::string_view NameOf(int32_t value) {
   auto& names = Names();
-  return value >= 0 && value < static_cast<int32_t>(names.size()) ? names[static_cast<size_t>(value)] : names[0];
+  return value >= 0 && value < static_cast<int32_t>(names.size()) ? names[static_cast<size_t>(value)]
+                                                                  : names[0];
 }
 }  // namespace SortingLayers
 

@@ -74,6 +74,8 @@ std::shared_ptr<const Shader> Shader::Find(std::string_view name) {
   return it == shaders.end() ? nullptr : it->second;
 }
 
-void Shader::Register(std::shared_ptr<const Shader> shader) { Registry()[shader->Name()] = std::move(shader); }
+void Shader::Register(std::shared_ptr<const Shader> shader) {
+  Registry()[shader->Name()] = std::move(shader);
+}
 
 }  // namespace keelson::engine

@@ -75,7 +75,8 @@ Matrix4x4 MatrixMultiply(const Matrix4x4& a, const Matrix4x4& b) { return a * b;
 Vector3 MatrixMultiplyPoint(const Matrix4x4& m, Vector3 p) { return m.MultiplyPoint(p); }
 float MatrixGet(const Matrix4x4& m, int row, int column) {
   if (row < 0 || row > 3 || column < 0 || column > 3)
-    js::ThrowRangeError("a matrix has rows and columns 0 to 3, not " + std::to_string(row) + ", " + std::to_string(column));
+    js::ThrowRangeError("a matrix has rows and columns 0 to 3, not " + std::to_string(row) + ", " +
+                        std::to_string(column));
   return m(row, column);
 }
 
@@ -107,14 +108,17 @@ void BindScreen(js::ClassBuilder<ScreenView>& c) {
 std::string PhaseOf(const TouchEvent& t) { return std::string(engine::TouchPhaseName(t.phase)); }
 
 void BindTouch(js::ClassBuilder<TouchEvent>& c) {
-  c.readonly<&TouchEvent::id>("fingerId").readonly<&TouchEvent::position>("position").extensionProperty<&PhaseOf>("phase");
+  c.readonly<&TouchEvent::id>("fingerId")
+      .readonly<&TouchEvent::position>("position")
+      .extensionProperty<&PhaseOf>("phase");
 }
 
 int TouchCount() { return static_cast<int>(engine::Input::FrameTouches().size()); }
 TouchEvent GetTouch(int index) {
   const auto& touches = engine::Input::FrameTouches();
   if (index < 0 || index >= static_cast<int>(touches.size()))
-    js::ThrowRangeError("no touch " + std::to_string(index) + " in this frame (" + std::to_string(touches.size()) + ")");
+    js::ThrowRangeError("no touch " + std::to_string(index) + " in this frame (" +
+                        std::to_string(touches.size()) + ")");
   return touches[static_cast<size_t>(index)];
 }
 bool GetKey(std::string key) { return engine::Input::GetKey(key); }
@@ -203,10 +207,16 @@ void BindMaterial(js::ClassBuilder<Material>& c) {
       .extensionProperty<&MaterialShaderName>("shaderName");
 }
 
-std::string SortingLayerName(const engine::Renderer& r) { return std::string(engine::SortingLayers::NameOf(r.sortingLayer)); }
-void SetSortingLayerName(engine::Renderer& r, std::string name) { r.sortingLayer = engine::SortingLayers::Add(name); }
+std::string SortingLayerName(const engine::Renderer& r) {
+  return std::string(engine::SortingLayers::NameOf(r.sortingLayer));
+}
+void SetSortingLayerName(engine::Renderer& r, std::string name) {
+  r.sortingLayer = engine::SortingLayers::Add(name);
+}
 std::shared_ptr<Material> SharedMaterialOf(const engine::Renderer& r) { return r.SharedMaterial(); }
-void SetSharedMaterialOf(engine::Renderer& r, std::shared_ptr<Material> m) { r.SetSharedMaterial(std::move(m)); }
+void SetSharedMaterialOf(engine::Renderer& r, std::shared_ptr<Material> m) {
+  r.SetSharedMaterial(std::move(m));
+}
 
 void SetSpriteOf(SpriteRenderer& r, std::shared_ptr<assets::Sprite> sprite) { r.sprite = std::move(sprite); }
 
@@ -226,7 +236,8 @@ std::string TextOf(const TextRenderer& t) { return t.Text(); }
 void SetTextOf(TextRenderer& t, std::string text) { t.SetText(std::move(text)); }
 int SizeOf(const TextRenderer& t) { return t.Style().pixelSize; }
 void SetSizeOf(TextRenderer& t, int size) {
-  if (size < 1 || size > 512) js::ThrowRangeError("a text size is 1 to 512 pixels, not " + std::to_string(size));
+  if (size < 1 || size > 512)
+    js::ThrowRangeError("a text size is 1 to 512 pixels, not " + std::to_string(size));
   TextStyle style = t.Style();
   style.pixelSize = size;
   t.SetStyle(std::move(style));

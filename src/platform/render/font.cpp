@@ -20,7 +20,8 @@ GlyphAtlas::GlyphAtlas() : pixels_(size_t(kWidth) * height_ * 4, 0) {
 }
 
 std::pair<int, int> GlyphAtlas::Place(int w, int h) {
-  if (w > kWidth) throw std::runtime_error("a glyph of " + std::to_string(w) + " pixels is wider than the atlas");
+  if (w > kWidth)
+    throw std::runtime_error("a glyph of " + std::to_string(w) + " pixels is wider than the atlas");
   if (shelfX_ + w + 1 > kWidth) {
     shelfY_ += shelfHeight_ + 1;
     shelfX_ = shelfHeight_ = 0;
@@ -41,14 +42,16 @@ std::pair<int, int> GlyphAtlas::Place(int w, int h) {
 
 void GlyphAtlas::Write(int x, int y, int w, int h, const uint8_t* coverage, int pitch) {
   for (int row = 0; row < h; ++row)
-    for (int col = 0; col < w; ++col) pixels_[((size_t(y) + row) * kWidth + x + col) * 4 + 3] = coverage[row * pitch + col];
+    for (int col = 0; col < w; ++col)
+      pixels_[((size_t(y) + row) * kWidth + x + col) * 4 + 3] = coverage[row * pitch + col];
   ++version_;
 }
 
 Font::Font(std::vector<uint8_t> bytes, std::string name)
     : name_(std::move(name)), bytes_(std::move(bytes)), face_(std::make_unique<Face>()) {
   if (FT_Init_FreeType(&face_->library) != 0) throw std::runtime_error("FreeType cannot start");
-  if (FT_New_Memory_Face(face_->library, bytes_.data(), static_cast<FT_Long>(bytes_.size()), 0, &face_->face) != 0) {
+  if (FT_New_Memory_Face(face_->library, bytes_.data(), static_cast<FT_Long>(bytes_.size()), 0,
+                         &face_->face) != 0) {
     FT_Done_FreeType(face_->library);
     face_->library = nullptr;
     throw std::runtime_error("the font '" + name_ + "' is not a font FreeType can read");

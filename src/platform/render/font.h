@@ -36,7 +36,7 @@ class GlyphAtlas final : public engine::Texture {
 };
 
 struct Glyph {
-  engine::Rect atlasRect;  // empty for glyphs without pixels (spaces)
+  engine::Rect atlasRect;   // empty for glyphs without pixels (spaces)
   float left = 0, top = 0;  // the bitmap's offset from the pen: right and up, pixels
 };
 

@@ -61,7 +61,8 @@ struct GlRenderer::Run {
 // Gathers the quads of sorted renderers into runs of one texture and material.
 class GlRenderer::QuadBatcher final : public engine::QuadSink {
  public:
-  QuadBatcher(std::vector<GpuVertex>& vertices, std::vector<GlRenderer::Run>& runs) : vertices_(vertices), runs_(runs) {}
+  QuadBatcher(std::vector<GpuVertex>& vertices, std::vector<GlRenderer::Run>& runs)
+      : vertices_(vertices), runs_(runs) {}
   void SetMaterial(const Material* material) { material_ = material; }
   void AddQuad(const Texture& texture, const engine::QuadVertex (&corners)[4]) override {
     const auto quad = static_cast<uint32_t>(vertices_.size() / 4);
@@ -153,7 +154,8 @@ class GlRenderer::PassRunner final : public engine::PassQueue, public engine::Re
 
 GlRenderer::GlRenderer(const Gl& gl, int screenWidth, int screenHeight)
     : gl_(gl),
-      screen_(std::make_shared<RenderTexture>(engine::RenderTextureDescriptor{screenWidth, screenHeight, 32, 1})),
+      screen_(
+          std::make_shared<RenderTexture>(engine::RenderTextureDescriptor{screenWidth, screenHeight, 32, 1})),
       white_(std::make_unique<SolidTexture>()),
       plainCopy_(Material::FromShaderName("Hidden/BasicBlit")) {
   gl_.GetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize_);
@@ -309,7 +311,8 @@ GlRenderer::Program* GlRenderer::ProgramFor(const std::shared_ptr<const engine::
   slot->name = program;
   slot->viewProjection = gl_.GetUniformLocation(program, "u_viewProjection");
   slot->color = gl_.GetUniformLocation(program, "u_color");
-  for (const auto& name : shader->TextureNames()) slot->samplers.push_back(gl_.GetUniformLocation(program, name.c_str()));
+  for (const auto& name : shader->TextureNames())
+    slot->samplers.push_back(gl_.GetUniformLocation(program, name.c_str()));
   return slot.get();
 }
 
@@ -349,7 +352,8 @@ void GlRenderer::DrawRuns(std::span<const Run> runs, const engine::Matrix4x4& vi
   }
 }
 
-void GlRenderer::Blit(const RenderTexture& source, const RenderTexture& destination, const Material* material) {
+void GlRenderer::Blit(const RenderTexture& source, const RenderTexture& destination,
+                      const Material* material) {
   if (!material) material = plainCopy_.get();
   Program* program = ProgramFor(material->ShaderPtr());
   if (!program || Resident(source)->unusable) return;
@@ -412,7 +416,8 @@ void GlRenderer::DrawCamera(const Camera& camera, const std::shared_ptr<RenderTe
     (material->GetShader().Transparent() ? transparent : opaque).push_back(e);
   }
   auto layerOrder = [](const Entry& a, const Entry& b) {
-    if (a.renderer->sortingLayer != b.renderer->sortingLayer) return a.renderer->sortingLayer < b.renderer->sortingLayer;
+    if (a.renderer->sortingLayer != b.renderer->sortingLayer)
+      return a.renderer->sortingLayer < b.renderer->sortingLayer;
     return a.renderer->sortingOrder < b.renderer->sortingOrder;
   };
   // Front to back; of equal depth the one that would be drawn last among transparents wins the depth test.
@@ -438,8 +443,8 @@ void GlRenderer::DrawCamera(const Camera& camera, const std::shared_ptr<RenderTe
 
   gl_.BindVertexArray(vertexArray_);
   gl_.BindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
-  gl_.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(GpuVertex)), vertices.data(),
-                 GL_STREAM_DRAW);
+  gl_.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(GpuVertex)),
+                 vertices.data(), GL_STREAM_DRAW);
   if (quads > indexedQuads_) {
     indexedQuads_ = std::max(quads, indexedQuads_ * 2);
     std::vector<uint32_t> indices(indexedQuads_ * 6);
@@ -453,7 +458,8 @@ void GlRenderer::DrawCamera(const Camera& camera, const std::shared_ptr<RenderTe
   }
 
   const float aspect = static_cast<float>(target->Width()) / static_cast<float>(target->Height());
-  const engine::Matrix4x4 viewProjection = TopRowFirst(camera.ProjectionMatrix(aspect) * camera.WorldToCameraMatrix());
+  const engine::Matrix4x4 viewProjection =
+      TopRowFirst(camera.ProjectionMatrix(aspect) * camera.WorldToCameraMatrix());
   const engine::CameraRendering rendering{camera, target->Descriptor()};
   PassRunner passes(*this, target);
   for (const auto& feature : engine::RenderFeatures::All()) feature->AddRenderPasses(passes, rendering);

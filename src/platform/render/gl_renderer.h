@@ -59,8 +59,8 @@ class GlRenderer {
   class PassRunner;
   class QuadBatcher;
 
-  void DrawCamera(const engine::Camera& camera, const std::shared_ptr<engine::RenderTexture>& target, bool base,
-                  std::span<engine::Renderer* const> renderers);
+  void DrawCamera(const engine::Camera& camera, const std::shared_ptr<engine::RenderTexture>& target,
+                  bool base, std::span<engine::Renderer* const> renderers);
   TextureCopy* Resident(const engine::Texture& texture);
   void BindTarget(const engine::RenderTexture& target);
   Program* ProgramFor(const std::shared_ptr<const engine::Shader>& shader);

@@ -45,7 +45,8 @@ class Graphics::Presenter final : public engine::System {
   Graphics& graphics_;
 };
 
-Graphics::Graphics(const Gl& gl, int screenWidth, int screenHeight) : renderer_(gl, screenWidth, screenHeight) {}
+Graphics::Graphics(const Gl& gl, int screenWidth, int screenHeight)
+    : renderer_(gl, screenWidth, screenHeight) {}
 
 Graphics::~Graphics() = default;
 

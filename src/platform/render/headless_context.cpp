@@ -33,10 +33,12 @@ HeadlessContext::HeadlessContext(const HeadlessOptions& options) : egl_(std::mak
     throw GraphicsUnavailable("headless drawing needs " + options.eglLibrary +
                               ", which cannot be loaded: install the Debian package libegl1 (with " +
                               "libegl-mesa0 and libgl1-mesa-dri)");
-  egl_->getProcAddress = reinterpret_cast<PFNEGLGETPROCADDRESSPROC>(dlsym(egl_->library, "eglGetProcAddress"));
+  egl_->getProcAddress =
+      reinterpret_cast<PFNEGLGETPROCADDRESSPROC>(dlsym(egl_->library, "eglGetProcAddress"));
   if (!egl_->getProcAddress) {
     dlclose(egl_->library);
-    throw GraphicsUnavailable(options.eglLibrary + " has no eglGetProcAddress: install the Debian package libegl1");
+    throw GraphicsUnavailable(options.eglLibrary +
+                              " has no eglGetProcAddress: install the Debian package libegl1");
   }
   auto getPlatformDisplay = egl_->Get<PFNEGLGETPLATFORMDISPLAYEXTPROC>("eglGetPlatformDisplayEXT");
   auto initialize = egl_->Get<PFNEGLINITIALIZEPROC>("eglInitialize");
@@ -61,8 +63,8 @@ HeadlessContext::HeadlessContext(const HeadlessOptions& options) : egl_(std::mak
   if (!bindApi(EGL_OPENGL_ES_API) || !chooseConfig(egl_->display, configAttributes, &config, 1, &count))
     fail("EGL has no OpenGL ES 3.0");
   const EGLint contextAttributes[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 0, EGL_NONE};
-  egl_->context = createContext(egl_->display, count > 0 ? config : EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT,
-                                contextAttributes);
+  egl_->context =
+      createContext(egl_->display, count > 0 ? config : EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, contextAttributes);
   if (egl_->context == EGL_NO_CONTEXT) fail("EGL cannot create an OpenGL ES 3.0 context");
   if (!makeCurrent(egl_->display, EGL_NO_SURFACE, EGL_NO_SURFACE, egl_->context))
     fail("EGL cannot make a context current without a surface");

@@ -1,14 +1,14 @@
 #include "platform/render/png_file.h"
 
+#include <stb_image.h>
+#include <stb_image_write.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
 #include <string>
-
-#include <stb_image.h>
-#include <stb_image_write.h>
 
 namespace keelson::render {
 
@@ -28,7 +28,8 @@ Image ReadPng(const std::filesystem::path& path) {
   Image image;
   int channels = 0;
   stbi_uc* pixels = stbi_load(path.c_str(), &image.width, &image.height, &channels, 4);
-  if (!pixels) throw std::runtime_error("cannot read the image '" + path.string() + "': " + stbi_failure_reason());
+  if (!pixels)
+    throw std::runtime_error("cannot read the image '" + path.string() + "': " + stbi_failure_reason());
   image.rgba.assign(pixels, pixels + static_cast<size_t>(image.width) * image.height * 4);
   stbi_image_free(pixels);
   return image;

@@ -24,7 +24,8 @@ uint32_t CodePointAt(const std::string& s, size_t i) {
   if (c < 0x80) return c;
   const int extra = c >= 0xf0 ? 3 : c >= 0xe0 ? 2 : 1;
   uint32_t cp = c & (0x3f >> extra);
-  for (int k = 1; k <= extra && i + k < s.size(); ++k) cp = cp << 6 | (static_cast<unsigned char>(s[i + k]) & 0x3f);
+  for (int k = 1; k <= extra && i + k < s.size(); ++k)
+    cp = cp << 6 | (static_cast<unsigned char>(s[i + k]) & 0x3f);
   return cp;
 }
 

@@ -50,8 +50,12 @@ TEST_F(AudioTest, ClipPlaysToItsEnd) {
     Frames(1);
     EXPECT_TRUE(source.IsPlaying());
     double furthest = 0;
-    EXPECT_TRUE(FramesUntil([&] { Frames(1); furthest = std::max(furthest, source.Time()); },
-                            [&] { return !source.IsPlaying(); }))
+    EXPECT_TRUE(FramesUntil(
+        [&] {
+          Frames(1);
+          furthest = std::max(furthest, source.Time());
+        },
+        [&] { return !source.IsPlaying(); }))
         << channels << " channels";
     EXPECT_GT(furthest, 0.05);
     EXPECT_EQ(source.Time(), 0);
@@ -64,11 +68,13 @@ TEST_F(AudioTest, LoopGoesRoundUntilStopped) {
   source.Play();
   double last = 0;
   bool wrapped = false;
-  EXPECT_TRUE(FramesUntil([&] {
-    Frames(1);
-    wrapped = wrapped || source.Time() < last;
-    last = source.Time();
-  }, [&] { return wrapped; }));
+  EXPECT_TRUE(FramesUntil(
+      [&] {
+        Frames(1);
+        wrapped = wrapped || source.Time() < last;
+        last = source.Time();
+      },
+      [&] { return wrapped; }));
   EXPECT_TRUE(source.IsPlaying());
   source.Stop();
   Frames(3);

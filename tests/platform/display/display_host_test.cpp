@@ -1,7 +1,6 @@
 // keelson run headless, as a user runs it: recorded input reaches the script in order with its touch
 // ids and positions, and replaying it draws the same picture twice.
 #include <gtest/gtest.h>
-
 #include <signal.h>
 #include <unistd.h>
 
@@ -24,7 +23,8 @@ std::string Bytes(const std::filesystem::path& path) {
 }
 
 std::string HostCommand(const std::string& arguments) {
-  return std::string(KEELSON_HOST) + " run --content " + Quoted(KEELSON_REPLAY_CONTENT) + " --fps 0 " + arguments;
+  return std::string(KEELSON_HOST) + " run --content " + Quoted(KEELSON_REPLAY_CONTENT) + " --fps 0 " +
+         arguments;
 }
 
 TEST(HeadlessHost, ReplayedPressDragAndReleaseReachTheScriptInOrderAndDrawTheSameTwice) {
@@ -38,14 +38,14 @@ TEST(HeadlessHost, ReplayedPressDragAndReleaseReachTheScriptInOrderAndDrawTheSam
                                      "5 touch began 1 10 40\n"
                                      "6 touch canceled 1 10 40\n";
   const std::string input = " --input " + Quoted((dir / "drag.txt").string());
-  const Outcome first =
-      RunProgram(HostCommand("--size 64x96 --frames 8" + input + " --screenshot 7:" + Quoted((dir / "a.png").string())));
+  const Outcome first = RunProgram(
+      HostCommand("--size 64x96 --frames 8" + input + " --screenshot 7:" + Quoted((dir / "a.png").string())));
   ASSERT_EQ(first.exitCode, 0) << first.output;
-  ExpectInOrder(first.output, {"touch 0 Began 20,30", "touch 0 Moved 40,30", "key Space down",
-                               "touch 0 Moved 40,50", "touch 0 Ended 40,50", "touch 1 Began 10,40",
-                               "touch 1 Canceled 10,40"});
-  const Outcome second =
-      RunProgram(HostCommand("--size 64x96 --frames 8" + input + " --screenshot 7:" + Quoted((dir / "b.png").string())));
+  ExpectInOrder(first.output,
+                {"touch 0 Began 20,30", "touch 0 Moved 40,30", "key Space down", "touch 0 Moved 40,50",
+                 "touch 0 Ended 40,50", "touch 1 Began 10,40", "touch 1 Canceled 10,40"});
+  const Outcome second = RunProgram(
+      HostCommand("--size 64x96 --frames 8" + input + " --screenshot 7:" + Quoted((dir / "b.png").string())));
   ASSERT_EQ(second.exitCode, 0) << second.output;
   const render::Image a = render::ReadPng(dir / "a.png");
   EXPECT_EQ(a.width, 64);
@@ -62,17 +62,21 @@ TEST(HeadlessHost, BadInputFileAndScreenshotPathAreNamed) {
   std::ofstream(dir / "bad.txt") << "2 touch began 0 20 30\n2 swipe left\n";
   const Outcome bad = RunProgram(HostCommand("--frames 2 --input " + Quoted((dir / "bad.txt").string())));
   EXPECT_EQ(bad.exitCode, 2);
-  EXPECT_NE(bad.output.find("keelson: " + (dir / "bad.txt").string() + " line 2: unknown event 'swipe' (touch, key or text)"),
+  EXPECT_NE(bad.output.find("keelson: " + (dir / "bad.txt").string() +
+                            " line 2: unknown event 'swipe' (touch, key or text)"),
             std::string::npos)
       << bad.output;
-  const Outcome missing = RunProgram(HostCommand("--frames 2 --input " + Quoted((dir / "none.txt").string())));
+  const Outcome missing =
+      RunProgram(HostCommand("--frames 2 --input " + Quoted((dir / "none.txt").string())));
   EXPECT_EQ(missing.exitCode, 2);
-  EXPECT_NE(missing.output.find("the input file '" + (dir / "none.txt").string() + "' cannot be read"), std::string::npos);
+  EXPECT_NE(missing.output.find("the input file '" + (dir / "none.txt").string() + "' cannot be read"),
+            std::string::npos);
   // A screenshot that cannot be written is an error; the game runs on to its end.
-  const Outcome shot = RunProgram(HostCommand("--size 32x32 --frames 3 --screenshot 1:" + Quoted((dir / "no/dir.png").string())));
+  const Outcome shot = RunProgram(
+      HostCommand("--size 32x32 --frames 3 --screenshot 1:" + Quoted((dir / "no/dir.png").string())));
   EXPECT_EQ(shot.exitCode, 0) << shot.output;
-  EXPECT_NE(shot.output.find("Render: a screenshot was not written: cannot write '" + (dir / "no/dir.png").string() +
-                             "': No such file or directory"),
+  EXPECT_NE(shot.output.find("Render: a screenshot was not written: cannot write '" +
+                             (dir / "no/dir.png").string() + "': No such file or directory"),
             std::string::npos)
       << shot.output;
 }
@@ -85,8 +89,8 @@ class Xvfb {
       if (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n))) continue;
       const pid_t pid = fork();
       if (pid == 0) {
-        execlp("Xvfb", "Xvfb", (":" + std::to_string(n)).c_str(), "-screen", "0", "800x1000x24", "-nolisten", "tcp",
-               static_cast<char*>(nullptr));
+        execlp("Xvfb", "Xvfb", (":" + std::to_string(n)).c_str(), "-screen", "0", "800x1000x24", "-nolisten",
+               "tcp", static_cast<char*>(nullptr));
         _exit(127);
       }
       const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -118,13 +122,14 @@ class Xvfb {
 
 TEST(WindowHost, DrawsInAWindowUnderXvfbAndTakesItsInput) {
   Xvfb x;
-  if (x.Display().empty()) GTEST_SKIP() << "Xvfb cannot start here (Debian package xvfb); the window is not tested";
+  if (x.Display().empty())
+    GTEST_SKIP() << "Xvfb cannot start here (Debian package xvfb); the window is not tested";
   TempDir dir;
   std::ofstream(dir / "press.txt") << "2 touch began 0 20 30\n3 touch ended 0 20 30\n";
   const Outcome run = RunProgram("env DISPLAY=" + x.Display() + " SDL_AUDIODRIVER=dummy " +
                                  HostCommand("--window --size 64x96 --frames 6 --input " +
-                                             Quoted((dir / "press.txt").string()) + " --screenshot 5:" +
-                                             Quoted((dir / "w.png").string())));
+                                             Quoted((dir / "press.txt").string()) +
+                                             " --screenshot 5:" + Quoted((dir / "w.png").string())));
   ASSERT_EQ(run.exitCode, 0) << run.output;
   ExpectInOrder(run.output, {"touch 0 Began 20,30", "touch 0 Ended 20,30"});
   const render::Image shot = render::ReadPng(dir / "w.png");

@@ -1,10 +1,11 @@
 // Input reaches the frame at its start, in order, from the queue and from a recorded script; the
 // script's bad lines are named.
+#include "platform/engine/input.h"
+
 #include <gtest/gtest.h>
 
 #include <thread>
 
-#include "platform/engine/input.h"
 #include "support/engine_fixture.h"
 
 namespace keelson::engine {
@@ -16,8 +17,8 @@ class InputTest : public keelson::testing::EngineTest {
     token_ = Input::Delivered().Subscribe([this](const InputEvent& e) {
       if (const auto* t = std::get_if<TouchEvent>(&e))
         seen_.push_back(std::to_string(frame_) + " touch " + std::to_string(t->id) + " " +
-                        std::string(TouchPhaseName(t->phase)) + " " + std::to_string(int(t->position.x)) + "," +
-                        std::to_string(int(t->position.y)));
+                        std::string(TouchPhaseName(t->phase)) + " " + std::to_string(int(t->position.x)) +
+                        "," + std::to_string(int(t->position.y)));
       else if (const auto* k = std::get_if<KeyEvent>(&e))
         seen_.push_back(std::to_string(frame_) + " key " + k->key + (k->down ? " down" : " up"));
       else
@@ -62,9 +63,10 @@ TEST_F(InputTest, QueuedEventsArriveAtTheStartOfTheNextFrameInOrder) {
   EXPECT_EQ(Input::FrameTouches().size(), 2u);
   Frame();
   EXPECT_TRUE(Input::FrameTouches().empty());
-  EXPECT_EQ(seen_, (std::vector<std::string>{"1 touch 0 Began 10,20", "1 key Space down", "2 touch 0 Moved 15,20",
-                                             "2 touch 1 Began 50,60", "2 key Space up", "2 text 帆",
-                                             "3 touch 0 Ended 15,20", "3 touch 1 Canceled 50,60"}));
+  EXPECT_EQ(seen_,
+            (std::vector<std::string>{"1 touch 0 Began 10,20", "1 key Space down", "2 touch 0 Moved 15,20",
+                                      "2 touch 1 Began 50,60", "2 key Space up", "2 text 帆",
+                                      "3 touch 0 Ended 15,20", "3 touch 1 Canceled 50,60"}));
 }
 
 TEST_F(InputTest, RecordedScriptIsReplayedAtItsFrames) {
@@ -82,8 +84,9 @@ TEST_F(InputTest, RecordedScriptIsReplayedAtItsFrames) {
   ReplayInput(recorded);
   frame_ = 0;
   for (int i = 0; i < 6; ++i) Frame();
-  EXPECT_EQ(seen_, (std::vector<std::string>{"2 touch 0 Began 100,200", "3 touch 0 Moved 110,200",
-                                             "3 key Return down", "5 touch 0 Ended 120,210", "5 text Sail 帆船"}));
+  EXPECT_EQ(seen_,
+            (std::vector<std::string>{"2 touch 0 Began 100,200", "3 touch 0 Moved 110,200",
+                                      "3 key Return down", "5 touch 0 Ended 120,210", "5 text Sail 帆船"}));
 }
 
 TEST(InputScript, BadLinesAreNamedWithTheirNumber) {

@@ -131,8 +131,8 @@ TEST_F(RenderModel, OwnMaterialIsACopyTheSharedOneDoesNotSee) {
 }
 
 TEST(RenderModelNames, BuiltInShadersAndUnknownNames) {
-  for (const char* name : {"Sprites/Default", "KS/MainCharactor", "KS/battelCharactor", "Hidden/BasicBlit",
-                           "Hidden/Blur"})
+  for (const char* name :
+       {"Sprites/Default", "KS/MainCharactor", "KS/battelCharactor", "Hidden/BasicBlit", "Hidden/Blur"})
     EXPECT_NE(Shader::Find(name), nullptr) << name;
   EXPECT_EQ(Shader::Find("KS/Nothing"), nullptr);
   EXPECT_THROW(

@@ -86,8 +86,8 @@ class RenderTest : public EngineTest {
   }
 
   // A sprite of `texture` centred at pixel (x, y) of the screen, y down from the top.
-  engine::SpriteRenderer& AddSprite(std::shared_ptr<const engine::Texture> texture, float x, float y, float z = 0,
-                                    int layer = 0) {
+  engine::SpriteRenderer& AddSprite(std::shared_ptr<const engine::Texture> texture, float x, float y,
+                                    float z = 0, int layer = 0) {
     auto& object = engine::SceneObject::Create("sprite");
     object.GetTransform().SetPosition({(x - kSize / 2.0f) / 100, (kSize / 2.0f - y) / 100, z});
     object.SetLayer(layer);

@@ -122,8 +122,8 @@ TEST_F(RendererPictures, RenderTargetIsSampledByALaterCamera) {
   AddSprite(ImageTexture::Quadrants(16, {kRed, kGreen, kGreen, kRed}), 32, 32, 0, 1);  // seen offscreen only
   AddSprite(target, 32, 32, 0, 0);
   const auto pixels = Draw();
-  EXPECT_EQ(PixelAt(pixels, 18, 18), kBlue);   // the target's clear colour
-  EXPECT_EQ(PixelAt(pixels, 26, 26), kRed);    // its top left quadrant, the right way up
+  EXPECT_EQ(PixelAt(pixels, 18, 18), kBlue);  // the target's clear colour
+  EXPECT_EQ(PixelAt(pixels, 26, 26), kRed);   // its top left quadrant, the right way up
   EXPECT_EQ(PixelAt(pixels, 38, 26), kGreen);
   EXPECT_EQ(PixelAt(pixels, 4, 4), 0x000000ffu);
   ExpectGolden("render_target", pixels);
@@ -188,9 +188,9 @@ TEST_F(RendererPictures, BlitPassCopiesTheCameraIntoANamedTemporaryAndPublishesI
   EXPECT_EQ(feature->runs, 2);  // once for each camera
   EXPECT_EQ(feature->descriptor.width, kSize);
   EXPECT_EQ(graphics_->Renderer().LastFrame().blits, 2);
-  EXPECT_EQ(PixelAt(pixels, 2, 2), kBlue);     // the copy's corner: the first camera's clear colour
-  EXPECT_EQ(PixelAt(pixels, 10, 10), kRed);    // the copy's red quadrant, a quarter of the size
-  EXPECT_EQ(PixelAt(pixels, 40, 40), kRed);    // the original, as the first camera drew it
+  EXPECT_EQ(PixelAt(pixels, 2, 2), kBlue);   // the copy's corner: the first camera's clear colour
+  EXPECT_EQ(PixelAt(pixels, 10, 10), kRed);  // the copy's red quadrant, a quarter of the size
+  EXPECT_EQ(PixelAt(pixels, 40, 40), kRed);  // the original, as the first camera drew it
   ExpectGolden("blit_pass", pixels);
   // The camera's temporary is gone with the camera; the published copy lives on as the global texture.
   EXPECT_NE(engine::GlobalTextures::Get("_GrabBlurTexture"), nullptr);
@@ -293,8 +293,9 @@ using RendererErrors = RenderTest;
 
 TEST_F(RendererErrors, ShaderThatFailsToCompileIsNamedAndOnlyItsSpritesAreSkipped) {
   AddCamera();
-  auto broken = std::make_shared<engine::Shader>("Test/Broken", engine::Shader::Find("Sprites/Default")->VertexSource(),
-                                                 "#version 300 es\nvoid main() { undefined_thing(); }\n", true);
+  auto broken =
+      std::make_shared<engine::Shader>("Test/Broken", engine::Shader::Find("Sprites/Default")->VertexSource(),
+                                       "#version 300 es\nvoid main() { undefined_thing(); }\n", true);
   auto& bad = AddSprite(ImageTexture::Solid(16, kRed), 16, 16);
   bad.SetSharedMaterial(std::make_shared<engine::Material>(broken));
   AddSprite(ImageTexture::Solid(16, kGreen), 48, 48);
@@ -304,7 +305,8 @@ TEST_F(RendererErrors, ShaderThatFailsToCompileIsNamedAndOnlyItsSpritesAreSkippe
   EXPECT_EQ(PixelAt(pixels, 48, 48), kGreen);
   const auto errors = log_.Texts(LogType::Error);
   ASSERT_EQ(errors.size(), 1u);  // once, not every frame
-  EXPECT_EQ(errors[0].rfind("Render: shader 'Test/Broken' failed to compile (fragment): ", 0), 0u) << errors[0];
+  EXPECT_EQ(errors[0].rfind("Render: shader 'Test/Broken' failed to compile (fragment): ", 0), 0u)
+      << errors[0];
 }
 
 TEST_F(RendererErrors, TextureTooLargeForTheDeviceIsNamedAndNotDrawn) {
@@ -338,7 +340,9 @@ TEST_F(RendererErrors, TextureTooLargeForTheDeviceIsNamedAndNotDrawn) {
 class BadCommands final : public engine::RenderFeature, public engine::RenderPass {
  public:
   explicit BadCommands(engine::CommandBuffer c) : commands(std::move(c)) {}
-  void AddRenderPasses(engine::PassQueue& queue, const engine::CameraRendering&) override { queue.EnqueuePass(*this); }
+  void AddRenderPasses(engine::PassQueue& queue, const engine::CameraRendering&) override {
+    queue.EnqueuePass(*this);
+  }
   void Execute(engine::RenderContext& context, const engine::CameraRendering&) override {
     context.ExecuteCommandBuffer(commands);
   }

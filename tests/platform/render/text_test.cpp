@@ -70,15 +70,12 @@ TEST(TextLayout, WrappingGivesTheExpectedLineCount) {
     int lines;
   };
   const Case cases[] = {
-      {"hello world", 0, 1},
-      {"hello world", 1000, 1},
-      {"hello world", 70, 2},           // at the space
-      {"one\ntwo\n\nfour", 0, 4},       // paragraphs, an empty one kept
-      {"你好世界你好世界", 100, 2},     // eight 24-pixel glyphs, four to a line
-      {"你好世界你好世界", 50, 4},
-      {"supercalifragilistic", 40, 1},  // no break inside a word: it overflows
-      {"Sail 航海 now", 90, 2},
-      {"", 0, 1},
+      {"hello world", 0, 1},        {"hello world", 1000, 1},
+      {"hello world", 70, 2},                                         // at the space
+      {"one\ntwo\n\nfour", 0, 4},                                     // paragraphs, an empty one kept
+      {"你好世界你好世界", 100, 2},                                   // eight 24-pixel glyphs, four to a line
+      {"你好世界你好世界", 50, 4},  {"supercalifragilistic", 40, 1},  // no break inside a word: it overflows
+      {"Sail 航海 now", 90, 2},     {"", 0, 1},
   };
   for (const Case& c : cases) {
     TextStyle style;
@@ -99,9 +96,12 @@ TEST(TextLayout, AlignmentPlacesEachLineInTheBox) {
     style.align = align;
     const auto layout = render::LayOutText(*font, "ab", style);
     float left = 1e9f, right = -1e9f;
-    for (const auto& g : layout.glyphs) left = std::min(left, g.x), right = std::max(right, g.x + g.atlasRect.width);
+    for (const auto& g : layout.glyphs)
+      left = std::min(left, g.x), right = std::max(right, g.x + g.atlasRect.width);
     const float ink = right - left;
-    const float expected = align == TextAlign::Left ? 0 : align == TextAlign::Center ? (200 - layout.width) / 2 : 200 - layout.width;
+    const float expected = align == TextAlign::Left     ? 0
+                           : align == TextAlign::Center ? (200 - layout.width) / 2
+                                                        : 200 - layout.width;
     EXPECT_NEAR(left, expected, 3) << int(align);
     EXPECT_LT(ink, 40);
   }
@@ -174,7 +174,9 @@ TEST(TextFonts, AtlasGrowsAndKeepsWhatItHeld) {
   int ink = 0;
   for (int y = 0; y < int(firstRect.height); ++y)
     for (int x = 0; x < int(firstRect.width); ++x)
-      ink += font->Atlas().Pixels()[((size_t(firstRect.y) + y) * font->Atlas().Width() + size_t(firstRect.x) + x) * 4 + 3] > 128;
+      ink += font->Atlas()
+                 .Pixels()[((size_t(firstRect.y) + y) * font->Atlas().Width() + size_t(firstRect.x) + x) * 4 +
+                           3] > 128;
   EXPECT_GT(ink, 100);
 }
 
