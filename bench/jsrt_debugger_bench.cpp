@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "../tests/platform/jsrt/dap_client.h"
+#include "../tests/support/free_port.h"
 #include "platform/jsrt/environment.h"
 
 namespace {
@@ -69,7 +70,7 @@ void BM_ScriptWorkWithoutDebugger(benchmark::State& state) {
 BENCHMARK(BM_ScriptWorkWithoutDebugger)->Unit(benchmark::kMicrosecond);
 
 void BM_ScriptWorkWithAClientAttachedAndNoBreakpoint(benchmark::State& state) {
-  const int port = kjs::testing::FreePort();
+  const int port = keelson::testing::FreeLoopbackPort();
   auto env = MakeEnvironment(port);
   std::atomic<bool> configured{false};
   std::unique_ptr<kjs::testing::DapClient> client;
@@ -85,7 +86,7 @@ void BM_ScriptWorkWithAClientAttachedAndNoBreakpoint(benchmark::State& state) {
 BENCHMARK(BM_ScriptWorkWithAClientAttachedAndNoBreakpoint)->Unit(benchmark::kMicrosecond);
 
 void BM_BreakpointHitAndResume(benchmark::State& state) {
-  const int port = kjs::testing::FreePort();
+  const int port = keelson::testing::FreeLoopbackPort();
   auto env = MakeEnvironment(port);
   std::atomic<bool> configured{false}, stop{false};
   std::thread client([&] {

@@ -1,12 +1,8 @@
 // keelson-console against a real host: commands piped in, plain text out; and its rich-text colours.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <random>
 
 #include "rich_text.h"
+#include "support/free_port.h"
 #include "support/program_run.h"
 #include "support/temp_dir.h"
 
@@ -36,26 +32,9 @@ TEST(KeelsonConsoleRichText, ColourTagsBecomeAnsiColoursOrNothing) {
   }
 }
 
-// A port below the ephemeral range that is free now: the hosts bind it a moment later, and a port
-// the system hands out for outgoing connections could be taken by then.
-int FreePort() {
-  std::random_device random;
-  for (;;) {
-    const int port = 20000 + static_cast<int>(random() % 12000);
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    const bool free = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    close(fd);
-    if (free) return port;
-  }
-}
-
 TEST(KeelsonConsole, PipedCommandsAgainstARealHost) {
   keelson::testing::TempDir dir;
-  const std::string port = std::to_string(FreePort());
+  const std::string port = std::to_string(keelson::testing::FreeLoopbackPort());
   const std::string command =
       "(cd " + Quoted(dir.Path().string()) + " && XDG_DATA_HOME=" + Quoted(dir.Path().string()) + " " +
       Quoted(KEELSON_HOST) + " run --content " + Quoted(KEELSON_DEMO_CONTENT) +
@@ -72,7 +51,7 @@ TEST(KeelsonConsole, PipedCommandsAgainstARealHost) {
 
 TEST(KeelsonConsole, AttachesAgainWhenTheHostRestarts) {
   keelson::testing::TempDir dir;
-  const std::string port = std::to_string(FreePort());
+  const std::string port = std::to_string(keelson::testing::FreeLoopbackPort());
   const std::string host = "XDG_DATA_HOME=" + Quoted(dir.Path().string()) + " " + Quoted(KEELSON_HOST) +
                            " run --content " + Quoted(KEELSON_DEMO_CONTENT) + " --remote-console " + port;
   // The first host stops after 90 frames; the line is typed once it has gone, so it reaches the second.

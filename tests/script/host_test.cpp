@@ -13,6 +13,7 @@
 
 #include "fixtures/test_files.h"
 #include "dap_client.h"
+#include "support/free_port.h"
 #include "support/program_run.h"
 #include "support/temp_dir.h"
 
@@ -223,7 +224,7 @@ TEST_F(Host, AnEditorStopsTheGameAtABreakpointInItsContentFolder) {
                 "const greeting = 'ahoy';\n"
                 "console.log(greeting + ' from the bundle');\n"
                 "native.Engine.Application.Quit(0);\n");
-  const int port = js::testing::FreePort();
+  const int port = FreeLoopbackPort();
   Outcome outcome{};
   std::thread host([&] {
     outcome = Keelson("run --fps 0 --content " + Quoted((temp_ / "game").string()) + " --debug-port " +

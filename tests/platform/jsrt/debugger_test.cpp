@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dap_client.h"
+#include "support/free_port.h"
 #include "js_test_support.h"
 
 namespace keelson::js {
@@ -33,7 +34,7 @@ class JsDebugger : public testing::ScriptTest {
  protected:
   void SetUp() override {
     loader->files["game.js"] = kGame;
-    port_ = testing::FreePort();
+    port_ = keelson::testing::FreeLoopbackPort();
     EnvironmentOptions options;
     options.loader = loader;
     options.debugger.port = port_;
