@@ -6,6 +6,7 @@
 #include "debugconsole/counters.h"
 #include "debugconsole/overlay.h"
 #include "debugconsole/process_memory.h"
+#include "platform/assets/content_system.h"
 #include "platform/engine/application.h"
 #include "platform/engine/device.h"
 #include "platform/engine/scene.h"
@@ -88,15 +89,25 @@ std::vector<std::string> SystemReportLines() {
   return lines;
 }
 
+// The content system's textures (at most 100) and clips, largest first; then the process's own figures.
 std::vector<std::string> MemoryReportLines() {
-  // The engine keeps no census of textures and clips; the process's own figures stand in for it.
-  const ProcessMemory memory = ReadProcessMemory();
   auto mb = [](int64_t bytes) {
     return FloatText(static_cast<float>(bytes * MemoryCounter::MEMORY_DIVIDER));
   };
-  return {"----------PROCESS-----------", "Resident:" + mb(memory.resident) + "mb",
-          "Heap in use:" + mb(memory.heapInUse) + "mb",
-          "Script heap:" + mb(MemoryCounter::ScriptHeapBytes(false)) + "mb"};
+  keelson::assets::ContentSystem::MemoryCensus census;
+  if (keelson::assets::ContentSystem::Exists()) census = keelson::assets::ContentSystem::Current().Census();
+  std::vector<std::string> lines = {"----------TEXTURE-----------",
+                                    "Texture Count:" + std::to_string(census.textures.size())};
+  for (size_t i = 0; i < census.textures.size() && i < 100; ++i)
+    lines.push_back(census.textures[i].name + " : " + mb(census.textures[i].bytes) + "mb");
+  lines.push_back("----------Sound-----------");
+  lines.push_back("Sound Count:" + std::to_string(census.clips.size()));
+  for (const auto& clip : census.clips) lines.push_back(clip.name + " : " + mb(clip.bytes) + "mb");
+  const ProcessMemory memory = ReadProcessMemory();
+  lines.insert(lines.end(), {"----------PROCESS-----------", "Resident:" + mb(memory.resident) + "mb",
+                             "Heap in use:" + mb(memory.heapInUse) + "mb",
+                             "Script heap:" + mb(MemoryCounter::ScriptHeapBytes(false)) + "mb"});
+  return lines;
 }
 
 }  // namespace Bramble::Debuger

@@ -109,6 +109,14 @@ TEST_F(DebugConsole, BuiltinCommandsAnswer) {
   EXPECT_EQ(Console::OutputToEngineMsgType(), (std::vector<std::string>{"net", "x", "y"}));
 }
 
+TEST_F(DebugConsole, MemListsTexturesAndSoundsThenTheProcess) {
+  const auto lines = MemoryReportLines();  // no content system here: nothing loaded
+  ASSERT_GE(lines.size(), 5u);
+  EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 5),
+            (std::vector<std::string>{"----------TEXTURE-----------", "Texture Count:0", "----------Sound-----------",
+                                      "Sound Count:0", "----------PROCESS-----------"}));
+}
+
 TEST_F(DebugConsole, ANewConsoleTakesItsRedirectsFromThePreference) {
   keelson::engine::Preferences::SetString("BRAMBLEDEBUG_2U_MSG", "a b  a ");
   Console::SetOutputToEngineMsgType({"left", "over"});

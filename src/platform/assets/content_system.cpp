@@ -1,5 +1,8 @@
 #include "platform/assets/content_system.h"
 
+#include <algorithm>
+#include <set>
+
 #include "platform/assets/content_system_internal.h"
 #include "platform/assets/printable.h"
 
@@ -244,5 +247,25 @@ int ContentSystem::ReferenceCount(const std::shared_ptr<Asset>& asset) const {
 }
 
 size_t ContentSystem::LoadedAssetCount() const { return impl_->loaded_.size(); }
+
+ContentSystem::MemoryCensus ContentSystem::Census() const {
+  MemoryCensus census;
+  std::set<const Texture2D*> counted;  // a texture shared by sprites counts once
+  auto texture = [&](const Texture2D* t) {
+    if (t && counted.insert(t).second)
+      census.textures.push_back({t->Name(), static_cast<int64_t>(t->Pixels().size())});
+  };
+  for (const auto& [key, entry] : impl_->loaded_) {
+    const Asset* asset = entry.asset.get();
+    if (const auto* t = dynamic_cast<const Texture2D*>(asset)) texture(t);
+    if (const auto* sprite = dynamic_cast<const Sprite*>(asset)) texture(sprite->Texture().get());
+    if (const auto* clip = dynamic_cast<const AudioClip*>(asset))
+      census.clips.push_back({clip->Name(), clip->SampleFrames() * clip->Channels() * int64_t(sizeof(float))});
+  }
+  auto largestFirst = [](const AssetMemory& a, const AssetMemory& b) { return a.bytes > b.bytes; };
+  std::sort(census.textures.begin(), census.textures.end(), largestFirst);
+  std::sort(census.clips.begin(), census.clips.end(), largestFirst);
+  return census;
+}
 
 }  // namespace keelson::assets

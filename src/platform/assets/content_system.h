@@ -162,6 +162,17 @@ class ContentSystem {
   int ReferenceCount(const std::shared_ptr<Asset>& asset) const;
   // Assets loaded now (each counted once).
   size_t LoadedAssetCount() const;
+  // The textures (those of sprites included) and audio clips loaded now with the bytes they hold,
+  // largest first.
+  struct AssetMemory {
+    std::string name;
+    int64_t bytes;
+  };
+  struct MemoryCensus {
+    std::vector<AssetMemory> textures;
+    std::vector<AssetMemory> clips;
+  };
+  MemoryCensus Census() const;
 
  private:
   friend class SceneInstance;

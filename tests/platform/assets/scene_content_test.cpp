@@ -152,8 +152,15 @@ TEST_F(SceneContentTest, TemplateInstancesGetFieldsReferencesAndAssetsBeforeThey
   EXPECT_EQ(Child(*mast, "Jib")->GetComponent<Sail>()->hull.Get(), hull);
   EXPECT_NE(second.GetComponent<Hull>()->mast.Get(), mast);  // references stay inside their instance
 
+  // The sprite's texture is in memory as long as the template holds the sprite.
+  const auto census = Content().Census();
+  ASSERT_EQ(census.textures.size(), 1u);
+  EXPECT_EQ(census.textures[0].bytes, 4);  // 1 x 1 RGBA
+  EXPECT_TRUE(census.clips.empty());
+
   Content().Release(sloop);
   EXPECT_EQ(Content().LoadedAssetCount(), 0u);  // the sprite went with the template
+  EXPECT_TRUE(Content().Census().textures.empty());
 }
 
 TEST_F(SceneContentTest, ScenesLoadSingleOrAdditiveAndUnloadGivesTheirAssetsBack) {
