@@ -59,8 +59,10 @@ void OnFatalSignal(int signal, siginfo_t* info, void* context) {
   // Put the previous handler back first: a fault while flushing goes straight to it.
   const struct sigaction previous = gPreviousActions[index];
   ::sigaction(signal, &previous, nullptr);
+  // Each file is written once: the previous handler may end in another fatal signal (a sanitizer's
+  // report ends in abort), which must not write the same lines again.
   for (auto& slot : gWriters)
-    if (LogFileWriter* writer = slot.load()) WriteWhatIsLeft(writer->CrashView());
+    if (LogFileWriter* writer = slot.exchange(nullptr)) WriteWhatIsLeft(writer->CrashView());
 
   if (previous.sa_flags & SA_SIGINFO) {
     previous.sa_sigaction(signal, info, context);

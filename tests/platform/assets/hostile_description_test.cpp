@@ -116,6 +116,12 @@ TEST(HostileDescription, FiveThousandLevelsOfChildrenCostLittleMemory) {
   EXPECT_LT(testing::PeakMemory().value() - before, uint64_t{16} << 20);
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kUnderAddressSanitizer = true;
+#else
+constexpr bool kUnderAddressSanitizer = false;
+#endif
+
 TEST(HostileDescription, TheWidestDescriptionsStayWithinAHundredMegabytes) {
   const std::string cases[] = {
       // Objects past their count: the document is built whole before they are counted.
@@ -132,7 +138,9 @@ TEST(HostileDescription, TheWidestDescriptionsStayWithinAHundredMegabytes) {
     } catch (const ContentError&) {
       // the first is refused, the second accepted: either way the memory is what counts here
     }
-    EXPECT_LT(testing::PeakMemory().value() - before, uint64_t{100} << 20) << json.substr(0, 80);
+    // AddressSanitizer's red zones and quarantine add a fifth and more to a peak this large.
+    EXPECT_LT(testing::PeakMemory().value() - before, uint64_t{kUnderAddressSanitizer ? 160 : 100} << 20)
+        << json.substr(0, 80);
   }
 }
 
