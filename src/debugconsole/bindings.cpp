@@ -95,7 +95,7 @@ void BindFpsCounter(js::ClassBuilder<FPSCounter>& c) {
 void BindMemoryCounter(js::ClassBuilder<MemoryCounter>& c) {
   c.ctor<>()
       .constant("MEMORY_DIVIDER", MemoryCounter::MEMORY_DIVIDER)
-      .method<&MemoryCounter::Update>("Update")
+      .method<&MemoryCounter::Update>("Update", {"updateInterval"})
       .method<&MemoryCounter::ToString>("ToString")
       .property<&MemoryCounter::totalReserved>("totalReserved")
       .property<&MemoryCounter::allocated>("allocated")
