@@ -8,7 +8,7 @@
 //   }
 //   js::AddType<Keelson::IdStruct>(registry, "Keelson.IdStruct", BindIdStruct);
 //
-// Parameter names follow the member, once: .method<&PlayerPrefs::GetString>("GetString",
+// Parameter names follow the member, once: .method<&Preferences::GetString>("GetString",
 // {"key", {"defaultValue", std::string()}}). Trailing parameters may have defaults: a call that
 // leaves them out gets the default, and selection by argument count counts them as optional.
 // js::Select<Signature>(&F) names one overload of an overloaded native function without a cast.
