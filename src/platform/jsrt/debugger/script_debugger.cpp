@@ -5,6 +5,7 @@
 #include <js/GlobalObject.h>
 #include <js/SourceText.h>
 
+#include <atomic>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -42,9 +43,11 @@ Server& TheServer() {
 // Engine log lines wait here (from any thread) to go to the client as output events.
 struct OutputQueue {
   static constexpr size_t kLimit = 10000;
+  std::atomic<bool> clientConnected{false};  // no client, nothing kept
   std::mutex mutex;
   std::deque<std::pair<std::string, std::string>> lines;
   void Add(std::string category, std::string text) {
+    if (!clientConnected.load(std::memory_order_relaxed)) return;
     std::lock_guard lock(mutex);
     if (lines.size() == kLimit) lines.pop_front();
     lines.emplace_back(std::move(category), std::move(text));
@@ -227,8 +230,10 @@ void ScriptDebugger::Call(const char* name, std::initializer_list<std::string_vi
 }
 
 void ScriptDebugger::FlushOutput() {
+  const bool connected = TheServer().connection && TheServer().connection->Connected();
+  Output().clientConnected = connected;
   auto lines = Output().Take();
-  if (!TheServer().connection || !TheServer().connection->Connected()) return;
+  if (!connected) return;
   for (const auto& [category, text] : lines) Call("onOutput", {category, text});
 }
 
@@ -239,7 +244,9 @@ void ScriptDebugger::Poll() {
   FlushOutput();
   while (auto message = server.connection->Next(0)) Call("onMessage", {*message});
   if (server.connection->TakeDisconnected()) Call("onClientGone", {});
-  Call("afterTick", {});
+  // With no client there is nothing to clear: frames without one make no call into the adapter.
+  if (server.connection->Connected() || hooksMayRemain_) Call("afterTick", {});
+  hooksMayRemain_ = server.connection->Connected();
 }
 
 void ScriptDebugger::WaitUntilConfigured() {

@@ -48,6 +48,7 @@ class ScriptDebugger {
   DebuggerOptions options_;
   JS::PersistentRootedObject global_;
   uint64_t logToken_ = 0;
+  bool hooksMayRemain_ = false;  // a client was there at the last tick: its step hooks may need clearing
 };
 
 }  // namespace keelson::js::debugger
