@@ -13,6 +13,7 @@
 #include "platform/engine/application.h"
 #include "platform/engine/input.h"
 #include "platform/engine/preferences.h"
+#include "support/numbered.h"
 
 namespace Bramble::Debuger {
 namespace {
@@ -50,7 +51,7 @@ TEST_F(DebugConsole, StartsWithItsGreetingOnANamedHiddenObject) {
 }
 
 TEST_F(DebugConsole, AChannelKeepsItsNewest2001Messages) {
-  for (int i = 0; i < 2002; ++i) Console::Log("m" + std::to_string(i), "Chan");
+  for (int i = 0; i < 2002; ++i) Console::Log(keelson::testing::Numbered("m", i), "Chan");
   TheConsole().SetCurrentShowMessageCustom("chan");
   const auto shown = TheConsole().ShownMessages();
   ASSERT_EQ(shown.size(), 2001u);
@@ -373,7 +374,7 @@ TEST_F(DebugConsole, EightThreadsLogWhileTheMainThreadPages) {
   for (int t = 0; t < 8; ++t)
     threads.emplace_back([t, &running] {
       for (int i = 0; i < 3000; ++i) {
-        Console::Log("t" + std::to_string(t) + " " + std::to_string(i), i % 2 ? "" : "chan");
+        Console::Log(keelson::testing::Numbered("t", t) + " " + std::to_string(i), i % 2 ? "" : "chan");
         if (i % 500 == 0) keelson::engine::EngineLog::Info("engine " + std::to_string(i));
       }
       --running;

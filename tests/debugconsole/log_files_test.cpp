@@ -10,6 +10,7 @@
 #include "debugconsole/log_writer.h"
 #include "support/frames_until.h"
 #include "support/temp_dir.h"
+#include "support/numbered.h"
 
 namespace Bramble::Debuger {
 namespace {
@@ -77,7 +78,7 @@ TEST(DebugConsoleLogWriter, WritesTenEntriesAPassWhileItKeepsUp) {
   TempDir dir;
   const fs::path file = dir / "a.log";
   LogWriter writer(file, 20000, [&] { return file; });
-  for (int i = 0; i < 25; ++i) writer.Enqueue("e" + std::to_string(i));
+  for (int i = 0; i < 25; ++i) writer.Enqueue(keelson::testing::Numbered("e", i));
   std::set<size_t> seen;
   ASSERT_TRUE(FramesUntil([&] { seen.insert(Lines(file)); }, [&] { return Lines(file) == 25; }));
   for (size_t n : seen) EXPECT_TRUE(n == 0 || n == 10 || n == 20 || n == 25) << n;

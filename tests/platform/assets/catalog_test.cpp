@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/assets/content_error.h"
+#include "support/numbered.h"
 
 namespace keelson::assets {
 namespace {
@@ -72,7 +73,9 @@ TEST(Catalog, MalformedCatalogsAreRefusedWithTheFieldNamed) {
 // A sample with `bundles` bundles of `size` bytes each, besides its own.
 Catalog WithBundles(size_t bundles, uint64_t size) {
   Catalog c = Sample();
-  for (size_t i = 0; i < bundles; ++i) c.bundles.push_back({"b" + std::to_string(i) + ".zip", size, kSha});
+  for (size_t i = 0; i < bundles; ++i) {
+    c.bundles.push_back({keelson::testing::Numbered("b", static_cast<long long>(i)) + ".zip", size, kSha});
+  }
   return c;
 }
 

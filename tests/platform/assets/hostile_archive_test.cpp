@@ -133,7 +133,7 @@ TEST_F(HostileArchive, DeclaredSizesPastTheLimitsAreRefusedWhenTheBundleIsOpened
     uint64_t before = testing::PeakMemory().value_or(0);
     std::string error = ErrorOf([&] { BundleReader reader(file); });
     std::string expected = c.error;
-    expected.replace(expected.find(" B"), 2, " " + file.string());
+    expected.replace(expected.find(" B") + 1, 1, file.string());
     EXPECT_EQ(error.substr(0, expected.size()), expected) << c.what << ": " << error;
     EXPECT_LT(testing::PeakMemory().value_or(0) - before, uint64_t{8} << 20) << c.what;
   }

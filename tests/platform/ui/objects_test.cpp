@@ -12,6 +12,7 @@
 #include "platform/ui/ui_tweens.h"
 #include "platform/ui/widgets.h"
 #include "ui_test_support.h"
+#include "support/numbered.h"
 
 namespace keelson::ui {
 namespace {
@@ -426,7 +427,7 @@ TEST(UiEvents, CustomEventsWithDataAndListenerRemovalDuringDispatch) {
   std::vector<std::string> got;
   uint64_t second = 0;
   d.On("onMove", [&](const std::shared_ptr<EventContext>& e) {
-    got.push_back("a" + std::to_string(static_cast<int>(e->Number())));
+    got.push_back(keelson::testing::Numbered("a", static_cast<int>(e->Number())));
     d.Off("onMove", second);
   });
   second = d.On("onMove", [&](const std::shared_ptr<EventContext>&) { got.push_back("b"); });
