@@ -54,7 +54,8 @@ RefPtr<JS::Stencil> CompiledWrapped(JSContext* cx, const JS::CompileOptions& opt
   wrapped.reserve(kHead.size() + source.size() + kTail.size());
   wrapped.append(kHead).append(source).append(kTail);
   JS::SourceText<char16_t> text;
-  if (!InitSourceText(cx, wrapped, file, text)) return nullptr;
+  // The body was compiled from the same text just before, and said what was malformed in it.
+  if (!InitSourceText(cx, wrapped, file, text, MalformedWarning::Silent)) return nullptr;
   return JS::CompileGlobalScriptToStencil(cx, options, text);
 }
 

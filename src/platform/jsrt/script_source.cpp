@@ -15,10 +15,10 @@ std::string_view WithoutByteOrderMark(std::string_view utf8) {
   return utf8;
 }
 
-bool InitSourceText(JSContext* cx, std::string_view utf8, std::string_view file,
-                    JS::SourceText<char16_t>& text) {
+bool InitSourceText(JSContext* cx, std::string_view utf8, std::string_view file, JS::SourceText<char16_t>& text,
+                    MalformedWarning warning) {
   utf8 = WithoutByteOrderMark(utf8);
-  if (!mozilla::IsUtf8(mozilla::Span<const char>(utf8.data(), utf8.size())))
+  if (warning == MalformedWarning::Once && !mozilla::IsUtf8(mozilla::Span<const char>(utf8.data(), utf8.size())))
     engine::EngineLog::Warning("the script " + std::string(file) +
                                " is not valid UTF-8; its malformed bytes read as U+FFFD");
   size_t length = 0;

@@ -53,6 +53,15 @@ class JsCompiledModules : public testing::ScriptTest {
   std::shared_ptr<MemoryCompiledCache> cache_ = std::make_shared<MemoryCompiledCache>();
 };
 
+TEST_F(JsCompiledModules, MalformedTextIsNamedInOneWarningWhenItIsCompiledForTheCache) {
+  loader->files["broken.js"] = "module.exports = 'a\x80" "b';";
+  Start();
+  EXPECT_EQ(Eval("require('broken')"), "a\uFFFDb");
+  const auto warnings = log.OfType(engine::LogType::Warning);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_NE(warnings[0].message.find("broken.js"), std::string::npos) << warnings[0].message;
+}
+
 TEST_F(JsCompiledModules, ASecondEnvironmentDecodesWhatTheFirstStoredAndRunsTheSame) {
   Start();
   const std::string first = Eval("require('bundle')");
