@@ -70,7 +70,14 @@ void BindResourceManager(js::ClassBuilder<ResourceManager>& c) {
                                         {"isActiveOnLoaded", std::optional<bool>()},
                                         {"priority", std::optional<int32_t>()}})
       .method<&UnloadScene>("UnloadScene", {"sceneInstance", {"autoReleaseHandler", std::optional<bool>()}})
-      .method<&ResourceManager::UpdateData>("UpdateData");
+      .method<&ResourceManager::UpdateData>("UpdateData")
+      .doc("", "Loads and releases content by address or label; whoever loads gives back through it")
+      .doc("LoadTextAsset", "The text asset at the address, or null when it did not load")
+      .doc("LoadTextBytes", "A copy of the text asset's bytes; holds nothing")
+      .doc("ReleaseAddressGO", "Gives back one reference that a load took")
+      .doc("LoadConfigAsset", "Loads the configuration table for LoadConfig to return")
+      .doc("LoadScene", "Loads a scene; update hears the fraction complete once a frame")
+      .doc("UpdateData", "Checks the content server, downloads what the new catalogs need; true when it went well");
 }
 
 // The engine's two modes as scripts name them.

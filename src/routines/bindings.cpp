@@ -31,7 +31,11 @@ void BindEnumeratorStack(js::ClassBuilder<EnumeratorStack>& c) {
       .method<&EnumeratorStack::ToString>("ToString")
       .method<&EnumeratorStack::IsChildCoroutine>("IsChildCoroutine", {"coroutineReturnValue"})
       .method<&EnumeratorStack::WasChildCoroutinePopped>("WasChildCoroutinePopped", {"coroutineReturnValue"})
-      .property<&EnumeratorStack::Count>("Count");
+      .property<&EnumeratorStack::Count>("Count")
+      .doc("", "Nested routines in progress, innermost on top, advanced one step at a time")
+      .doc("RunOnce", "One step of the top routine: a yielded routine is pushed, a finished one popped")
+      .doc("Run", "Steps until the stack is empty, ignoring every wait")
+      .doc("Stop", "Honoured at the next step in which a routine moves without finishing or breaking");
 }
 
 void BindCoroutineController(js::ClassBuilder<CoroutineController>& c) {
@@ -42,7 +46,11 @@ void BindCoroutineController(js::ClassBuilder<CoroutineController>& c) {
       .method<&CoroutineController::Stop>("Stop")
       .method<&CoroutineController::PrintStack>("PrintStack", {"delimiter"})
       .method<&CoroutineController::ToString>("ToString")
-      .property<&CoroutineController::CurrentExecuting>("CurrentExecuting");
+      .property<&CoroutineController::CurrentExecuting>("CurrentExecuting")
+      .doc("", "Runs nested routines as one engine routine, as far as it can go within a frame")
+      .doc("StartCoroutine", "Starts the routine on the host component (ignored while running); its first step runs now")
+      .doc("Stop", "Safe when idle and from inside the controller's own routines")
+      .doc("CurrentExecuting", "The controller whose step runs right now, or null");
 }
 
 void BindCoroutineControllerExtensions(js::ClassBuilder<CoroutineControllerExtensions>& c) {
@@ -58,7 +66,10 @@ void BindDelayForFrames(js::ClassBuilder<DelayForFrames>& c) {
           &DelayForFrames::Start)>("Start", {"numFrames", "callbackDone", noUpdate})
       .method<&DelayForFrames::Stop>("Stop")
       .method<&DelayForFrames::Run>("Run", {"numFrames", "callbackDone", noUpdate})
-      .method<&DelayForFrames::Await>("Await", {"numFrames"});
+      .method<&DelayForFrames::Await>("Await", {"numFrames"})
+      .doc("", "Waits a number of frames, calling back every frame and at the end")
+      .doc("Run", "A delay to yield from a routine: it runs as the routine's child")
+      .doc("Await", "A promise that settles once a delay of numFrames has ended");
 }
 
 void BindBreakZeroFrame(js::ClassBuilder<BreakZeroFrame>& c) { c.ctor<>().base<Yieldable>(); }

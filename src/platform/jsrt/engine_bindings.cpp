@@ -77,7 +77,9 @@ void BindTransform(ClassBuilder<engine::Transform>& c) {
       .property<&Transform::LocalScale, &Transform::SetLocalScale>("localScale")
       .property<&Transform::LossyScale>("lossyScale")
       .property<&Transform::Parent>("parent")
-      .property<&Transform::Owner>("sceneObject");
+      .property<&Transform::Owner>("sceneObject")
+      .doc("", "Position, rotation (Euler degrees) and scale relative to the parent, and their world values")
+      .doc("parent", "The parent's transform, or null at a root");
 }
 
 SceneObject& CreateSceneObject(std::string name) { return SceneObject::Create(std::move(name)); }
@@ -119,7 +121,12 @@ void BindSceneObject(ClassBuilder<SceneObject>& c) {
       .extensionProperty<&TransformOf>("transform")
       .extensionProperty<&ParentOf>("parent")
       .extensionProperty<&ChildCount>("childCount")
-      .extensionProperty<&ComponentCount>("componentCount");
+      .extensionProperty<&ComponentCount>("componentCount")
+      .doc("", "A node of a scene with a transform and components; held by weak handle")
+      .doc("Create", "A new active object at the root of the active scene")
+      .doc("Find", "The first active object of that name in the loaded scenes, or null")
+      .doc("Destroy", "Destroys it, its children and components at the end of the frame")
+      .doc("MarkSurviveSceneChanges", "Moves its root to the scene that scene changes never unload");
 }
 
 SceneObject* OwnerOf(const Component& component) { return &component.Owner(); }
@@ -129,7 +136,9 @@ void BindComponent(ClassBuilder<Component>& c) {
   c.property<&Component::Enabled, &Component::SetEnabled>("enabled")
       .property<&Component::IsActiveAndEnabled>("isActiveAndEnabled")
       .extensionMethod<&DestroyComponent>("Destroy")
-      .extensionProperty<&OwnerOf>("sceneObject");
+      .extensionProperty<&OwnerOf>("sceneObject")
+      .doc("", "Behaviour attached to a scene object; held by weak handle")
+      .doc("Destroy", "Destroys this component alone, at the end of the frame");
 }
 
 // ---- time, preferences, application, debug log
@@ -188,7 +197,9 @@ void BindApplication(ClassBuilder<engine::Application>& c) {
       .property<&Application::IsEditor>("isEditor")
       .property<&DataPath>("dataPath")
       .property<&PersistentDataPath>("persistentDataPath")
-      .property<&CommandLineArgs>("commandLineArgs");
+      .property<&CommandLineArgs>("commandLineArgs")
+      .doc("", "The running application: its platform, version, folders and command line")
+      .doc("Quit", "Ends the game after this frame; every component's quit hook runs");
 }
 
 // The engine log from script; distinct from the script's console only in its name.

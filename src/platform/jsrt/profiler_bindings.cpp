@@ -9,7 +9,10 @@ void RegisterProfilerTypes(TypeRegistry& registry) {
   AddType<engine::Profiler>(registry, "Engine.Profiler", [](ClassBuilder<engine::Profiler>& c) {
     c.property<&engine::Profiler::Enabled>("enabled")
         .method<&engine::Profiler::Begin>("Begin", {"name"})
-        .method<&engine::Profiler::End>("End");
+        .method<&engine::Profiler::End>("End")
+        .doc("", "Spans of script time in the frame profile that keelson run --trace writes")
+        .doc("Begin", "Opens a span; the innermost open one is closed by End")
+        .doc("enabled", "Whether a trace is being written");
   });
 }
 
