@@ -2,6 +2,7 @@
 // `keelson typings`.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -176,7 +177,10 @@ TEST_F(Host, TraceNamesTheScriptCallsOfEveryFrame) {
                            "FrameCallbacks", "Frame", "content reader"})
     EXPECT_TRUE(names.count(name)) << name;
   EXPECT_TRUE(threads.count("main"));
-  EXPECT_TRUE(threads.count("content reader 1")) << "threads named in the trace: " << threads.size();
+  // Whichever of the pool's threads took the jobs.
+  EXPECT_TRUE(std::any_of(threads.begin(), threads.end(),
+                          [](const std::string& name) { return name.starts_with("content reader "); }))
+      << "threads named in the trace: " << threads.size();
 
   const Outcome unwritable = Run("", "--frames 1 --trace " + Quoted((temp_ / "no/such/folder/t.json").string()));
   EXPECT_EQ(unwritable.exitCode, 2) << unwritable.output;
