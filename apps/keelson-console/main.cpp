@@ -127,7 +127,12 @@ int Run(const Options& options) {
   RemoteConnection connection;
   bool pipedOpen = !gInteractive, waitingNoted = false, everConnected = false;
   std::string partial;
+  // Piped input ends once the host has answered the last line: passes of the host's writer are
+  // counted from its first message after that line (a slow host may send empty passes before it
+  // has read the line at all), and a host that never answers is given up after 20 s.
   int passesSinceLastLine = 0;
+  bool answeredSinceLastLine = false;
+  auto lastLineSent = Clock::now();
   auto nextAttempt = Clock::now();
   const auto giveUp = Clock::now() + std::chrono::seconds(20);
   int code = 0;
@@ -166,6 +171,8 @@ int Run(const Options& options) {
         if (!connection.Send(gTyped.lines.front())) break;
         gTyped.lines.pop_front();
         passesSinceLastLine = 0;
+        answeredSinceLastLine = false;
+        lastLineSent = Clock::now();
       }
       nothingWaiting = gTyped.lines.empty();
     }
@@ -174,8 +181,9 @@ int Run(const Options& options) {
       const bool open = connection.Receive(strings);
       for (const auto& s : strings) {
         if (s.empty()) {
-          ++passesSinceLastLine;
+          if (answeredSinceLastLine) ++passesSinceLastLine;
         } else {
+          answeredSinceLastLine = true;
           Show(s, options.color);
         }
       }
@@ -186,7 +194,8 @@ int Run(const Options& options) {
       }
     }
     if (!gInteractive && !pipedOpen && nothingWaiting && connection.IsOpen() &&
-        passesSinceLastLine >= kPassesAfterLastLine)
+        (passesSinceLastLine >= kPassesAfterLastLine ||
+         Clock::now() - lastLineSent > std::chrono::seconds(20)))
       break;
   }
   if (editing.joinable()) {
