@@ -128,10 +128,11 @@ int Run(const Options& options) {
   bool pipedOpen = !gInteractive, waitingNoted = false, everConnected = false;
   std::string partial;
   // Piped input ends once the host has answered the last line: passes of the host's writer are
-  // counted from its first message after that line (a slow host may send empty passes before it
-  // has read the line at all), and a host that never answers is given up after 20 s.
+  // counted from its echo of that line (a slow host sends empty passes before it has read the line
+  // at all), and a host that never echoes it is given up after 20 s.
   int passesSinceLastLine = 0;
-  bool answeredSinceLastLine = false;
+  std::string lastLine;
+  bool answeredSinceLastLine = true;  // nothing asked yet: the first messages are enough
   auto lastLineSent = Clock::now();
   auto nextAttempt = Clock::now();
   const auto giveUp = Clock::now() + std::chrono::seconds(20);
@@ -169,6 +170,7 @@ int Run(const Options& options) {
       if (gTyped.ended) break;
       while (connection.IsOpen() && !gTyped.lines.empty()) {
         if (!connection.Send(gTyped.lines.front())) break;
+        lastLine = std::move(gTyped.lines.front());
         gTyped.lines.pop_front();
         passesSinceLastLine = 0;
         answeredSinceLastLine = false;
@@ -183,7 +185,9 @@ int Run(const Options& options) {
         if (s.empty()) {
           if (answeredSinceLastLine) ++passesSinceLastLine;
         } else {
-          answeredSinceLastLine = true;
+          if (!answeredSinceLastLine && s[0] == 'E' &&
+              RichTextToTerminal(std::string_view(s).substr(1), false).find(">>> " + lastLine) != std::string::npos)
+            answeredSinceLastLine = true;
           Show(s, options.color);
         }
       }
