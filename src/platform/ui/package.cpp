@@ -67,8 +67,7 @@ void PackageItem::ReleaseTexture(bool unloadNormal) {
 
 Package::Package(PackageRegistry& registry, PackageDescription description, std::string prefix,
                  ResourceLoader loader)
-    : registry_(&registry),
-      d_(std::move(description)),
+    : d_(std::move(description)),
       prefix_(std::move(prefix)),
       loader_(std::move(loader)) {
   items_.reserve(d_.items.size());

@@ -91,7 +91,6 @@ class Package : public std::enable_shared_from_this<Package> {
   void Request(PackageItem& item);
   void Remove(bool unloadContent);
 
-  PackageRegistry* registry_;
   PackageDescription d_;
   std::string prefix_;
   ResourceLoader loader_;
