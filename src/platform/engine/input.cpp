@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "platform/engine/engine.h"
+#include "platform/engine/input_event_system.h"
 
 namespace keelson::engine {
 namespace {
@@ -61,6 +62,7 @@ class InputDelivery final : public System {
       }
       s.delivered.Invoke(event);
     }
+    detail::ProcessInputEventSystem();
   }
 
  private:
