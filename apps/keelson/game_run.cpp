@@ -10,6 +10,7 @@
 #include "content/content_host.h"
 #include "content/resource_manager.h"
 #include "debugconsole/console.h"
+#include "debugconsole/console_keys.h"
 #include "platform/assets/catalog.h"
 #include "platform/display/display.h"
 #include "platform/engine/application.h"
@@ -130,6 +131,7 @@ int RunGame(const CommandLine& line, const std::vector<std::string>& args) {
   }
   engine::Engine engine;
   engine::InstallInput(engine);
+  Bramble::Debuger::InstallConsoleKeys(engine);
   screen->Install(engine);
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);

@@ -16,6 +16,7 @@
 #include "logging/log.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/input.h"
+#include "platform/engine/input_event_system.h"
 #include "platform/engine/main_thread.h"
 #include "platform/engine/preferences.h"
 #include "platform/engine/scene_object.h"
@@ -80,13 +81,20 @@ Message EngineLogMessage(const std::string& condition, const std::string& stackT
                  Message::engineColor, "");
 }
 
-// After every scene load, the event-system delegate (the engine has no event system of its own).
+// After every scene load that left no input event system: the delegate makes one, or else the
+// standard one is made.
 class SceneLoadWatch final : public engine::System {
  public:
   void Run(const engine::PhaseStep&) override {}
   void OnSceneLoaded(const engine::SceneChange& change) override {
-    if (armed_ && !change.scene.IsPersistent() && Console::delegateInitEventSystem)
+    if (!armed_ || change.scene.IsPersistent() || engine::InputEventSystem::Current()) return;
+    if (Console::delegateInitEventSystem) {
       Console::delegateInitEventSystem();
+      return;
+    }
+    engine::SceneObject& object = engine::SceneObject::Create("EventSystem");
+    object.AddComponent<engine::InputEventSystem>();
+    object.AddComponent<engine::StandardInputModule>();
   }
   void Arm() { armed_ = true; }
 
@@ -140,6 +148,8 @@ void Console::SetIsOpen(bool open) {
     console->needAutoToMax = true;
     console->RecountAndFollow();
   }
+  if (open)
+    if (engine::InputEventSystem* events = engine::InputEventSystem::Current()) events->SetEnabled(true);
   gIsOpen = open;
 }
 
@@ -392,12 +402,10 @@ void Console::RunTypedLine(const std::string& line) {
   }
 }
 
-void Console::HandleKeys() {
+Console* Console::Existing() { return gInstance; }
+
+void Console::TakeKeys() {
   using engine::Input;
-  if (Input::GetKeyDown("`")) {
-    SetIsOpen(!gIsOpen);
-    return;
-  }
   if (!gIsOpen) return;
   if (Input::GetKeyDown("[")) PageBack();
   if (Input::GetKeyDown("]")) PageForward();
@@ -420,7 +428,6 @@ void Console::Update() {
     logWriter_->Rotate(CreateNewLogFile());
   RefreshOverlay();
   RunRemoteCommands();
-  HandleKeys();
   if (store_->TakeChanged() && gIsOpen) RecountAndFollow();
   if (gIsOpen && isNeedRefreshContent) {
     isNeedRefreshContent = false;

@@ -49,6 +49,8 @@ class Console final : public keelson::engine::Component {
   // The console, made on first use on the main thread; null once it has been destroyed, and null
   // on another thread while none exists.
   static Console* Instance();
+  // The console if it has been made, without making it.
+  static Console* Existing();
   static bool IsOpen();
   static void SetIsOpen(bool open);
   static std::optional<std::string> Log(const std::optional<std::string>& message,
@@ -80,10 +82,11 @@ class Console final : public keelson::engine::Component {
   std::string currentAsyncLogFilePath() const;
   // Entries written into the current file (0 while the file log is off).
   int asyncWriteCounter() const;
-  // The per-frame step (rotation, overlay, remote lines, keys, page refresh). Keys: "`" (the key of
-  // "~") opens and closes the console; while open "[" and "]" page back and forward, typed text
-  // builds a command line, Backspace takes back a character and Return runs it.
+  // The per-frame step (rotation, overlay, remote lines, page refresh).
   void Update();
+  // The frame's keys while open (console_keys.h calls it): "[" and "]" page back and forward, typed
+  // text builds a command line, Backspace takes back a character and Return runs it.
+  void TakeKeys();
   const std::string& InputLine() const { return inputLine_; }
 
   // The page a viewer shows.
@@ -165,7 +168,6 @@ class Console final : public keelson::engine::Component {
   void CreateOverlay();
   void DestroyOverlay();
   void RunRemoteCommands();
-  void HandleKeys();
   void RunTypedLine(const std::string& line);
   void RegisterRemoteMoreCommand();
 

@@ -8,10 +8,12 @@
 
 #include "console_fixture.h"
 #include "debugconsole/bramble_debuger.h"
+#include "debugconsole/console_keys.h"
 #include "debugconsole/overlay.h"
 #include "debugconsole/system_report.h"
 #include "platform/engine/application.h"
 #include "platform/engine/input.h"
+#include "platform/engine/input_event_system.h"
 #include "platform/engine/preferences.h"
 #include "support/numbered.h"
 
@@ -114,8 +116,9 @@ TEST_F(DebugConsole, MemListsTexturesAndSoundsThenTheProcess) {
   const auto lines = MemoryReportLines();  // no content system here: nothing loaded
   ASSERT_GE(lines.size(), 5u);
   EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 5),
-            (std::vector<std::string>{"----------TEXTURE-----------", "Texture Count:0", "----------Sound-----------",
-                                      "Sound Count:0", "----------PROCESS-----------"}));
+            (std::vector<std::string>{"----------TEXTURE-----------", "Texture Count:0",
+                                      "----------Sound-----------", "Sound Count:0",
+                                      "----------PROCESS-----------"}));
 }
 
 TEST_F(DebugConsole, ANewConsoleTakesItsRedirectsFromThePreference) {
@@ -285,6 +288,41 @@ TEST_F(DebugConsole, TheEventSystemDelegateRunsAfterEverySceneLoad) {
   EXPECT_EQ(Console::Instance(), &TheConsole());  // it survives the scene change
 }
 
+TEST_F(DebugConsole, ASceneLoadWithoutAnEventSystemGetsTheStandardOne) {
+  using keelson::engine::InputEventSystem;
+  using keelson::engine::SceneLoadMode;
+  using keelson::engine::SceneManager;
+  using keelson::engine::SceneObject;
+  using keelson::engine::StandardInputModule;
+  TheConsole();
+  EXPECT_EQ(InputEventSystem::Current(), nullptr);  // the scenes already loaded do not count
+  SceneManager::Load("a", SceneLoadMode::Single, [](auto&) {});
+  InputEventSystem* made = InputEventSystem::Current();
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->Owner().Name(), "EventSystem");
+  EXPECT_NE(made->Owner().GetComponent<StandardInputModule>(), nullptr);
+  SceneManager::Load("b", SceneLoadMode::Additive, [](auto&) {});
+  EXPECT_EQ(InputEventSystem::Current(), made);  // one is enough
+
+  // A scene that brings its own keeps it, and the delegate is not asked.
+  int calls = 0;
+  Console::delegateInitEventSystem = [&] { ++calls; };
+  SceneManager::Load("c", SceneLoadMode::Single,
+                     [](auto&) { SceneObject::Create("own").AddComponent<InputEventSystem>(); });
+  Console::delegateInitEventSystem = nullptr;
+  EXPECT_EQ(calls, 0);
+  ASSERT_NE(InputEventSystem::Current(), nullptr);
+  EXPECT_EQ(InputEventSystem::Current()->Owner().Name(), "own");
+
+  // Opening the console enables the current one; closing leaves it.
+  InputEventSystem::Current()->SetEnabled(false);
+  Console::SetIsOpen(false);
+  EXPECT_FALSE(InputEventSystem::Current()->Enabled());
+  Console::SetIsOpen(true);
+  EXPECT_TRUE(InputEventSystem::Current()->Enabled());
+  Console::SetIsOpen(false);
+}
+
 TEST_F(DebugConsole, TheNewestPageFollowsAndPagingMovesIt) {
   Console::SetIsOpen(true);
   Console& c = TheConsole();
@@ -332,14 +370,18 @@ TEST_F(DebugConsole, KeysOpenPageAndTypeCommands) {
   using keelson::engine::KeyEvent;
   using keelson::engine::TextEvent;
   keelson::engine::InstallInput(*engine_);
-  Console& c = TheConsole();
+  InstallConsoleKeys(*engine_);
   auto press = [](const char* key) {
     Input::Queue(KeyEvent{key, true});
     Input::Queue(KeyEvent{key, false});
   };
+  Frames(1);
+  EXPECT_EQ(Console::Existing(), nullptr);
   Input::Queue(TextEvent{"x"});  // typed while closed: not a command
   press("`");
   Frames(1);
+  ASSERT_NE(Console::Existing(), nullptr);  // the key made it
+  Console& c = TheConsole();
   EXPECT_TRUE(Console::IsOpen());
   EXPECT_EQ(c.InputLine(), "");
 
