@@ -112,7 +112,7 @@ void KeelsonSprites(benchmark::State& state) {
     scene.engine->Step(1.0 / 60);
     SyncGpu(renderer.GetGl(), renderer.ScreenFramebuffer());
   }
-  state.counters["draws_per_frame"] = renderer.LastFrame().spriteDraws;
+  state.counters["draws_per_frame"] = renderer.LastFrame().draws;
   state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(KeelsonSprites)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -181,7 +181,7 @@ void CachedCjkText(benchmark::State& state) {
     SyncGpu(renderer.GetGl(), renderer.ScreenFramebuffer());
   }
   state.counters["glyphs"] = double(label.Layout().glyphs.size());
-  state.counters["draws_per_frame"] = renderer.LastFrame().spriteDraws;
+  state.counters["draws_per_frame"] = renderer.LastFrame().draws;
   state.counters["cpu_seconds_per_glyph"] = benchmark::Counter(
       double(state.iterations()) * 2000, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }

@@ -76,4 +76,25 @@ void SpriteRenderer::BuildQuads(QuadSink& sink) const {
   sink.AddQuad(texture, corners);
 }
 
+void MeshRenderer::BuildQuads(QuadSink& sink) const {
+  if (!mesh || mesh->Triangles().empty()) return;
+  const auto texture = SharedMaterial()->GetTexture("_MainTex");
+  const Transform& t = Owner().GetTransform();
+  const Matrix4x4 world = Matrix4x4::TRS(t.Position(), t.Rotation(), t.LossyScale());
+  const auto& positions = mesh->Vertices();
+  const auto& uv = mesh->Uv();
+  const auto& colors = mesh->Colors();
+  std::vector<QuadVertex> vertices(positions.size());
+  for (size_t i = 0; i < positions.size(); ++i)
+    vertices[i] = {world.MultiplyPoint(positions[i]), uv.empty() ? Vector2{} : uv[i],
+                   colors.empty() ? Color{1, 1, 1, 1} : colors[i]};
+  sink.AddTriangles(texture ? *texture : Texture::White(), vertices, mesh->Triangles());
+}
+
+Vector3 MeshRenderer::SortingPoint() const {
+  const Transform& t = Owner().GetTransform();
+  if (!mesh) return t.Position();
+  return Matrix4x4::TRS(t.Position(), t.Rotation(), t.LossyScale()).MultiplyPoint(mesh->LocalBounds().center);
+}
+
 }  // namespace keelson::engine

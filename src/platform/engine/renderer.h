@@ -1,16 +1,19 @@
 #pragma once
-// Drawables. A renderer hands the renderer textured quads in world space (BuildQuads); the renderer
-// sorts renderers and merges consecutive quads of one texture and material into one draw. Sorting:
+// Drawables. A renderer hands the renderer textured quads or triangles in world space (BuildQuads);
+// the renderer sorts renderers and merges consecutive quads (or triangles) of one texture and material
+// into one draw. Sorting:
 // opaque materials front to back; transparent ones by sorting layer, then order in layer, then back to
 // front. Layers outside this file (UI, tiles, text) draw by deriving from Renderer.
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "platform/engine/component.h"
 #include "platform/engine/material.h"
 #include "platform/engine/math.h"
+#include "platform/engine/mesh.h"
 #include "platform/engine/texture.h"
 
 namespace keelson::engine {
@@ -26,6 +29,9 @@ class QuadSink {
   virtual ~QuadSink() = default;
   // Corners in order: bottom left, bottom right, top right, top left.
   virtual void AddQuad(const Texture& texture, const QuadVertex (&corners)[4]) = 0;
+  // Triangles of `vertices`, three indices each.
+  virtual void AddTriangles(const Texture& texture, std::span<const QuadVertex> vertices,
+                            std::span<const uint32_t> indices) = 0;
 };
 
 // Sorting layers by name, drawn in the order they were added; "Default" is always there (value 0).
@@ -66,6 +72,17 @@ class SpriteRenderer : public Renderer {
   bool flipY = false;
 
   void BuildQuads(QuadSink& sink) const override;
+};
+
+// A mesh drawn with its material: the material's "_MainTex" (white when it has none) times the
+// mesh's vertex colours. Opaque materials hide what is behind them whatever the drawing order.
+class MeshRenderer : public Renderer {
+ public:
+  std::shared_ptr<const Mesh> mesh;
+
+  void BuildQuads(QuadSink& sink) const override;
+  // The centre of the mesh's box in the world.
+  Vector3 SortingPoint() const override;
 };
 
 }  // namespace keelson::engine

@@ -1,5 +1,6 @@
-// The registry and the built-in shaders: sprites (the default and the game's character shaders, which
-// draw as sprites tinted by the material), an opaque sprite, the screen copy and its blur.
+// The registry and the built-in shaders: sprites unlit (the default, for UI and text) and lit by the
+// 2D light, an opaque sprite, the game's character shaders (opaque, lit by the 3D light, the battle
+// look warmed toward red), the screen copy and its blur.
 #include "platform/engine/shader.h"
 
 #include <map>
@@ -31,6 +32,49 @@ out vec4 fragColor;
 void main() { fragColor = texture(_MainTex, v_uv) * v_color * u_color; }
 )";
 
+constexpr const char* kLit2DFragment = R"(#version 300 es
+precision mediump float;
+in vec2 v_uv;
+in vec4 v_color;
+uniform sampler2D _MainTex;
+uniform vec4 u_color;
+uniform vec4 u_light2D;
+out vec4 fragColor;
+void main() {
+  vec4 c = texture(_MainTex, v_uv) * v_color * u_color;
+  fragColor = vec4(c.rgb * u_light2D.rgb, c.a);
+}
+)";
+
+constexpr const char* kCharacterFragment = R"(#version 300 es
+precision mediump float;
+in vec2 v_uv;
+in vec4 v_color;
+uniform sampler2D _MainTex;
+uniform vec4 u_color;
+uniform vec4 u_light3D;
+out vec4 fragColor;
+void main() {
+  vec4 c = texture(_MainTex, v_uv) * v_color * u_color;
+  fragColor = vec4(c.rgb * u_light3D.rgb, c.a);
+}
+)";
+
+constexpr const char* kBattleFragment = R"(#version 300 es
+precision mediump float;
+in vec2 v_uv;
+in vec4 v_color;
+uniform sampler2D _MainTex;
+uniform vec4 u_color;
+uniform vec4 u_light3D;
+out vec4 fragColor;
+void main() {
+  vec4 c = texture(_MainTex, v_uv) * v_color * u_color;
+  vec3 warm = mix(c.rgb, vec3(1.0, 0.25, 0.15), 0.4);
+  fragColor = vec4(warm * u_light3D.rgb, c.a);
+}
+)";
+
 constexpr const char* kBlurFragment = R"(#version 300 es
 precision mediump float;
 in vec2 v_uv;
@@ -53,9 +97,10 @@ std::map<std::string, std::shared_ptr<const Shader>, std::less<>> BuiltIns() {
     shaders[name] = std::make_shared<Shader>(name, kSpriteVertex, fragment, transparent);
   };
   add("Sprites/Default", kSpriteFragment, true);
+  add("Sprites/Lit", kLit2DFragment, true);
   add("Sprites/Opaque", kSpriteFragment, false);
-  add("KS/MainCharactor", kSpriteFragment, true);
-  add("KS/battelCharactor", kSpriteFragment, true);
+  add("KS/MainCharactor", kCharacterFragment, false);
+  add("KS/battelCharactor", kBattleFragment, false);
   add("Hidden/BasicBlit", kSpriteFragment, false);
   add("Hidden/Blur", kBlurFragment, false);
   return shaders;

@@ -1,7 +1,8 @@
 #pragma once
 // Shader programs by name. A shader is GLSL ES 3.00 source with the renderer's fixed inputs:
 //   attributes  a_position (vec3, world space), a_uv (vec2), a_color (vec4)
-//   uniforms    u_viewProjection (mat4); u_color (vec4, the material's colour); one sampler2D per
+//   uniforms    u_viewProjection (mat4); u_color (vec4, the material's colour); u_light2D and
+//               u_light3D (vec4, the scene's light colours, see light.h) when used; one sampler2D per
 //               name in `textures` — the first is the drawable's own texture ("_MainTex"), the others
 //               come from the material, or else from the global textures of that name
 // Transparent shaders blend by alpha and are drawn after the opaque ones, back to front. The names

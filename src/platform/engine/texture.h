@@ -43,6 +43,9 @@ class Texture {
   FilterMode Filter() const { return filter_; }
   void SetFilter(FilterMode filter) { filter_ = filter; }
 
+  // One opaque white pixel, for what draws without a texture of its own.
+  static const Texture& White();
+
   GpuCopy* GetGpuCopy() const { return gpuCopy_.get(); }
   void SetGpuCopy(std::unique_ptr<GpuCopy> copy) const { gpuCopy_ = std::move(copy); }
 

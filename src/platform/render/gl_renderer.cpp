@@ -25,16 +25,6 @@ struct GpuVertex {
 
 uint8_t Channel(float c) { return static_cast<uint8_t>(std::clamp(c, 0.0f, 1.0f) * 255 + 0.5f); }
 
-class SolidTexture final : public Texture {
- public:
-  int Width() const override { return 1; }
-  int Height() const override { return 1; }
-  std::span<const uint8_t> Pixels() const override { return pixel_; }
-
- private:
-  uint8_t pixel_[4] = {255, 255, 255, 255};
-};
-
 // Every target is drawn top row first: clip space y is turned over.
 engine::Matrix4x4 TopRowFirst(const engine::Matrix4x4& m) {
   engine::Matrix4x4 flip;
@@ -48,37 +38,62 @@ struct GlRenderer::Program {
   std::shared_ptr<const engine::Shader> shader;  // kept so its address is not reused
   GLuint name = 0;
   bool failed = false;
-  GLint viewProjection = -1, color = -1;
+  GLint viewProjection = -1, color = -1, light2D = -1, light3D = -1;
   std::vector<GLint> samplers;
 };
 
+// Indices from `first` on, of the shared quad indices or of the frame's mesh indices.
 struct GlRenderer::Run {
   const Texture* texture;
   const Material* material;
-  uint32_t firstQuad, quads;
+  bool mesh;
+  uint32_t first, count;
 };
 
-// Gathers the quads of sorted renderers into runs of one texture and material.
+// Gathers the quads and triangles of sorted renderers into runs of one texture and material. Quads
+// index a fixed pattern (four vertices each, in order); triangles their own indices, moved past the
+// vertices before them.
 class GlRenderer::QuadBatcher final : public engine::QuadSink {
  public:
-  QuadBatcher(std::vector<GpuVertex>& vertices, std::vector<GlRenderer::Run>& runs)
-      : vertices_(vertices), runs_(runs) {}
+  QuadBatcher(std::vector<GpuVertex>& vertices, std::vector<uint32_t>& meshIndices,
+              std::vector<GlRenderer::Run>& runs)
+      : vertices_(vertices), meshIndices_(meshIndices), runs_(runs) {}
   void SetMaterial(const Material* material) { material_ = material; }
   void AddQuad(const Texture& texture, const engine::QuadVertex (&corners)[4]) override {
-    const auto quad = static_cast<uint32_t>(vertices_.size() / 4);
-    if (!runs_.empty() && runs_.back().texture == &texture && runs_.back().material == material_ &&
-        runs_.back().firstQuad + runs_.back().quads == quad) {
-      ++runs_.back().quads;
-    } else {
-      runs_.push_back({&texture, material_, quad, 1});
-    }
-    for (const auto& c : corners)
-      vertices_.push_back({c.position.x, c.position.y, c.position.z, c.uv.x, c.uv.y, Channel(c.color.r),
-                           Channel(c.color.g), Channel(c.color.b), Channel(c.color.a)});
+    vertices_.resize((vertices_.size() + 3) / 4 * 4);  // after triangles, back to the quad pattern
+    const auto first = static_cast<uint32_t>(vertices_.size() / 4 * 6);
+    if (Extends(texture, false, first))
+      runs_.back().count += 6;
+    else
+      runs_.push_back({&texture, material_, false, first, 6});
+    for (const auto& c : corners) Add(c);
+  }
+  void AddTriangles(const Texture& texture, std::span<const engine::QuadVertex> vertices,
+                    std::span<const uint32_t> indices) override {
+    const auto base = static_cast<uint32_t>(vertices_.size());
+    const auto first = static_cast<uint32_t>(meshIndices_.size());
+    if (Extends(texture, true, first))
+      runs_.back().count += static_cast<uint32_t>(indices.size());
+    else
+      runs_.push_back({&texture, material_, true, first, static_cast<uint32_t>(indices.size())});
+    for (const auto& v : vertices) Add(v);
+    for (uint32_t i : indices) meshIndices_.push_back(base + i);
   }
 
  private:
+  bool Extends(const Texture& texture, bool mesh, uint32_t first) const {
+    if (runs_.empty()) return false;
+    const Run& last = runs_.back();
+    return last.texture == &texture && last.material == material_ && last.mesh == mesh &&
+           last.first + last.count == first;
+  }
+  void Add(const engine::QuadVertex& c) {
+    vertices_.push_back({c.position.x, c.position.y, c.position.z, c.uv.x, c.uv.y, Channel(c.color.r),
+                         Channel(c.color.g), Channel(c.color.b), Channel(c.color.a)});
+  }
+
   std::vector<GpuVertex>& vertices_;
+  std::vector<uint32_t>& meshIndices_;
   std::vector<GlRenderer::Run>& runs_;
   const Material* material_ = nullptr;
 };
@@ -156,12 +171,13 @@ GlRenderer::GlRenderer(const Gl& gl, int screenWidth, int screenHeight)
     : gl_(gl),
       screen_(
           std::make_shared<RenderTexture>(engine::RenderTextureDescriptor{screenWidth, screenHeight, 32, 1})),
-      white_(std::make_unique<SolidTexture>()),
       plainCopy_(Material::FromShaderName("Hidden/BasicBlit")) {
   gl_.GetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize_);
   gl_.GenVertexArrays(1, &vertexArray_);
   gl_.GenBuffers(1, &vertexBuffer_);
   gl_.GenBuffers(1, &indexBuffer_);
+  gl_.GenVertexArrays(1, &meshArray_);
+  gl_.GenBuffers(1, &meshIndexBuffer_);
   gl_.GenVertexArrays(1, &blitArray_);
   gl_.GenBuffers(1, &blitBuffer_);
   auto describe = [&](GLuint array, GLuint buffer) {
@@ -178,6 +194,8 @@ GlRenderer::GlRenderer(const Gl& gl, int screenWidth, int screenHeight)
   };
   describe(vertexArray_, vertexBuffer_);
   gl_.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
+  describe(meshArray_, vertexBuffer_);
+  gl_.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, meshIndexBuffer_);
   describe(blitArray_, blitBuffer_);
   // The whole target: clip y -1 is the top row (see TopRowFirst), and so is texture v 0.
   const GpuVertex quad[6] = {{-1, -1, 0, 0, 0, 255, 255, 255, 255}, {1, -1, 0, 1, 0, 255, 255, 255, 255},
@@ -192,11 +210,13 @@ GlRenderer::~GlRenderer() {
     if (program->name) gl_.DeleteProgram(program->name);
   gl_.DeleteBuffers(1, &vertexBuffer_);
   gl_.DeleteBuffers(1, &indexBuffer_);
+  gl_.DeleteBuffers(1, &meshIndexBuffer_);
   gl_.DeleteBuffers(1, &blitBuffer_);
   gl_.DeleteVertexArrays(1, &vertexArray_);
+  gl_.DeleteVertexArrays(1, &meshArray_);
   gl_.DeleteVertexArrays(1, &blitArray_);
   screen_->SetGpuCopy(nullptr);
-  white_->SetGpuCopy(nullptr);
+  Texture::White().SetGpuCopy(nullptr);
   plainCopy_.reset();
   objects_->DeleteQueued(gl_);
   // Textures that outlive the renderer keep their copies; those only queue names on a dead list.
@@ -311,6 +331,8 @@ GlRenderer::Program* GlRenderer::ProgramFor(const std::shared_ptr<const engine::
   slot->name = program;
   slot->viewProjection = gl_.GetUniformLocation(program, "u_viewProjection");
   slot->color = gl_.GetUniformLocation(program, "u_color");
+  slot->light2D = gl_.GetUniformLocation(program, "u_light2D");
+  slot->light3D = gl_.GetUniformLocation(program, "u_light3D");
   for (const auto& name : shader->TextureNames())
     slot->samplers.push_back(gl_.GetUniformLocation(program, name.c_str()));
   return slot.get();
@@ -320,6 +342,8 @@ void GlRenderer::BindMaterial(Program& program, const Material& material, const 
   gl_.UseProgram(program.name);
   const engine::Color c = material.GetColor();
   gl_.Uniform4f(program.color, c.r, c.g, c.b, c.a);
+  if (program.light2D >= 0) SetColor(program.light2D, lighting_.light2D);
+  if (program.light3D >= 0) SetColor(program.light3D, lighting_.light3D);
   const auto& names = material.GetShader().TextureNames();
   for (size_t unit = 0; unit < names.size(); ++unit) {
     std::shared_ptr<const Texture> held;
@@ -327,10 +351,10 @@ void GlRenderer::BindMaterial(Program& program, const Material& material, const 
     if (unit > 0) {
       held = material.GetTexture(names[unit]);
       if (!held) held = engine::GlobalTextures::Get(names[unit]);
-      texture = held ? held.get() : white_.get();
+      texture = held ? held.get() : &Texture::White();
     }
     TextureCopy* copy = Resident(*texture);
-    if (copy->unusable) copy = Resident(*white_);
+    if (copy->unusable) copy = Resident(Texture::White());
     gl_.ActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
     gl_.BindTexture(GL_TEXTURE_2D, copy->texture);
     gl_.Uniform1i(program.samplers[unit], static_cast<GLint>(unit));
@@ -346,9 +370,10 @@ void GlRenderer::DrawRuns(std::span<const Run> runs, const engine::Matrix4x4& vi
     if (!program) continue;
     BindMaterial(*program, *run.material, *run.texture);
     gl_.UniformMatrix4fv(program->viewProjection, 1, GL_FALSE, viewProjection.m);
-    gl_.DrawElements(GL_TRIANGLES, static_cast<GLsizei>(run.quads * 6), GL_UNSIGNED_INT,
-                     reinterpret_cast<void*>(static_cast<uintptr_t>(run.firstQuad) * 6 * sizeof(uint32_t)));
-    ++stats_.spriteDraws;
+    gl_.BindVertexArray(run.mesh ? meshArray_ : vertexArray_);
+    gl_.DrawElements(GL_TRIANGLES, static_cast<GLsizei>(run.count), GL_UNSIGNED_INT,
+                     reinterpret_cast<void*>(static_cast<uintptr_t>(run.first) * sizeof(uint32_t)));
+    ++stats_.draws;
   }
 }
 
@@ -368,9 +393,13 @@ void GlRenderer::Blit(const RenderTexture& source, const RenderTexture& destinat
   ++stats_.blits;
 }
 
-void GlRenderer::DrawFrame(std::span<Camera* const> cameras, std::span<engine::Renderer* const> renderers) {
+void GlRenderer::SetColor(GLint location, engine::Color c) { gl_.Uniform4f(location, c.r, c.g, c.b, c.a); }
+
+void GlRenderer::DrawFrame(std::span<Camera* const> cameras, std::span<engine::Renderer* const> renderers,
+                           const engine::SceneLighting& lighting) {
   objects_->DeleteQueued(gl_);
   stats_ = {};
+  lighting_ = lighting;
   std::vector<Camera*> bases;
   for (Camera* c : cameras)
     if (c->renderType == engine::CameraRenderType::Base) bases.push_back(c);
@@ -433,14 +462,25 @@ void GlRenderer::DrawCamera(const Camera& camera, const std::shared_ptr<RenderTe
 
   std::vector<GpuVertex> vertices;
   vertices.reserve(renderers.size() * 4);
+  std::vector<uint32_t> meshIndices;
   std::vector<Run> runs;
-  QuadBatcher batcher(vertices, runs);
+  QuadBatcher batcher(vertices, meshIndices, runs);
   for (const Entry& e : opaque) batcher.SetMaterial(e.material), e.renderer->BuildQuads(batcher);
   const size_t opaqueRuns = runs.size();
   for (const Entry& e : transparent) batcher.SetMaterial(e.material), e.renderer->BuildQuads(batcher);
+  for (const Run& run : runs) {
+    if (run.mesh)
+      stats_.triangles += static_cast<int>(run.count / 3);
+    else
+      stats_.quads += static_cast<int>(run.count / 6);
+  }
   const size_t quads = vertices.size() / 4;
-  stats_.quads += static_cast<int>(quads);
 
+  if (!meshIndices.empty()) {
+    gl_.BindVertexArray(meshArray_);
+    gl_.BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(meshIndices.size() * sizeof(uint32_t)),
+                   meshIndices.data(), GL_STREAM_DRAW);
+  }
   gl_.BindVertexArray(vertexArray_);
   gl_.BindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
   gl_.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(GpuVertex)),

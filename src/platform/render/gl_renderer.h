@@ -6,9 +6,9 @@
 //   clear; passes of BeforeRendering and BeforeRenderingOpaques; opaque renderers front to back;
 //   AfterRenderingOpaques, BeforeRenderingTransparents; transparent renderers by sorting layer, order
 //   and back to front; AfterRenderingTransparents, AfterRendering; the camera's temporaries released.
-// Consecutive quads of one texture and material are one draw. A texture is uploaded on first use and
-// its GPU copy freed with it; a texture too large or a shader that fails is reported once, by name,
-// and what uses it is not drawn. Main thread only.
+// Consecutive quads (or mesh triangles) of one texture and material are one draw. A texture is uploaded on
+// first use and its GPU copy freed with it; a texture too large or a shader that fails is reported once, by
+// name, and what uses it is not drawn. Main thread only.
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "platform/engine/camera.h"
+#include "platform/engine/light.h"
+#include "platform/engine/render_pipeline.h"
 #include "platform/engine/render_texture.h"
 #include "platform/engine/renderer.h"
 #include "platform/render/gl_api.h"
@@ -25,9 +27,10 @@
 namespace keelson::render {
 
 struct FrameStats {
-  int spriteDraws = 0;  // draws of merged quads, over every camera
+  int draws = 0;  // draws of merged quads or triangles, over every camera
   int blits = 0;
   int quads = 0;
+  int triangles = 0;  // of meshes
 };
 
 class GlRenderer {
@@ -38,7 +41,8 @@ class GlRenderer {
   GlRenderer& operator=(const GlRenderer&) = delete;
 
   // `cameras` in any order (overlays are drawn through their base's stack only).
-  void DrawFrame(std::span<engine::Camera* const> cameras, std::span<engine::Renderer* const> renderers);
+  void DrawFrame(std::span<engine::Camera* const> cameras, std::span<engine::Renderer* const> renderers,
+                 const engine::SceneLighting& lighting = {});
 
   int ScreenWidth() const { return screen_->Width(); }
   int ScreenHeight() const { return screen_->Height(); }
@@ -65,6 +69,7 @@ class GlRenderer {
   void BindTarget(const engine::RenderTexture& target);
   Program* ProgramFor(const std::shared_ptr<const engine::Shader>& shader);
   void BindMaterial(Program& program, const engine::Material& material, const engine::Texture& mainTexture);
+  void SetColor(GLint location, engine::Color color);
   void DrawRuns(std::span<const Run> runs, const engine::Matrix4x4& viewProjection);
   void Blit(const engine::RenderTexture& source, const engine::RenderTexture& destination,
             const engine::Material* material);
@@ -72,10 +77,11 @@ class GlRenderer {
   const Gl& gl_;
   std::shared_ptr<GpuObjects> objects_ = std::make_shared<GpuObjects>();
   std::shared_ptr<engine::RenderTexture> screen_;
-  std::unique_ptr<engine::Texture> white_;
   std::shared_ptr<engine::Material> plainCopy_;
   std::map<const engine::Shader*, std::unique_ptr<Program>> programs_;
-  GLuint vertexArray_ = 0, vertexBuffer_ = 0, indexBuffer_ = 0, blitArray_ = 0, blitBuffer_ = 0;
+  GLuint vertexArray_ = 0, vertexBuffer_ = 0, indexBuffer_ = 0, meshArray_ = 0, meshIndexBuffer_ = 0;
+  GLuint blitArray_ = 0, blitBuffer_ = 0;
+  engine::SceneLighting lighting_;
   size_t indexedQuads_ = 0;
   GLint maxTextureSize_ = 0;
   FrameStats stats_;

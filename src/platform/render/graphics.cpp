@@ -4,6 +4,7 @@
 
 #include "platform/engine/camera.h"
 #include "platform/engine/engine_log.h"
+#include "platform/engine/light.h"
 #include "platform/engine/renderer.h"
 #include "platform/render/png_file.h"
 
@@ -21,13 +22,33 @@ class Graphics::Drawables final : public engine::ComponentSystem<engine::Rendere
   std::vector<engine::Renderer*> members;
 };
 
+// The frame's light of one kind: the sum over its lights, or white with none.
+template <class L>
+class Graphics::Lights final : public engine::ComponentSystem<L> {
+ public:
+  void Run(const PhaseStep&) override {
+    if (this->MemberCount() == 0) {
+      sum = {1, 1, 1, 1};
+      return;
+    }
+    sum = {0, 0, 0, 1};
+    this->ForEachMember([&](L& light) {
+      sum.r += light.color.r * light.intensity;
+      sum.g += light.color.g * light.intensity;
+      sum.b += light.color.b * light.intensity;
+    });
+  }
+  engine::Color sum{1, 1, 1, 1};
+};
+
 class Graphics::Cameras final : public engine::ComponentSystem<engine::Camera> {
  public:
   Cameras(Graphics& graphics) : graphics_(graphics) {}
   void Run(const PhaseStep&) override {
     cameras_.clear();
     ForEachMember([&](engine::Camera& c) { cameras_.push_back(&c); });
-    graphics_.renderer_.DrawFrame(cameras_, graphics_.drawables_->members);
+    graphics_.renderer_.DrawFrame(cameras_, graphics_.drawables_->members,
+                                  {graphics_.lights2D_->sum, graphics_.lights3D_->sum});
     ++graphics_.framesDrawn_;
   }
 
@@ -52,6 +73,8 @@ Graphics::~Graphics() = default;
 
 void Graphics::Install(engine::Engine& engine) {
   drawables_ = &engine.AddSystem(std::make_unique<Drawables>(), engine::Phase::Render);
+  lights2D_ = &engine.AddSystem(std::make_unique<Lights<engine::Light2D>>(), engine::Phase::Render);
+  lights3D_ = &engine.AddSystem(std::make_unique<Lights<engine::Light>>(), engine::Phase::Render);
   engine.AddSystem(std::make_unique<Cameras>(*this), engine::Phase::Render);
   engine.AddSystem(std::make_unique<Presenter>(*this), engine::Phase::Present);
 }

@@ -1,8 +1,8 @@
 #pragma once
 // The renderer as engine systems: in the render phase the renderers and cameras that are active and
-// enabled are drawn; in the present phase the frame's screenshots are written and the front-end shows
-// the picture. A front-end makes the context, then Graphics, then Install; Graphics outlives nothing
-// of the engine it is installed in, so the engine (whose systems refer to it) goes first.
+// enabled are drawn, lit by the lights that are; in the present phase the frame's screenshots are written and
+// the front-end shows the picture. A front-end makes the context, then Graphics, then Install; Graphics
+// outlives nothing of the engine it is installed in, so the engine (whose systems refer to it) goes first.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/engine/engine.h"
+#include "platform/engine/light.h"
 #include "platform/render/gl_renderer.h"
 
 namespace keelson::render {
@@ -37,12 +38,16 @@ class Graphics {
 
  private:
   class Drawables;
+  template <class L>
+  class Lights;
   class Cameras;
   class Presenter;
   void Present();
 
   GlRenderer renderer_;
   Drawables* drawables_ = nullptr;
+  Lights<engine::Light2D>* lights2D_ = nullptr;
+  Lights<engine::Light>* lights3D_ = nullptr;
   int64_t framesDrawn_ = 0;
   std::vector<Screenshot> screenshots_;
   std::function<void(GlRenderer&)> present_;

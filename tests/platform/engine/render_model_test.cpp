@@ -1,5 +1,6 @@
-// The render data model without a GPU: where a camera puts points, the quads a sprite renderer makes,
-// materials shared and owned, sorting layers, and the refusals of unusable render targets.
+// The render data model without a GPU: where a camera puts points, the quads a sprite renderer and
+// the triangles a mesh renderer make, materials shared and owned, sorting layers, and the refusals of
+// unusable render targets and meshes.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -43,7 +44,16 @@ struct QuadRecorder final : QuadSink {
   void AddQuad(const Texture&, const QuadVertex (&corners)[4]) override {
     quads.emplace_back(corners, corners + 4);
   }
+  void AddTriangles(const Texture& texture, std::span<const QuadVertex> vertices,
+                    std::span<const uint32_t> indices) override {
+    triangleTexture = &texture;
+    triangleVertices.assign(vertices.begin(), vertices.end());
+    triangleIndices.assign(indices.begin(), indices.end());
+  }
   std::vector<std::vector<QuadVertex>> quads;
+  const Texture* triangleTexture = nullptr;
+  std::vector<QuadVertex> triangleVertices;
+  std::vector<uint32_t> triangleIndices;
 };
 
 using RenderModel = keelson::testing::EngineTest;
@@ -115,6 +125,70 @@ TEST_F(RenderModel, RendererWithoutSpriteDrawsNothing) {
   QuadRecorder recorder;
   renderer.BuildQuads(recorder);
   EXPECT_TRUE(recorder.quads.empty());
+}
+
+TEST_F(RenderModel, MeshTrianglesAreInTheWorldWithTheMaterialsTexture) {
+  auto& object = SceneObject::Create("hull");
+  object.GetTransform().SetPosition({1, 0, 5});
+  object.GetTransform().SetLocalScale({2, 2, 2});
+  auto& renderer = object.AddComponent<MeshRenderer>();
+  renderer.mesh =
+      std::make_shared<Mesh>(std::vector<Vector3>{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}},
+                             std::vector<uint32_t>{0, 1, 2}, std::vector<Vector2>{{0, 1}, {1, 1}, {0, 0}});
+  renderer.SetSharedMaterial(Material::FromShaderName("KS/MainCharactor"));
+  QuadRecorder recorder;
+  renderer.BuildQuads(recorder);
+  EXPECT_EQ(recorder.triangleTexture, &Texture::White());  // the material has no texture
+  ASSERT_EQ(recorder.triangleVertices.size(), 3u);
+  ExpectNear(recorder.triangleVertices[1].position, {3, 0, 5});
+  EXPECT_EQ(recorder.triangleVertices[2].uv, (Vector2{0, 0}));
+  EXPECT_EQ(recorder.triangleVertices[0].color, (Color{1, 1, 1, 1}));
+  EXPECT_EQ(recorder.triangleIndices, (std::vector<uint32_t>{0, 1, 2}));
+  ExpectNear(renderer.SortingPoint(), {2, 1, 5});  // the box's centre, not the object's origin
+
+  // The renderer's own material instance is what it draws with.
+  PixelTexture planks(4, 4);
+  auto texture = std::shared_ptr<const Texture>(&planks, [](const Texture*) {});
+  renderer.GetMaterial().SetTexture("_MainTex", texture);
+  renderer.BuildQuads(recorder);
+  EXPECT_EQ(recorder.triangleTexture, &planks);
+}
+
+TEST(RenderModelNames, MeshesThatDoNotFitTogetherAreRefusedByName) {
+  using V = std::vector<Vector3>;
+  using I = std::vector<uint32_t>;
+  struct Case {
+    V vertices;
+    I triangles;
+    std::vector<Vector2> uv;
+    std::vector<Color> colors;
+    const char* error;
+  };
+  const Case cases[] = {
+      {V(3), I{0, 1}, {}, {}, "a mesh's triangles are three indices each, and 2 indices are not"},
+      {V(3), I{0, 1, 3}, {}, {}, "a mesh's triangle index 2 is 3, past its 3 vertices"},
+      {V(3), I{0, 1, 2}, std::vector<Vector2>(2), {}, "a mesh has 3 vertices and 2 uv coordinates"},
+      {V(3), I{0, 1, 2}, {}, std::vector<Color>(4), "a mesh has 3 vertices and 4 colours"},
+  };
+  for (const Case& c : cases) {
+    try {
+      Mesh mesh(c.vertices, c.triangles, c.uv, c.colors);
+      ADD_FAILURE() << c.error;
+    } catch (const std::invalid_argument& e) {
+      EXPECT_STREQ(e.what(), c.error);
+    }
+  }
+}
+
+TEST(RenderModelNames, BoundsGrowToEncloseWhatTheyAreGiven) {
+  Bounds box{{0, 0, 0}, {1, 1, 1}};
+  box.Encapsulate(Vector3{3, 0, 0});
+  EXPECT_EQ(box.Min(), (Vector3{-1, -1, -1}));
+  EXPECT_EQ(box.Max(), (Vector3{3, 1, 1}));
+  box.Encapsulate(Bounds{{0, -5, 0}, {0.5f, 0.5f, 0.5f}});
+  EXPECT_EQ(box.Size(), (Vector3{4, 6.5f, 2}));
+  EXPECT_TRUE(box.Contains({3, 1, 1}));
+  EXPECT_FALSE(box.Contains({3.01f, 0, 0}));
 }
 
 TEST_F(RenderModel, OwnMaterialIsACopyTheSharedOneDoesNotSee) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/engine/camera.h"
+#include "platform/engine/mesh.h"
 #include "platform/engine/renderer.h"
 #include "platform/engine/scene_object.h"
 #include "platform/render/graphics.h"
@@ -93,6 +94,22 @@ class RenderTest : public EngineTest {
     object.SetLayer(layer);
     auto& renderer = object.AddComponent<engine::SpriteRenderer>();
     renderer.sprite = std::make_shared<WholeSprite>(std::move(texture));
+    return renderer;
+  }
+
+  // A square mesh of `size` pixels centred at pixel (x, y), y down; a triangle (its lower left half)
+  // when `triangle`.
+  engine::MeshRenderer& AddMesh(float x, float y, float z, float size, bool triangle = false,
+                                std::vector<engine::Color> colors = {}) {
+    auto& object = engine::SceneObject::Create("mesh");
+    object.GetTransform().SetPosition({(x - kSize / 2.0f) / 100, (kSize / 2.0f - y) / 100, z});
+    const float h = size / 200;
+    std::vector<engine::Vector3> vertices{{-h, -h, 0}, {h, -h, 0}, {-h, h, 0}};
+    std::vector<uint32_t> triangles{0, 1, 2};
+    if (!triangle) vertices.push_back({h, h, 0}), triangles.insert(triangles.end(), {1, 3, 2});
+    auto& renderer = object.AddComponent<engine::MeshRenderer>();
+    renderer.mesh = std::make_shared<engine::Mesh>(std::move(vertices), std::move(triangles),
+                                                   std::vector<engine::Vector2>{}, std::move(colors));
     return renderer;
   }
 

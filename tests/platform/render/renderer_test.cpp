@@ -2,6 +2,8 @@
 // frames, and each bad input reported by name while the rest of the frame is drawn.
 #include <gtest/gtest.h>
 
+#include "platform/engine/light.h"
+#include "platform/engine/mesh.h"
 #include "platform/engine/render_pipeline.h"
 #include "render_fixture.h"
 #include "support/temp_dir.h"
@@ -210,12 +212,69 @@ TEST_F(RendererPictures, GlobalTextureIsSampledWhereTheMaterialSetsNone) {
   EXPECT_EQ(PixelAt(Draw(), 16, 16), kBlue);
 }
 
+TEST_F(RendererPictures, MeshesDrawWithTheirSharedOrOwnMaterialTheNearestInFront) {
+  AddCamera();
+  auto shared = engine::Material::FromShaderName("KS/MainCharactor");
+  shared->SetTexture("_MainTex", ImageTexture::Solid(4, kGreen));
+  // Added nearest first and farthest last: opaque, so the depth test keeps the nearest in front.
+  auto& nearMesh = AddMesh(32, 32, -1, 24);
+  nearMesh.SetSharedMaterial(shared);
+  nearMesh.GetMaterial().SetTexture("_MainTex", ImageTexture::Solid(4, kRed));
+  AddMesh(24, 24, 1, 24).SetSharedMaterial(shared);
+  AddMesh(52, 12, 2, 16).SetSharedMaterial(shared);
+  // Transparent: a vertex-coloured triangle with a sprite over it (quads after three vertices).
+  AddMesh(12, 52, 0, 20, true, {{0, 0, 1, 1}, {0, 0, 1, 1}, {1, 1, 1, 1}});
+  auto& sprite = AddSprite(ImageTexture::Solid(8, 0xffffff80), 16, 56);
+  sprite.sortingOrder = 1;
+  const auto pixels = Draw();
+  EXPECT_EQ(PixelAt(pixels, 32, 32), kRed);    // the own instance, in front of the farther mesh
+  EXPECT_EQ(PixelAt(pixels, 16, 16), kGreen);  // the shared material, unchanged by the instance
+  EXPECT_EQ(PixelAt(pixels, 52, 12), kGreen);
+  const uint32_t bluish = PixelAt(pixels, 4, 60);  // near the triangle's blue corners
+  EXPECT_EQ(bluish & 0xffff, 0xffffu);
+  EXPECT_LT(bluish >> 24, 64u);
+  EXPECT_EQ(PixelAt(pixels, 4, 4), 0x000000ffu);
+  EXPECT_EQ(shared->GetTexture("_MainTex")->Width(), 4);
+  // The two meshes of the shared material are one draw; the instance, the triangle and the sprite one each.
+  EXPECT_EQ(graphics_->Renderer().LastFrame().draws, 4);
+  EXPECT_EQ(graphics_->Renderer().LastFrame().triangles, 7);
+  EXPECT_EQ(graphics_->Renderer().LastFrame().quads, 1);
+  ExpectGolden("mesh_renderers", pixels);
+}
+
+TEST_F(RendererPictures, LightsColourOnlyTheShadersThatUseThem) {
+  AddCamera();
+  auto white = ImageTexture::Solid(16, kWhite);
+  AddSprite(white, 12, 12);  // the default sprite shader: unlit
+  AddSprite(white, 32, 12).SetSharedMaterial(engine::Material::FromShaderName("Sprites/Lit"));
+  AddMesh(52, 12, 0, 16).SetSharedMaterial(engine::Material::FromShaderName("KS/MainCharactor"));
+  // No lights: all white.
+  auto pixels = Draw();
+  for (int x : {12, 32, 52}) EXPECT_EQ(PixelAt(pixels, x, 12), kWhite) << x;
+
+  auto& sun = engine::SceneObject::Create("sun").AddComponent<engine::Light>();
+  sun.color = {1, 0, 0, 1};
+  sun.intensity = 0.5f;
+  auto& global2D = engine::SceneObject::Create("global 2D").AddComponent<engine::Light2D>();
+  global2D.color = {0.25f, 0.25f, 0.5f, 1};
+  auto& second2D = engine::SceneObject::Create("second 2D").AddComponent<engine::Light2D>();
+  second2D.color = {0.25f, 0.25f, 0.5f, 1};
+  pixels = Draw();
+  EXPECT_EQ(PixelAt(pixels, 12, 12), kWhite);
+  EXPECT_EQ(PixelAt(pixels, 32, 12), 0x8080ffffu);  // the two 2D lights add up
+  EXPECT_EQ(PixelAt(pixels, 52, 12), 0x800000ffu);
+
+  // A disabled light no longer lights.
+  second2D.SetEnabled(false);
+  EXPECT_EQ(PixelAt(Draw(), 32, 12), 0x404080ffu);
+}
+
 using RendererBatching = RenderTest;
 
 TEST_F(RendererBatching, DrawsOncePerRunOfTextureAndMaterial) {
   AddCamera();
   auto a = ImageTexture::Solid(4, kRed), b = ImageTexture::Solid(4, kBlue);
-  auto tinted = engine::Material::FromShaderName("KS/MainCharactor");
+  auto tinted = engine::Material::FromShaderName("Sprites/Lit");
   struct Case {
     const char* name;
     int sprites;
@@ -248,7 +307,7 @@ TEST_F(RendererBatching, DrawsOncePerRunOfTextureAndMaterial) {
       objects.push_back(&renderer.Owner());
     }
     Frames(1);
-    EXPECT_EQ(graphics_->Renderer().LastFrame().spriteDraws, c.draws) << c.name;
+    EXPECT_EQ(graphics_->Renderer().LastFrame().draws, c.draws) << c.name;
     EXPECT_EQ(graphics_->Renderer().LastFrame().quads, c.sprites) << c.name;
     for (auto* o : objects) o->DestroyImmediate();
   }

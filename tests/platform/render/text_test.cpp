@@ -59,7 +59,7 @@ TEST_F(TextPictures, CjkLineCoversTheBoxItMeasures) {
   EXPECT_LE(box.bottom, 20 + layout.height + 1);
   EXPECT_GT(box.bottom - box.top, 8);
   EXPECT_GT(box.covered, 4 * 20);  // strokes, not a speck
-  EXPECT_EQ(graphics_->Renderer().LastFrame().spriteDraws, 1);
+  EXPECT_EQ(graphics_->Renderer().LastFrame().draws, 1);
 }
 
 TEST(TextLayout, WrappingGivesTheExpectedLineCount) {
