@@ -5,15 +5,18 @@
 //   BeforeRenderingTransparents 450, AfterRenderingTransparents 500, AfterRendering 1000
 // (passes of one event run in the order they were enqueued). A pass records commands into a command
 // buffer and hands it to the context: temporaries by name (released when the camera has finished),
-// blits between targets, global textures. Main thread only.
+// blits between targets, global textures, textured quads in the target's pixels (the UI's, clipped by
+// a scissor). Main thread only.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
 
 #include "platform/engine/material.h"
 #include "platform/engine/render_texture.h"
+#include "platform/engine/renderer.h"
 
 namespace keelson::engine {
 
@@ -36,6 +39,12 @@ struct TemporaryTarget {
 };
 using RenderTargetId = std::variant<CameraTarget, TemporaryTarget, std::shared_ptr<RenderTexture>>;
 
+// Pixels of a target: x right and y down from its top-left corner.
+struct PixelRect {
+  int x = 0, y = 0, width = 0, height = 0;
+  friend bool operator==(PixelRect, PixelRect) = default;
+};
+
 class CommandBuffer {
  public:
   struct GetTemporary {
@@ -55,7 +64,15 @@ class CommandBuffer {
     std::string name;
     RenderTargetId source;
   };
-  using Command = std::variant<GetTemporary, ReleaseTemporary, Blit, SetGlobalTexture>;
+  // One draw of quads over the target, blended over what is there: four vertices a quad (top left,
+  // top right, bottom right, bottom left), positions in the target's pixels, z ignored. Nothing is
+  // drawn outside the scissor when it is set.
+  struct DrawQuads {
+    std::shared_ptr<const Texture> texture;
+    std::vector<QuadVertex> vertices;
+    std::optional<PixelRect> scissor;
+  };
+  using Command = std::variant<GetTemporary, ReleaseTemporary, Blit, SetGlobalTexture, DrawQuads>;
 
   explicit CommandBuffer(std::string name = {}) : name_(std::move(name)) {}
   const std::string& Name() const { return name_; }
@@ -69,6 +86,7 @@ class CommandBuffer {
   void SetGlobal(std::string name, RenderTargetId source) {
     commands_.emplace_back(SetGlobalTexture{std::move(name), std::move(source)});
   }
+  void Draw(DrawQuads quads) { commands_.emplace_back(std::move(quads)); }
   const std::vector<Command>& Commands() const { return commands_; }
   void Clear() { commands_.clear(); }
 

@@ -10,7 +10,8 @@ namespace keelson::render {
 
 #define KEELSON_GL_FUNCTIONS(X)                                                                              \
   X(ActiveTexture)                                                                                           \
-  X(AttachShader) X(BindAttribLocation) X(BindBuffer) X(BindFramebuffer) X(BindRenderbuffer) X(BindTexture)  \
+  X(AttachShader)                                                                                            \
+  X(BindAttribLocation) X(BindBuffer) X(BindFramebuffer) X(BindRenderbuffer) X(BindTexture)                  \
       X(BindVertexArray) X(BlendFuncSeparate) X(BufferData) X(BufferSubData) X(CheckFramebufferStatus)       \
           X(Clear) X(ClearColor) X(ClearDepthf) X(CompileShader) X(CreateProgram) X(CreateShader)            \
               X(DeleteBuffers) X(DeleteFramebuffers) X(DeleteProgram) X(DeleteRenderbuffers) X(DeleteShader) \
@@ -21,7 +22,7 @@ namespace keelson::render {
                                   X(GetError) X(GetIntegerv) X(GetProgramInfoLog) X(GetProgramiv)            \
                                       X(GetShaderInfoLog) X(GetShaderiv) X(GetString) X(GetUniformLocation)  \
                                           X(LinkProgram) X(PixelStorei) X(ReadPixels) X(RenderbufferStorage) \
-                                              X(ShaderSource) X(TexImage2D) X(TexParameteri)                 \
+                                              X(Scissor) X(ShaderSource) X(TexImage2D) X(TexParameteri)      \
                                                   X(TexSubImage2D) X(Uniform1i) X(Uniform4f)                 \
                                                       X(UniformMatrix4fv) X(UseProgram)                      \
                                                           X(VertexAttribPointer) X(Viewport)                 \

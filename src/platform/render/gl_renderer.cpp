@@ -146,6 +146,7 @@ class GlRenderer::PassRunner final : public engine::PassQueue, public engine::Re
   void Run(const engine::CommandBuffer::SetGlobalTexture& c) {
     engine::GlobalTextures::Set(c.name, Resolve(c.source));
   }
+  void Run(const engine::CommandBuffer::DrawQuads& c) { renderer_.DrawQuadCommand(*target_, c); }
 
   std::shared_ptr<RenderTexture> Resolve(const engine::RenderTargetId& id) {
     if (std::holds_alternative<engine::CameraTarget>(id)) return target_;
@@ -171,7 +172,8 @@ GlRenderer::GlRenderer(const Gl& gl, int screenWidth, int screenHeight)
     : gl_(gl),
       screen_(
           std::make_shared<RenderTexture>(engine::RenderTextureDescriptor{screenWidth, screenHeight, 32, 1})),
-      plainCopy_(Material::FromShaderName("Hidden/BasicBlit")) {
+      plainCopy_(Material::FromShaderName("Hidden/BasicBlit")),
+      quadCommandMaterial_(Material::FromShaderName("Sprites/Default")) {
   gl_.GetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize_);
   gl_.GenVertexArrays(1, &vertexArray_);
   gl_.GenBuffers(1, &vertexBuffer_);
@@ -180,6 +182,8 @@ GlRenderer::GlRenderer(const Gl& gl, int screenWidth, int screenHeight)
   gl_.GenBuffers(1, &meshIndexBuffer_);
   gl_.GenVertexArrays(1, &blitArray_);
   gl_.GenBuffers(1, &blitBuffer_);
+  gl_.GenVertexArrays(1, &commandArray_);
+  gl_.GenBuffers(1, &commandBuffer_);
   auto describe = [&](GLuint array, GLuint buffer) {
     gl_.BindVertexArray(array);
     gl_.BindBuffer(GL_ARRAY_BUFFER, buffer);
@@ -202,6 +206,7 @@ GlRenderer::GlRenderer(const Gl& gl, int screenWidth, int screenHeight)
                              {1, 1, 0, 1, 1, 255, 255, 255, 255},   {-1, -1, 0, 0, 0, 255, 255, 255, 255},
                              {1, 1, 0, 1, 1, 255, 255, 255, 255},   {-1, 1, 0, 0, 1, 255, 255, 255, 255}};
   gl_.BufferData(GL_ARRAY_BUFFER, sizeof(quad), quad, GL_STATIC_DRAW);
+  describe(commandArray_, commandBuffer_);
   gl_.BindVertexArray(0);
 }
 
@@ -212,6 +217,8 @@ GlRenderer::~GlRenderer() {
   gl_.DeleteBuffers(1, &indexBuffer_);
   gl_.DeleteBuffers(1, &meshIndexBuffer_);
   gl_.DeleteBuffers(1, &blitBuffer_);
+  gl_.DeleteBuffers(1, &commandBuffer_);
+  gl_.DeleteVertexArrays(1, &commandArray_);
   gl_.DeleteVertexArrays(1, &vertexArray_);
   gl_.DeleteVertexArrays(1, &meshArray_);
   gl_.DeleteVertexArrays(1, &blitArray_);
@@ -525,6 +532,57 @@ void GlRenderer::DrawCamera(const Camera& camera, const std::shared_ptr<RenderTe
   gl_.BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   DrawRuns(std::span(runs).subspan(opaqueRuns), viewProjection);
   passes.RunUntil(INT32_MAX, rendering);
+}
+
+// Six vertices a quad (no index buffer: the camera's may be in use), pixels mapped onto the target
+// with its top row first, as cameras draw.
+void GlRenderer::DrawQuadCommand(const RenderTexture& target, const engine::CommandBuffer::DrawQuads& c) {
+  if (!c.texture || c.vertices.size() < 4) return;
+  if (c.vertices.size() % 4 != 0)
+    throw std::invalid_argument("a quad command's vertices are not whole quads");
+  if (Resident(*c.texture)->unusable) return;
+  Program* program = ProgramFor(quadCommandMaterial_->ShaderPtr());
+  if (!program) return;
+  std::vector<GpuVertex> vertices;
+  vertices.reserve(c.vertices.size() / 4 * 6);
+  for (size_t q = 0; q < c.vertices.size(); q += 4)
+    for (size_t corner : {0, 1, 2, 2, 3, 0}) {
+      const engine::QuadVertex& v = c.vertices[q + corner];
+      vertices.push_back({v.position.x, v.position.y, 0, v.uv.x, v.uv.y, Channel(v.color.r),
+                          Channel(v.color.g), Channel(v.color.b), Channel(v.color.a)});
+    }
+  BindTarget(target);
+  engine::Matrix4x4 pixels;
+  pixels.m[0] = 2.0f / static_cast<float>(target.Width());
+  pixels.m[5] = 2.0f / static_cast<float>(target.Height());
+  pixels.m[12] = -1;
+  pixels.m[13] = -1;
+  gl_.Disable(GL_DEPTH_TEST);
+  gl_.DepthMask(GL_FALSE);
+  gl_.Enable(GL_BLEND);
+  gl_.BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  if (c.scissor) {
+    // The target's first row is its top one, so scissor rows count from the top as the rect does.
+    gl_.Enable(GL_SCISSOR_TEST);
+    gl_.Scissor(c.scissor->x, c.scissor->y, std::max(0, c.scissor->width), std::max(0, c.scissor->height));
+  }
+  BindMaterial(*program, *quadCommandMaterial_, *c.texture);
+  gl_.UniformMatrix4fv(program->viewProjection, 1, GL_FALSE, pixels.m);
+  gl_.BindVertexArray(commandArray_);
+  gl_.BindBuffer(GL_ARRAY_BUFFER, commandBuffer_);
+  gl_.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(GpuVertex)),
+                 vertices.data(), GL_STREAM_DRAW);
+  gl_.DrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(vertices.size()));
+  gl_.BindVertexArray(vertexArray_);
+  if (c.scissor) gl_.Disable(GL_SCISSOR_TEST);
+  ++stats_.quadCommandDraws;
+  stats_.quads += static_cast<int>(c.vertices.size() / 4);
+}
+
+void GlRenderer::ExecuteOnScreen(const engine::CommandBuffer& commands) {
+  PassRunner runner(*this, screen_);
+  runner.ExecuteCommandBuffer(commands);
+  gl_.BindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
 std::vector<uint8_t> GlRenderer::ReadPixels(const RenderTexture& target) {

@@ -30,7 +30,8 @@ struct FrameStats {
   int draws = 0;  // draws of merged quads or triangles, over every camera
   int blits = 0;
   int quads = 0;
-  int triangles = 0;  // of meshes
+  int triangles = 0;         // of meshes
+  int quadCommandDraws = 0;  // of command buffers' quads (the UI's)
 };
 
 class GlRenderer {
@@ -43,6 +44,10 @@ class GlRenderer {
   // `cameras` in any order (overlays are drawn through their base's stack only).
   void DrawFrame(std::span<engine::Camera* const> cameras, std::span<engine::Renderer* const> renderers,
                  const engine::SceneLighting& lighting = {});
+
+  // Runs `commands` on the screen over what the cameras drew (the UI draws this way). Throws as a
+  // pass's buffer does.
+  void ExecuteOnScreen(const engine::CommandBuffer& commands);
 
   int ScreenWidth() const { return screen_->Width(); }
   int ScreenHeight() const { return screen_->Height(); }
@@ -73,6 +78,7 @@ class GlRenderer {
   void DrawRuns(std::span<const Run> runs, const engine::Matrix4x4& viewProjection);
   void Blit(const engine::RenderTexture& source, const engine::RenderTexture& destination,
             const engine::Material* material);
+  void DrawQuadCommand(const engine::RenderTexture& target, const engine::CommandBuffer::DrawQuads& quads);
 
   const Gl& gl_;
   std::shared_ptr<GpuObjects> objects_ = std::make_shared<GpuObjects>();
@@ -81,6 +87,8 @@ class GlRenderer {
   std::map<const engine::Shader*, std::unique_ptr<Program>> programs_;
   GLuint vertexArray_ = 0, vertexBuffer_ = 0, indexBuffer_ = 0, meshArray_ = 0, meshIndexBuffer_ = 0;
   GLuint blitArray_ = 0, blitBuffer_ = 0;
+  GLuint commandArray_ = 0, commandBuffer_ = 0;  // quads of command buffers, apart from the camera's
+  std::shared_ptr<engine::Material> quadCommandMaterial_;
   engine::SceneLighting lighting_;
   size_t indexedQuads_ = 0;
   GLint maxTextureSize_ = 0;
