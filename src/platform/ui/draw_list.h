@@ -1,7 +1,8 @@
 #pragma once
-// What the UI hands a renderer each frame: quads and text runs in draw order, in root coordinates,
-// each with the clip it is drawn under. The renderer merges neighbours that share a texture into one
-// draw, so Batches() is the number of draws this list costs.
+// What the UI hands a renderer each frame: quads and texts in draw order, in root coordinates, each
+// with the clip it is drawn under. A text is laid out by the renderer (its font's glyph atlas is its
+// texture), one command for all of a field's colour spans. The renderer merges neighbours that share
+// a texture and clip into one draw, so Batches() is the number of draws this list costs.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -13,16 +14,31 @@
 
 namespace keelson::ui {
 
+// Bytes [begin, end) of a text take this colour; the rest takes the command's colour.
+struct TextSpan {
+  size_t begin, end;
+  engine::Color color;
+  friend bool operator==(const TextSpan&, const TextSpan&) = default;
+};
+
 struct DrawCommand {
   enum class Kind : uint8_t { Quad, Text } kind = Kind::Quad;
-  const engine::Texture* texture = nullptr;  // null: a flat colour (or the glyph atlas, for text)
-  engine::Rect uv;                           // texture pixels
-  engine::Vector2 corners[4];                // top-left, top-right, bottom-right, bottom-left
-  engine::Color color;                       // alpha already multiplied down the tree
+  std::shared_ptr<const engine::Texture> texture;  // quads; null for text
+  engine::Rect uv;                                 // texture pixels
+  engine::Vector2 corners[4];                      // top-left, top-right, bottom-right, bottom-left
+  engine::Color color;                             // quads: alpha already multiplied down the tree
   ClipRect clip;
-  std::string text;  // text runs
-  float fontSize = 0;
+  // Texts: the box's top-left at the origin of `transform` (into the root), lines wrapped at
+  // `wrapWidth` (0: only at line breaks); colours as written, then times `alpha`.
+  std::string text;
+  std::vector<TextSpan> spans;
+  Matrix transform;
+  float fontSize = 0, wrapWidth = 0, alpha = 1;
 };
+
+inline bool SameClip(const ClipRect& a, const ClipRect& b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
 
 class DrawList {
  public:
@@ -33,7 +49,8 @@ class DrawList {
     size_t batches = 0;
     for (size_t i = 0; i < commands_.size(); ++i)
       if (i == 0 || commands_[i].kind != commands_[i - 1].kind ||
-          commands_[i].texture != commands_[i - 1].texture)
+          commands_[i].texture != commands_[i - 1].texture ||
+          !SameClip(commands_[i].clip, commands_[i - 1].clip))
         ++batches;
     return batches;
   }

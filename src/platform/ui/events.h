@@ -23,6 +23,11 @@ inline constexpr const char* kTouchMove = "onTouchMove";
 inline constexpr const char* kTouchEnd = "onTouchEnd";
 inline constexpr const char* kClick = "onClick";
 inline constexpr const char* kChanged = "onChanged";
+inline constexpr const char* kFocusIn = "onFocusIn";
+inline constexpr const char* kFocusOut = "onFocusOut";
+inline constexpr const char* kKeyDown = "onKeyDown";
+inline constexpr const char* kTextInput = "onTextInput";
+inline constexpr const char* kSubmit = "onSubmit";
 
 using EventData = std::variant<std::monostate, bool, double, std::string>;
 

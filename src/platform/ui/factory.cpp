@@ -1,6 +1,7 @@
 #include "platform/ui/factory.h"
 
 #include "platform/ui/component.h"
+#include "platform/ui/input_text.h"
 #include "platform/ui/list.h"
 #include "platform/ui/widgets.h"
 
@@ -27,8 +28,20 @@ std::shared_ptr<Object> MakeChild(Package& package, const ChildDescription& c) {
       auto text = std::make_shared<TextField>();
       text->SetColor(c.color);
       text->SetFontSize(c.fontSize);
+      text->SetWrap(c.type == ChildType::RichText);
       text->SetText(c.text);
       o = text;
+      break;
+    }
+    case ChildType::Input: {
+      auto input = std::make_shared<InputText>();
+      input->SetColor(c.color);
+      input->SetFontSize(c.fontSize);
+      input->SetPrompt(c.prompt);
+      input->SetPassword(c.password);
+      input->SetMaxLength(c.maxLength);
+      input->SetText(c.text);
+      o = input;
       break;
     }
     case ChildType::Loader: {

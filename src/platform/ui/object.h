@@ -64,6 +64,9 @@ class Object : public EventDispatcher, public std::enable_shared_from_this<Objec
   int SortingOrder() const { return sortingOrder_; }
   void SetSortingOrder(int order);
 
+  // Whether a touch on it takes the keyboard's focus (input text).
+  virtual bool Focusable() const { return false; }
+
   // Text of text fields, titles of buttons and bars; empty for the rest.
   virtual std::string Text() const { return {}; }
   virtual void SetText(const std::string&) {}

@@ -24,11 +24,12 @@ constexpr std::array<std::pair<std::string_view, ItemType>, 5> kItemTypes{{{"com
                                                                            {"atlas", ItemType::Atlas},
                                                                            {"font", ItemType::Font},
                                                                            {"sound", ItemType::Sound}}};
-constexpr std::array<std::pair<std::string_view, ChildType>, 10> kChildTypes{{
+constexpr std::array<std::pair<std::string_view, ChildType>, 11> kChildTypes{{
     {"object", ChildType::Object},
     {"image", ChildType::Image},
     {"text", ChildType::Text},
     {"richtext", ChildType::RichText},
+    {"input", ChildType::Input},
     {"button", ChildType::Button},
     {"progress", ChildType::Progress},
     {"slider", ChildType::Slider},
@@ -266,6 +267,9 @@ class Reader {
     c.selected = Bool(o, "selected", false);
     c.virtualList = Bool(o, "virtual", false);
     c.url = String(o, "url");
+    c.prompt = String(o, "prompt");
+    c.password = Bool(o, "password", false);
+    c.maxLength = static_cast<size_t>(std::clamp(Number(o, "maxLength", 0), 0.0f, 1e6f));
     for (const json& r : Member(o, "relations", json::value_t::array, false)) {
       auto a = r.is_string() ? Lookup(kAnchors, r.get<std::string>()) : std::nullopt;
       if (!a) Fail("a relation is none of left, right, top, bottom, centerX, centerY, width, height");

@@ -14,7 +14,7 @@
 //     {"id": "atl000", "type": "atlas", "name": "atlas0", "file": "atlas0.png"}]}
 //
 // Package ids have 8 characters and item ids 6, letters and digits. Child types: object, image, text,
-// richtext, button, progress, slider, list, loader, component. A child's "src" names an item of the
+// richtext, input, button, progress, slider, list, loader, component. A child's "src" names an item of the
 // same package: an image item for images, a component item for the others; a list's "item" is the
 // component item its rows are made from. A component may not contain itself at any depth, and chains
 // of nested components are at most kMaxNesting deep, so that building an object is bounded.
@@ -45,6 +45,7 @@ enum class ChildType : uint8_t {
   Image,
   Text,
   RichText,
+  Input,
   Button,
   Progress,
   Slider,
@@ -85,7 +86,10 @@ struct ChildDescription {
   float fontSize = 12;
   float min = 0, max = 100, value = 0;
   bool selected = false, virtualList = false;
-  std::string url;  // loaders
+  std::string url;     // loaders
+  std::string prompt;  // input text
+  bool password = false;
+  size_t maxLength = 0;
   std::vector<Anchor> relations;
   std::vector<Gear> gears;
 };

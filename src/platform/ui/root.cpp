@@ -91,6 +91,7 @@ void Root::Begin(int32_t touchId, engine::Vector2 at) {
     hit = HitTest(at);
   }
   TouchState& touch = touches_[touchId];
+  SetFocus(hit && hit->Focusable() ? hit->shared_from_this() : nullptr);
   if (!hit) return;
   touch.downTarget = hit->weak_from_this();
   auto context = std::make_shared<EventContext>();
@@ -113,6 +114,31 @@ void Root::SendToCaptured(TouchState& touch, const std::shared_ptr<EventContext>
   const auto captured = touch.captured;
   for (const auto& weak : captured)
     if (auto o = weak.lock()) o->Dispatch(context, o.get());
+}
+
+bool Root::SetFocus(const std::shared_ptr<Object>& object) {
+  if (object && !object->Focusable()) return false;
+  auto old = focus_.lock();
+  if (old == object) return true;
+  focus_ = object;
+  // Each is told on its own: focus moving is no event of the objects above.
+  if (old) old->DispatchEvent(kFocusOut);
+  if (object) object->DispatchEvent(kFocusIn);
+  return true;
+}
+
+void Root::KeyDown(const std::string& key) {
+  if (auto focus = FocusInTree()) focus->DispatchEvent(kKeyDown, EventData(key));
+}
+
+void Root::TextInput(const std::string& text) {
+  if (auto focus = FocusInTree()) focus->DispatchEvent(kTextInput, EventData(text));
+}
+
+std::shared_ptr<Object> Root::FocusInTree() {
+  auto focus = focus_.lock();
+  if (focus && focus->FindRoot() != this) SetFocus(nullptr);  // taken out of the tree: typing goes nowhere
+  return focus_.lock();
 }
 
 void Root::ShowPopup(std::shared_ptr<Object> popup) {

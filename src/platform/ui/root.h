@@ -8,7 +8,12 @@
 // touch's "onTouchMove" and "onTouchEnd" wherever the finger goes. A cancelled touch arrives as an
 // end (with `cancelled` set), so nothing waits forever for an end. A touch that ends inside the
 // object it began on clicks it ("onClick", bubbling), unless a scroll pane turned it into a drag or
-// it was cancelled. Popups are closed by a touch that begins outside them. Main thread only.
+// it was cancelled. Popups are closed by a touch that begins outside them.
+//
+// Keyboard: a touch that begins on a focusable object (input text) gives it the focus, one that
+// begins anywhere else takes the focus away ("onFocusIn" and "onFocusOut" tell the object). Keys and
+// typed text go to the focused object alone as "onKeyDown" (the key's name as data) and
+// "onTextInput" (the UTF-8 text). Main thread only.
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -32,6 +37,11 @@ class Root final : public Component {
   engine::Vector2 RootToScreen(engine::Vector2 root) const { return {root.x * scale_, root.y * scale_}; }
 
   void Touch(TouchPhase phase, int32_t touchId, engine::Vector2 screen);
+  void KeyDown(const std::string& key);
+  void TextInput(const std::string& text);
+  Object* Focus() const { return focus_.lock().get(); }
+  // Null takes the focus away; an object that is not focusable is refused (false).
+  bool SetFocus(const std::shared_ptr<Object>& object);
   // The object under a root point, or null.
   Object* HitAt(engine::Vector2 rootPoint);
   void CancelClick(int32_t touchId);
@@ -53,10 +63,12 @@ class Root final : public Component {
   };
   void Begin(int32_t touchId, engine::Vector2 at);
   void SendToCaptured(TouchState& touch, const std::shared_ptr<EventContext>& context);
+  std::shared_ptr<Object> FocusInTree();
 
   float scale_ = 1;
   std::map<int32_t, TouchState> touches_;
   std::vector<std::weak_ptr<Object>> popups_;
+  std::weak_ptr<Object> focus_;
 };
 
 // Windows: a component shown on a root, on top of what is there, modal or not (a modal window

@@ -2,10 +2,13 @@
 // The UI in the engine's frame: one root, touches queued by the front-end (or a test) and dispatched
 // in the Input phase, layout (scroll inertia, virtual lists) in LateFrame after the game's own
 // updates, and the draw list built in Render for the renderer to consume. The UI's tweens run on the
-// tween system of the same engine. The stage added last is the one Active() answers. Main thread
-// only.
+// tween system of the same engine. The stage added last is the one Active() answers. Touches, keys
+// and text are queued by a test or, once TakeEngineInput is called, by the engine's input (a window's
+// or a replay's), in the order they came. Main thread only.
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <variant>
 #include <vector>
 
 #include "platform/engine/system.h"
@@ -32,6 +35,11 @@ class UiStage {
   Root& GetRoot() { return *root_; }
   const std::shared_ptr<Root>& RootPtr() const { return root_; }
   void QueueTouch(TouchPhase phase, int32_t touchId, engine::Vector2 screen);
+  void QueueKeyDown(std::string key) { queue_.emplace_back(QueuedKey{std::move(key)}); }
+  void QueueText(std::string text) { queue_.emplace_back(QueuedText{std::move(text)}); }
+  // From now on the engine's touches (screen pixels from the bottom left, so the screen's height is
+  // needed), key presses and typed text reach the UI as well.
+  void TakeEngineInput(float screenHeight);
   const DrawList& Drawn() const { return drawList_; }
 
   void DispatchInput();
@@ -44,8 +52,15 @@ class UiStage {
     int32_t id;
     engine::Vector2 at;
   };
+  struct QueuedKey {
+    std::string key;
+  };
+  struct QueuedText {
+    std::string text;
+  };
   std::shared_ptr<Root> root_;
-  std::vector<QueuedTouch> queue_;
+  std::vector<std::variant<QueuedTouch, QueuedKey, QueuedText>> queue_;
+  uint64_t inputToken_ = 0;
   DrawList drawList_;
 };
 

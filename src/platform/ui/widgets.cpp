@@ -9,8 +9,8 @@ namespace {
 
 engine::Color Tint(engine::Color c, float alpha) { return {c.r, c.g, c.b, c.a * alpha}; }
 
-void AddQuad(DrawList& list, const engine::Texture* texture, engine::Rect uv, float x0, float y0, float x1,
-             float y1, engine::Color color, const Matrix& m, const ClipRect& clip) {
+void AddQuad(DrawList& list, const std::shared_ptr<const engine::Texture>& texture, engine::Rect uv, float x0,
+             float y0, float x1, float y1, engine::Color color, const Matrix& m, const ClipRect& clip) {
   if (x1 <= x0 || y1 <= y0) return;
   DrawCommand q;
   q.texture = texture;
@@ -41,7 +41,7 @@ void DrawItem(DrawList& list, PackageItem* item, float width, float height, engi
   const engine::Rect r = d.rect.value_or(
       engine::Rect{0, 0, static_cast<float>(texture->Width()), static_cast<float>(texture->Height())});
   if (!d.scale9 || (width == r.width && height == r.height)) {
-    AddQuad(list, texture.get(), r, 0, 0, width, height, color, toRoot, clip);
+    AddQuad(list, texture, r, 0, 0, width, height, color, toRoot, clip);
     return;
   }
   // Nine slices: corners keep their size, edges stretch one way, the centre both.
@@ -52,7 +52,7 @@ void DrawItem(DrawList& list, PackageItem* item, float width, float height, engi
   const float vs[4] = {r.y, r.y + t, r.y + r.height - b, r.y + r.height};
   for (int row = 0; row < 3; ++row)
     for (int col = 0; col < 3; ++col)
-      AddQuad(list, texture.get(), {us[col], vs[row], us[col + 1] - us[col], vs[row + 1] - vs[row]}, xs[col],
+      AddQuad(list, texture, {us[col], vs[row], us[col + 1] - us[col], vs[row + 1] - vs[row]}, xs[col],
               ys[row], xs[col + 1], ys[row + 1], color, toRoot, clip);
 }
 
@@ -96,29 +96,38 @@ std::vector<TextRun> ParseColourTags(const std::string& text, engine::Color base
 
 void TextField::SetText(const std::string& text) {
   text_ = text;
-  runs_ = ParseColourTags(text_, color_);
+  Parse();
 }
 
 void TextField::SetColor(engine::Color color) {
   color_ = color;
-  runs_ = ParseColourTags(text_, color_);
+  Parse();
+}
+
+void TextField::Parse() {
+  runs_ = DisplayedRuns();
+  plain_.clear();
+  spans_.clear();
+  for (const auto& run : runs_) {
+    spans_.push_back({plain_.size(), plain_.size() + run.text.size(), run.color});
+    plain_ += run.text;
+  }
 }
 
 void TextField::Draw(DrawList& list, const Matrix& toRoot, float alpha, const ClipRect& clip) const {
-  if (runs_.empty() || OutsideClip(*this, toRoot, clip)) return;
-  // The renderer shapes the runs; each starts where the one before ended on its line.
-  float x = 0;
-  for (const auto& run : runs_) {
-    DrawCommand t;
-    t.kind = DrawCommand::Kind::Text;
-    t.corners[0] = toRoot.Apply({x, 0});
-    t.color = Tint(run.color, alpha);
-    t.clip = clip;
-    t.text = run.text;
-    t.fontSize = fontSize_;
-    list.Add(std::move(t));
-    x += fontSize_ * 0.5f * static_cast<float>(run.text.size());
-  }
+  if (plain_.empty() || OutsideClip(*this, toRoot, clip)) return;
+  DrawCommand t;
+  t.kind = DrawCommand::Kind::Text;
+  t.corners[0] = toRoot.Apply({0, 0});
+  t.color = color_;
+  t.clip = clip;
+  t.text = plain_;
+  t.spans = spans_;
+  t.transform = toRoot;
+  t.fontSize = fontSize_;
+  t.wrapWidth = wrap_ ? Width() : 0;
+  t.alpha = alpha;
+  list.Add(std::move(t));
 }
 
 Button::Button() {

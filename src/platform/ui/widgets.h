@@ -1,7 +1,8 @@
 #pragma once
 // The UI's leaf and composite widgets. Images draw a package item's region (nine-slice when the item
 // has borders and is drawn at another size); text fields hold text whose colour tags
-// ("[color=#ff0000]red[/color]", nested) are parsed into runs; buttons have a title, a selected state
+// ("[color=#ff0000]red[/color]", nested) are parsed into runs, drawn in one line per line break or
+// wrapped at the field's width; buttons have a title, a selected state
 // that a click toggles while ChangeStateOnClick is on, and click listeners; progress bars have min,
 // max, value and a title showing the percentage; sliders are progress bars that a drag sets;
 // loaders show an image by "ui://" address. Main thread only.
@@ -45,13 +46,24 @@ class TextField : public Object {
   void SetColor(engine::Color color);
   float FontSize() const { return fontSize_; }
   void SetFontSize(float size) { fontSize_ = size; }
+  bool Wrap() const { return wrap_; }
+  void SetWrap(bool wrap) { wrap_ = wrap; }
   void Draw(DrawList& list, const Matrix& toRoot, float alpha, const ClipRect& clip) const override;
+
+ protected:
+  // What is drawn: the text's colour runs here; input text draws its own (a mask, a prompt, a caret).
+  virtual std::vector<TextRun> DisplayedRuns() const { return ParseColourTags(text_, color_); }
+  // Takes DisplayedRuns() again, after whatever they are made of has changed.
+  void Parse();
 
  private:
   std::string text_;
   std::vector<TextRun> runs_;
+  std::string plain_;
+  std::vector<TextSpan> spans_;
   engine::Color color_{1, 1, 1, 1};
   float fontSize_ = 12;
+  bool wrap_ = false;
 };
 
 class Button : public Component {

@@ -1,0 +1,103 @@
+#include "platform/ui/input_text.h"
+
+#include "platform/ui/root.h"
+
+namespace keelson::ui {
+namespace {
+
+constexpr engine::Color kPromptColour{0.6f, 0.6f, 0.6f, 1};
+
+bool Continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+
+// Whether byte i begins a character: a lead or single byte, or a continuation byte with no sequence
+// before it (a stray one counts on its own).
+bool StartsCharacter(const std::string& text, size_t i) {
+  const auto c = static_cast<unsigned char>(text[i]);
+  return !Continuation(c) || i == 0 || static_cast<unsigned char>(text[i - 1]) < 0x80;
+}
+
+// The first `characters` characters of `text`.
+std::string Cut(const std::string& text, size_t characters) {
+  size_t seen = 0;
+  for (size_t i = 0; i < text.size(); ++i)
+    if (StartsCharacter(text, i) && seen++ == characters) return text.substr(0, i);
+  return text;
+}
+
+}  // namespace
+
+size_t Utf8Length(const std::string& text) {
+  size_t n = 0;
+  for (size_t i = 0; i < text.size(); ++i) n += StartsCharacter(text, i);
+  return n;
+}
+
+InputText::InputText() {
+  On(kFocusIn, [this](const std::shared_ptr<EventContext>&) {
+    focused_ = true;
+    Parse();
+  });
+  On(kFocusOut, [this](const std::shared_ptr<EventContext>&) {
+    focused_ = false;
+    Parse();
+  });
+  On(kTextInput, [this](const std::shared_ptr<EventContext>& e) { Type(e->Text()); });
+  On(kKeyDown, [this](const std::shared_ptr<EventContext>& e) { Key(e->Text()); });
+}
+
+void InputText::SetText(const std::string& text) {
+  TextField::SetText(maxLength_ ? Cut(text, maxLength_) : text);
+}
+
+void InputText::SetPrompt(const std::string& prompt) {
+  prompt_ = prompt;
+  Parse();
+}
+
+void InputText::SetPassword(bool password) {
+  password_ = password;
+  Parse();
+}
+
+void InputText::SetMaxLength(size_t characters) {
+  maxLength_ = characters;
+  SetText(Text());
+}
+
+std::vector<TextRun> InputText::DisplayedRuns() const {
+  std::vector<TextRun> runs;
+  const std::string text = Text();
+  if (text.empty() && !focused_) {
+    if (!prompt_.empty()) runs.push_back({prompt_, kPromptColour});
+    return runs;
+  }
+  std::string shown = password_ ? std::string(Utf8Length(text), '*') : text;
+  if (focused_) shown += '|';
+  runs.push_back({std::move(shown), Color()});
+  return runs;
+}
+
+void InputText::Type(const std::string& typed) {
+  if (typed.empty()) return;
+  const std::string before = Text();
+  SetText(before + typed);
+  if (Text() != before) DispatchEvent(kChanged, EventData(Text()));
+}
+
+void InputText::Key(const std::string& key) {
+  if (key == "Return" || key == "Keypad Enter") {
+    DispatchEvent(kSubmit, EventData(Text()));
+  } else if (key == "Escape") {
+    if (Root* root = FindRoot()) root->SetFocus(nullptr);
+  } else if (key == "Backspace") {
+    std::string text = Text();
+    if (text.empty()) return;
+    size_t end = text.size() - 1;
+    while (end > 0 && !StartsCharacter(text, end)) --end;
+    text.resize(end);
+    TextField::SetText(text);
+    DispatchEvent(kChanged, EventData(Text()));
+  }
+}
+
+}  // namespace keelson::ui
