@@ -16,6 +16,8 @@
 #include "platform/assets/content_files.h"
 #include "platform/assets/ed25519.h"
 #include "platform/assets/signed_catalog.h"
+#include "platform/ui/package_description.h"
+#include "ui_atlases.h"
 
 namespace keelson::content_tool {
 namespace {
@@ -84,11 +86,17 @@ int Build(const std::vector<std::string>& args) {
     SigningKey key = SigningKey::FromPemFile(parsed->options["key"]);
     BuildOptions options;
     if (parsed->options.contains("id")) options.catalogId = parsed->options["id"];
-    Catalog catalog = BuildContent(parsed->positional[0], parsed->positional[1], key, options);
+    const fs::path source = parsed->positional[0], out = parsed->positional[1];
+    std::vector<std::string> notes;
+    const auto staged = StageUiAtlases(source, out, notes);
+    for (const auto& note : notes) std::cout << note << "\n";
+    Catalog catalog = BuildContent(staged ? staged->Folder() : source, out, key, options);
     std::cout << "built catalog " << catalog.id << ": " << catalog.assets.size() << " assets in "
               << catalog.bundles.size() << " bundles\n";
     return 0;
   } catch (const ContentError& e) {
+    return Failed("build", e.what());
+  } catch (const ui::PackageError& e) {
     return Failed("build", e.what());
   } catch (const fs::filesystem_error& e) {
     return Failed("build", e.what());
