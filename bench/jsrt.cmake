@@ -8,3 +8,8 @@ if(TARGET keelson_jsrt AND TARGET keelson_script)
             ${CMAKE_CURRENT_LIST_DIR}/jsrt_debugger_bench.cpp
     DEPS keelson_jsrt keelson_script)
 endif()
+# The hand-written JSNatives root values the way GCC 12 misreads as a dangling pointer.
+if(TARGET bench_jsrt)
+  set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/jsrt_calls_bench.cpp TARGET_DIRECTORY bench_jsrt
+                              PROPERTIES COMPILE_OPTIONS -Wno-dangling-pointer)
+endif()

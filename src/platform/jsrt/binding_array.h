@@ -25,16 +25,9 @@ struct Convert<ScriptArray<T>> {
   }
   static ScriptArray<T> From(JSContext* cx, JS::HandleValue v) {
     if (!Matches(cx, v)) detail::ThrowWrongKind("an array", v);
-    JS::RootedObject array(cx, &v.toObject());
-    uint32_t length = 0;
-    if (!JS::GetArrayLength(cx, array, &length)) throw detail::PendingException();
     ScriptArray<T> out;
-    out.items.reserve(length);
-    JS::RootedValue element(cx);
-    for (uint32_t i = 0; i < length; ++i) {
-      if (!JS_GetElement(cx, array, i, &element)) throw detail::PendingException();
-      out.items.push_back(Convert<T>::From(cx, element));
-    }
+    detail::ForEachArrayElement(cx, v, [&](uint32_t length) { out.items.reserve(length); },
+                                [&](JS::HandleValue element) { out.items.push_back(Convert<T>::From(cx, element)); });
     return out;
   }
   static void To(JSContext* cx, const ScriptArray<T>& value, JS::MutableHandleValue out) {

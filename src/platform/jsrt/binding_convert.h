@@ -315,6 +315,10 @@ inline bool IsScriptOwnObject(JS::HandleValue v) { return v.isObject() && !Holde
 // Calls `each` with every own enumerable string-keyed property of the object `v`, in order.
 void ForEachOwnProperty(JSContext* cx, JS::HandleValue v,
                         const std::function<void(const std::string& key, JS::HandleValue value)>& each);
+// Calls `sized` with the length of the array `v`, then `each` with every element in order. Out of line:
+// GCC 12 takes an element root linked in an inlined loop for a dangling pointer.
+void ForEachArrayElement(JSContext* cx, JS::HandleValue v, const std::function<void(uint32_t length)>& sized,
+                         const std::function<void(JS::HandleValue element)>& each);
 // A new plain object; Define adds an enumerable property; Freeze makes it read-only.
 JSObject* NewRecordObject(JSContext* cx);
 void DefineRecordProperty(JSContext* cx, JS::HandleObject record, std::string_view key,

@@ -1,3 +1,4 @@
+#include <js/Array.h>
 #include <js/ArrayBuffer.h>
 #include <js/experimental/TypedData.h>
 #include <jsfriendapi.h>
@@ -62,6 +63,19 @@ void ForEachOwnProperty(JSContext* cx, JS::HandleValue v,
     if (!JS_IdToValue(cx, ids[i], &key) || !JS_GetPropertyById(cx, object, ids[i], &value))
       throw PendingException();
     each(Convert<std::string>::From(cx, key), value);
+  }
+}
+
+void ForEachArrayElement(JSContext* cx, JS::HandleValue v, const std::function<void(uint32_t length)>& sized,
+                         const std::function<void(JS::HandleValue element)>& each) {
+  JS::RootedObject array(cx, &v.toObject());
+  uint32_t length = 0;
+  if (!JS::GetArrayLength(cx, array, &length)) throw PendingException();
+  sized(length);
+  JS::RootedValue element(cx);
+  for (uint32_t i = 0; i < length; ++i) {
+    if (!JS_GetElement(cx, array, i, &element)) throw PendingException();
+    each(element);
   }
 }
 
