@@ -99,9 +99,43 @@ const ScreenPass::CachedLayout* ScreenPass::LayoutOf(const DrawCommand& text, fl
   return &cached;
 }
 
+namespace {
+
+bool Overlap(const ScreenPass::Box& a, const ScreenPass::Box& b) {
+  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+}  // namespace
+
+void ScreenPass::AddVertex(engine::Vector2 at, engine::Vector2 uv, engine::Color colour, Box& box) {
+  vertices_.push_back({{at.x, at.y, 0}, uv, colour});
+  box.left = std::min(box.left, at.x), box.top = std::min(box.top, at.y);
+  box.right = std::max(box.right, at.x), box.bottom = std::max(box.bottom, at.y);
+}
+
+// A piece joins the latest batch of its texture and clip unless something drawn in a batch after
+// that one overlaps it; then it starts a batch of its own at the end. Blending is the same in any
+// order where nothing overlaps, so the picture is the list's own order's.
+void ScreenPass::Place(size_t piece) {
+  const Piece& p = pieces_[piece];
+  const size_t lookBack = std::min(batches_.size(), kBatchLookBack);
+  for (size_t n = 0; n < lookBack; ++n) {
+    Batch& b = batches_[batches_.size() - 1 - n];
+    if (b.texture->get() == p.texture->get() && SameClip(*b.clip, *p.clip)) {
+      b.pieces.push_back(piece);
+      b.bounds = {std::min(b.bounds.left, p.box.left), std::min(b.bounds.top, p.box.top),
+                  std::max(b.bounds.right, p.box.right), std::max(b.bounds.bottom, p.box.bottom)};
+      return;
+    }
+    if (Overlap(b.bounds, p.box) && std::any_of(b.pieces.begin(), b.pieces.end(),
+                                                [&](size_t q) { return Overlap(pieces_[q].box, p.box); }))
+      break;
+  }
+  batches_.push_back({p.texture, p.clip, p.box, {piece}});
+}
+
 void ScreenPass::Record(const DrawList& list, float scale, int width, int height, CommandBuffer& out) {
   ++frame_;
-  draws_ = 0;
   const auto& commands = list.Commands();
   // Every text first: laying one out may grow the glyph atlas, which moves every glyph's v.
   std::vector<const CachedLayout*> texts(commands.size(), nullptr);
@@ -109,57 +143,59 @@ void ScreenPass::Record(const DrawList& list, float scale, int width, int height
     if (commands[i].kind == DrawCommand::Kind::Text) texts[i] = LayoutOf(commands[i], scale);
   std::erase_if(layouts_, [&](const auto& entry) { return entry.second.frame != frame_; });
 
-  CommandBuffer::DrawQuads run;
-  const ClipRect* runClip = nullptr;
-  auto flush = [&] {
-    if (run.vertices.empty()) return;
-    out.Draw(std::move(run));
-    ++draws_;
-    run = {};
-  };
-  auto begin = [&](const std::shared_ptr<const engine::Texture>& texture, const ClipRect& clip) {
-    if (run.texture == texture && runClip && SameClip(*runClip, clip)) return;
-    flush();
-    run.texture = texture;
-    runClip = &clip;
-    if (!Unclipped(clip)) run.scissor = Scissor(clip, scale, width, height);
-  };
+  vertices_.clear();
+  pieces_.clear();
+  batches_.clear();
   for (size_t i = 0; i < commands.size(); ++i) {
     const DrawCommand& c = commands[i];
     if (c.clip.Empty()) continue;
+    Piece piece{nullptr, &c.clip, {1e30f, 1e30f, -1e30f, -1e30f}, vertices_.size(), 0};
     if (c.kind == DrawCommand::Kind::Quad) {
       if (!c.texture || c.texture->Width() <= 0 || c.texture->Height() <= 0) continue;
-      begin(c.texture, c.clip);
+      piece.texture = &c.texture;
       const float tw = static_cast<float>(c.texture->Width()), th = static_cast<float>(c.texture->Height());
       const float u[4] = {c.uv.x, c.uv.x + c.uv.width, c.uv.x + c.uv.width, c.uv.x};
       const float v[4] = {c.uv.y, c.uv.y, c.uv.y + c.uv.height, c.uv.y + c.uv.height};
       for (int k = 0; k < 4; ++k)
-        run.vertices.push_back(
-            {{c.corners[k].x * scale, c.corners[k].y * scale, 0}, {u[k] / tw, v[k] / th}, c.color});
-      continue;
+        AddVertex({c.corners[k].x * scale, c.corners[k].y * scale}, {u[k] / tw, v[k] / th}, c.color,
+                  piece.box);
+    } else {
+      const CachedLayout* text = texts[i];
+      if (!text || text->layout.glyphs.empty()) continue;
+      const GlyphAtlasPtr& atlas = font_->AtlasPtr();
+      piece.texture = &atlasTexture_;
+      atlasTexture_ = atlas;
+      const float aw = static_cast<float>(atlas->Width()), ah = static_cast<float>(atlas->Height());
+      const float k = text->unitsPerPixel;
+      const Matrix m = Matrix::Scale(scale, scale) * c.transform;
+      for (const render::PlacedGlyph& g : text->layout.glyphs) {
+        const engine::Rect& r = g.atlasRect;
+        const float x0 = g.x * k, y0 = g.y * k, x1 = (g.x + r.width) * k, y1 = (g.y + r.height) * k;
+        const float u0 = r.x / aw, u1 = (r.x + r.width) / aw, v0 = r.y / ah, v1 = (r.y + r.height) / ah;
+        engine::Color colour = g.color;
+        colour.a *= c.alpha;
+        AddVertex(m.Apply({x0, y0}), {u0, v0}, colour, piece.box);
+        AddVertex(m.Apply({x1, y0}), {u1, v0}, colour, piece.box);
+        AddVertex(m.Apply({x1, y1}), {u1, v1}, colour, piece.box);
+        AddVertex(m.Apply({x0, y1}), {u0, v1}, colour, piece.box);
+      }
     }
-    const CachedLayout* text = texts[i];
-    if (!text || text->layout.glyphs.empty()) continue;
-    const std::shared_ptr<render::GlyphAtlas>& atlas = font_->AtlasPtr();
-    begin(atlas, c.clip);
-    const float aw = static_cast<float>(atlas->Width()), ah = static_cast<float>(atlas->Height());
-    const float k = text->unitsPerPixel;
-    const Matrix m = Matrix::Scale(scale, scale) * c.transform;
-    for (const render::PlacedGlyph& g : text->layout.glyphs) {
-      const engine::Rect& r = g.atlasRect;
-      const float x0 = g.x * k, y0 = g.y * k, x1 = (g.x + r.width) * k, y1 = (g.y + r.height) * k;
-      const float u0 = r.x / aw, u1 = (r.x + r.width) / aw, v0 = r.y / ah, v1 = (r.y + r.height) / ah;
-      engine::Color colour = g.color;
-      colour.a *= c.alpha;
-      const engine::Vector2 p[4] = {m.Apply({x0, y0}), m.Apply({x1, y0}), m.Apply({x1, y1}),
-                                    m.Apply({x0, y1})};
-      run.vertices.push_back({{p[0].x, p[0].y, 0}, {u0, v0}, colour});
-      run.vertices.push_back({{p[1].x, p[1].y, 0}, {u1, v0}, colour});
-      run.vertices.push_back({{p[2].x, p[2].y, 0}, {u1, v1}, colour});
-      run.vertices.push_back({{p[3].x, p[3].y, 0}, {u0, v1}, colour});
-    }
+    piece.count = vertices_.size() - piece.first;
+    pieces_.push_back(piece);
+    Place(pieces_.size() - 1);
   }
-  flush();
+  for (const Batch& b : batches_) {
+    CommandBuffer::DrawQuads draw{*b.texture, {}, std::nullopt};
+    size_t count = 0;
+    for (size_t q : b.pieces) count += pieces_[q].count;
+    draw.vertices.reserve(count);
+    for (size_t q : b.pieces)
+      draw.vertices.insert(draw.vertices.end(), vertices_.begin() + static_cast<ptrdiff_t>(pieces_[q].first),
+                           vertices_.begin() + static_cast<ptrdiff_t>(pieces_[q].first + pieces_[q].count));
+    if (!Unclipped(*b.clip)) draw.scissor = Scissor(*b.clip, scale, width, height);
+    out.Draw(std::move(draw));
+  }
+  draws_ = batches_.size();
 }
 
 }  // namespace keelson::ui

@@ -2,14 +2,16 @@
 // The UI on the screen: in the render phase, after the cameras have drawn, the stage's draw list is
 // drawn over their picture through the renderer's command buffers, so headless runs, screenshots and
 // the window show the same UI. Root units become screen pixels by the content scale. Neighbouring
-// quads of one texture under one clip are one draw; a clip (a scroll pane, a clipping component) is
-// a scissor rectangle. Texts are laid out by the renderer's text layer at the pixel size they show
-// at, with their colour spans, and drawn from the font's glyph atlas; a layout is kept while its text
-// is drawn every frame and dropped the first frame it is not. Main thread only.
+// what is drawn with one texture under one clip is one draw, as long as nothing of another texture or
+// clip that the list draws between them overlaps it (then the list's order is kept); a clip (a scroll
+// pane, a clipping component) is a scissor rectangle. Texts are laid out by the renderer's text layer at the
+// pixel size they show at, with their colour spans, and drawn from the font's glyph atlas; a layout is kept
+// while its text is drawn every frame and dropped the first frame it is not. Main thread only.
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/engine/render_pipeline.h"
 #include "platform/render/font.h"
@@ -42,7 +44,30 @@ class ScreenPass {
   size_t Draws() const { return draws_; }
   size_t CachedLayouts() const { return layouts_.size(); }
 
+  struct Box {
+    float left, top, right, bottom;  // screen pixels
+  };
+
  private:
+  // How many batches back a piece may join one of its texture and clip.
+  static constexpr size_t kBatchLookBack = 32;
+  using GlyphAtlasPtr = std::shared_ptr<render::GlyphAtlas>;
+  // One command's quads in vertices_.
+  struct Piece {
+    const std::shared_ptr<const engine::Texture>* texture;
+    const ClipRect* clip;
+    Box box;
+    size_t first, count;
+  };
+  struct Batch {
+    const std::shared_ptr<const engine::Texture>* texture;
+    const ClipRect* clip;
+    Box bounds;
+    std::vector<size_t> pieces;
+  };
+  void AddVertex(engine::Vector2 at, engine::Vector2 uv, engine::Color colour, Box& box);
+  void Place(size_t piece);
+
   struct CachedLayout {
     render::TextLayout layout;
     float unitsPerPixel = 1;  // root units of one layout pixel
@@ -56,6 +81,10 @@ class ScreenPass {
   uint64_t frame_ = 0;
   size_t draws_ = 0;
   std::string key_;  // reused, so a frame of cached texts allocates nothing for its keys
+  std::shared_ptr<const engine::Texture> atlasTexture_;
+  std::vector<engine::QuadVertex> vertices_;
+  std::vector<Piece> pieces_;
+  std::vector<Batch> batches_;
 };
 
 }  // namespace keelson::ui

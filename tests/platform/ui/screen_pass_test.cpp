@@ -165,19 +165,34 @@ TEST_F(UiScreen, DrawsAreRunsOfTextureAndClip) {
          for (int i = 0; i < 10; ++i) t.AddImage(t.Root(), i % 2 ? "yellow" : "panel0", i * 5.0f, 0, 5, 5);
        },
        1},
-      {"a text between images of one atlas: three",
+      {"a text between images that it does not overlap: the images are one draw",
        [](UiScreen& t) {
          t.AddImage(t.Root(), "green0", 0, 0, 5, 5);
          t.AddText(t.Root(), "A", 0, 10, 10);
          t.AddImage(t.Root(), "green0", 0, 30, 5, 5);
        },
+       2},
+      {"a text under an image drawn after it keeps the order: three",
+       [](UiScreen& t) {
+         t.AddImage(t.Root(), "green0", 0, 0, 5, 5);
+         t.AddText(t.Root(), "A", 0, 10, 10);
+         t.AddImage(t.Root(), "green0", 0, 8, 40, 20);
+       },
        3},
+      {"rows of a text and an icon: one draw of each",
+       [](UiScreen& t) {
+         for (int i = 0; i < 6; ++i) {
+           t.AddText(t.Root(), "A", 0, i * 10.0f, 8);
+           t.AddImage(t.Root(), "green0", 30, i * 10.0f, 8, 8);
+         }
+       },
+       2},
       {"texts next to each other share the glyph atlas",
        [](UiScreen& t) {
          for (int i = 0; i < 5; ++i) t.AddText(t.Root(), "A" + std::to_string(i), 0, i * 10.0f, 8);
        },
        1},
-      {"a clip starts a run, its rows share it",
+      {"a clip starts a draw, its rows share it",
        [](UiScreen& t) {
          t.AddImage(t.Root(), "green0", 0, 0, 5, 5);
          auto pane = t.AddPane(0, 10, 64, 30);
@@ -193,6 +208,19 @@ TEST_F(UiScreen, DrawsAreRunsOfTextureAndClip) {
     EXPECT_EQ(pass_->Draws(), c.draws) << c.name;
     EXPECT_EQ(graphics_->Renderer().LastFrame().quadCommandDraws, static_cast<int>(c.draws)) << c.name;
   }
+}
+
+// Draws are merged only where that cannot change the picture: what is drawn over a text hides it.
+TEST_F(UiScreen, AnImageOverATextHidesItThoughTheImagesAroundShareADraw) {
+  AddImage(Root(), "green0", 0, 40, 4, 4);
+  AddText(Root(), "MMMM", 2, 2, 16);
+  AddImage(Root(), "green0", 0, 0, 64, 30);
+  const auto pixels = Draw();
+  EXPECT_EQ(pass_->Draws(), 3u);
+  int white = 0;  // the text's (the image has next to no blue, even where filtering blends its edges)
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < kSize; ++x) white += ((PixelAt(pixels, x, y) >> 8) & 255) > 100;
+  EXPECT_EQ(white, 0);
 }
 
 TEST_F(UiScreen, ContentScaleDrawsRootUnitsAsScreenPixels) {
