@@ -1,5 +1,6 @@
 # Content system: a label load of 10 000 small text assets from built content, and the download of a
-# 64 MiB bundle set from a loopback HTTP server beside curl's command line on the same files.
+# 64 MiB bundle set from a loopback HTTP server beside curl's command line (serial and --parallel) on the
+# same files.
 #   build/bench/bench/bench_content --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 if(TARGET keelson_assets)
   keelson_bench(bench_content

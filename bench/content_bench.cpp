@@ -2,8 +2,9 @@
 //   LabelLoad      10 000 small text assets by label from built content (one bundle, read and decoded
 //                  on the worker threads, answered on the main thread), on a freshly initialised system
 //   Download       a 64 MiB set of 8 bundles from a loopback HTTP server into an empty cache, each bundle
-//                  checked against its SHA-256 before it is stored
-//   DownloadCurl   the same files from the same server by curl's command line, written to files
+//                  checked against its SHA-256 and flushed to disk before it is stored
+//   DownloadCurl   the same files from the same server by curl's command line, written to files: one
+//                  after another, and with --parallel at most 4 at once (the host's bound)
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -140,9 +141,9 @@ void BM_Download(benchmark::State& state) {
 }
 BENCHMARK(BM_Download)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_DownloadCurl(benchmark::State& state) {
+void BM_DownloadCurl(benchmark::State& state, const char* options) {
   BundleContent& content = Bundles();
-  std::string command = "curl --silent --show-error --fail";
+  std::string command = std::string("curl --silent --show-error --fail") + options;
   for (const auto& file : fs::directory_iterator(content.temp / "served/bundles")) {
     std::string name = file.path().filename().string();
     command += " -o " + (content.temp / "curl" / name).string() + " " + content.server->BaseUrl() +
@@ -157,6 +158,9 @@ void BM_DownloadCurl(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * content.TotalBytes()));
 }
-BENCHMARK(BM_DownloadCurl)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_DownloadCurl, serial, "")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_DownloadCurl, parallel, " --parallel --parallel-max 4")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace

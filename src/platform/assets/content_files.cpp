@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <fstream>
+#include <system_error>
 
 #include "platform/assets/content_error.h"
 #include "platform/engine/atomic_file.h"
@@ -11,25 +13,36 @@
 namespace keelson::assets {
 namespace {
 
-void SyncPath(const std::filesystem::path& path, int flags) {
+// Flushes the file or folder to disk; the error, or 0.
+int SyncPath(const std::filesystem::path& path, int flags) {
   int fd = ::open(path.c_str(), flags | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
+  if (fd < 0) return errno;
+  int error = ::fsync(fd) == 0 ? 0 : errno;
   ::close(fd);
+  return error;
 }
 
 }  // namespace
 
 void CommitFile(const std::filesystem::path& finished, const std::filesystem::path& target) {
-  SyncPath(finished, O_RDONLY);
+  // A file counts as stored only once it and its name are on disk.
   std::error_code error;
+  if (int synced = SyncPath(finished, O_RDONLY)) {
+    std::filesystem::remove(finished, error);
+    throw ContentError("cannot store " + target.string() +
+                       ": flushing it to disk failed: " + std::generic_category().message(synced));
+  }
   std::filesystem::rename(finished, target, error);
   if (error) {
     std::string message = error.message();
     std::filesystem::remove(finished, error);
     throw ContentError("cannot store " + target.string() + ": " + message);
   }
-  SyncPath(target.parent_path(), O_RDONLY | O_DIRECTORY);
+  if (int synced = SyncPath(target.parent_path(), O_RDONLY | O_DIRECTORY)) {
+    std::filesystem::remove(target, error);
+    throw ContentError("cannot store " + target.string() +
+                       ": flushing its folder to disk failed: " + std::generic_category().message(synced));
+  }
 }
 
 void StoreFile(const std::filesystem::path& target, std::string_view bytes) {

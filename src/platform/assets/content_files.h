@@ -7,8 +7,9 @@
 
 namespace keelson::assets {
 
-// Flushes a finished file to disk and renames it over `target`, so that `target` appears whole or not
-// at all. Throws ContentError naming `target`; the finished file is then removed.
+// Flushes a finished file to disk and renames it over `target`, then flushes the folder, so that
+// `target` appears whole and durable or not at all. Throws ContentError naming `target` when a step
+// fails; the finished file (or, once renamed, `target`) is then removed.
 void CommitFile(const std::filesystem::path& finished, const std::filesystem::path& target);
 
 // The engine's atomic write, failing with a ContentError that names the file.

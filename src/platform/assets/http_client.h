@@ -1,17 +1,20 @@
 #pragma once
 // Blocking HTTP and HTTPS transfers through libcurl, for the content system's worker thread. Only the
 // http and https schemes are allowed, redirects are not followed, and a transfer that stalls is ended.
+// Downloads run several at once on the calling thread, each file written and hashed on its own.
 // A slow server is bounded too: a small request (the catalog, its hash and signature) has a deadline,
 // and a download must keep a minimum average rate, so that a server trickling bytes cannot hold the
 // game's start for as long as it likes.
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace keelson::assets {
 
@@ -23,6 +26,14 @@ struct HttpSettings {
   // After the first downloadGraceSeconds, a download that has averaged less than this is ended.
   uint64_t minDownloadBytesPerSecond = 4096;
   long downloadGraceSeconds = 30;
+  size_t parallelDownloads = 4;  // at most this many downloads transfer at once
+};
+
+// A file to bring up to `expectedSize` bytes from `url`.
+struct DownloadRequest {
+  std::string url;
+  std::filesystem::path partial;
+  uint64_t expectedSize = 0;
 };
 
 class HttpClient {
@@ -38,13 +49,18 @@ class HttpClient {
   // The request deadline from now.
   Deadline RequestDeadline() const;
 
-  // Brings `partial` up to `expectedSize` bytes: a file that already holds some continues with a range
-  // request, and starts over when the server answers with the whole body. `progress` gets the bytes the
-  // file holds; `stop` ends the transfer early. Returns the SHA-256 of the whole file, taken as the
-  // bytes arrive. Throws ContentError naming the URL on any failure, keeping what has arrived, so that
-  // the next call resumes.
-  std::string Download(const std::string& url, const std::filesystem::path& partial, uint64_t expectedSize,
-                       const std::function<void(uint64_t)>& progress, const std::atomic<bool>* stop) const;
+  // Brings each request's `partial` up to its `expectedSize`, at most `parallelDownloads` at a time in
+  // the order given: a file that already holds some continues with a range request, and starts over
+  // when the server answers with the whole body. `progress` gets a request's index and the bytes its
+  // file holds; `stop` ends the transfers early. As each download ends, `finished` gets its index and
+  // either the SHA-256 of the whole file, taken as the bytes arrived, or a ContentError naming the URL
+  // (what arrived is kept, so that the next call resumes). A failure does not end the other downloads.
+  // Both callbacks run on the calling thread; this returns when every download has ended.
+  using DownloadProgress = std::function<void(size_t index, uint64_t held)>;
+  using DownloadFinished =
+      std::function<void(size_t index, const std::string& sha256, std::exception_ptr error)>;
+  void Download(const std::vector<DownloadRequest>& requests, const DownloadProgress& progress,
+                const DownloadFinished& finished, const std::atomic<bool>* stop) const;
 
  private:
   HttpSettings settings_;

@@ -10,6 +10,7 @@ namespace {
 
 constexpr size_t kMaxCatalogBytes = size_t{64} << 20;
 constexpr size_t kMaxLineBytes = 1024;
+constexpr size_t kMaxAdmissions = 4;
 
 }  // namespace
 
@@ -51,29 +52,51 @@ void RemoteContent::Admit(const BundleInfo& bundle, const ContentCache& cache,
 
 void RemoteContent::DownloadBundles(const std::vector<BundleInfo>& bundles, const ContentCache& cache,
                                     const std::function<void(uint64_t)>& progress) const {
-  std::vector<std::future<void>> admissions;
-  std::exception_ptr failure;
-  uint64_t before = 0;
-  try {
-    for (const auto& bundle : bundles) {
-      std::string sha256 = http_.Download(
-          BundleUrl(bundle), cache.PartialPath(bundle), bundle.size,
-          [&](uint64_t held) {
-            if (progress) progress(before + held);
-          },
-          stop_.get());
-      admissions.push_back(
-          std::async(std::launch::async, [this, &bundle, &cache, sha256] { Admit(bundle, cache, sha256); }));
-      before += bundle.size;
+  std::vector<DownloadRequest> requests;
+  for (const auto& bundle : bundles)
+    requests.push_back({BundleUrl(bundle), cache.PartialPath(bundle), bundle.size});
+  std::vector<uint64_t> held(bundles.size(), 0);
+  uint64_t arrived = 0;
+  std::vector<std::exception_ptr> failures(bundles.size());
+  // Admissions (the archive check, the flush to disk, the rename) run beside the transfers; a few at most,
+  // so that many small bundles do not start a thread each.
+  std::vector<std::pair<size_t, std::future<void>>> admissions;
+  size_t settled = 0;
+  auto settleOne = [&] {
+    auto& [index, admission] = admissions[settled++];
+    try {
+      admission.get();
+    } catch (...) {
+      failures[index] = std::current_exception();
     }
+  };
+  std::exception_ptr failure;
+  try {
+    http_.Download(
+        requests,
+        [&](size_t index, uint64_t bytes) {
+          arrived = arrived - held[index] + bytes;
+          held[index] = bytes;
+          if (progress) progress(arrived);
+        },
+        [&](size_t index, const std::string& sha256, std::exception_ptr error) {
+          if (error) {
+            failures[index] = error;
+            return;
+          }
+          if (admissions.size() - settled >= kMaxAdmissions) settleOne();
+          admissions.emplace_back(
+              index, std::async(std::launch::async, [this, &bundle = bundles[index], &cache, sha256] {
+                Admit(bundle, cache, sha256);
+              }));
+        },
+        stop_.get());
   } catch (...) {
     failure = std::current_exception();
   }
-  for (auto& admission : admissions) try {
-      admission.get();
-    } catch (...) {
-      if (!failure) failure = std::current_exception();
-    }
+  while (settled < admissions.size()) settleOne();
+  for (const auto& bundleFailure : failures)
+    if (bundleFailure) std::rethrow_exception(bundleFailure);
   if (failure) std::rethrow_exception(failure);
 }
 

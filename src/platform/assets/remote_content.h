@@ -30,10 +30,11 @@ class RemoteContent {
   // naming the URL and what failed.
   SignedCatalog FetchCatalog(const VerifyKey& trusted,
                              size_t maxEntries = ContentLimits{}.maxCatalogEntries) const;
-  // Downloads (or resumes) bundles one after another and admits each to the cache once its SHA-256
-  // matches; a finished bundle is flushed to disk and admitted while the next one transfers.
-  // `progress` gets the bytes that have arrived so far, resumed ones included. The first failure is
-  // thrown once every admission has ended; bundles admitted before it stay cached.
+  // Downloads (or resumes) bundles, a few at once, and admits each to the cache once its SHA-256
+  // matches; a finished bundle is flushed to disk and admitted while the others transfer. `progress`
+  // gets the bytes of all of them that have arrived so far, resumed ones included. Returns once every
+  // bundle has been admitted or has failed; a failure does not stop the others, which stay cached,
+  // and the failure of the earliest bundle in `bundles` is thrown.
   void DownloadBundles(const std::vector<BundleInfo>& bundles, const ContentCache& cache,
                        const std::function<void(uint64_t)>& progress) const;
 

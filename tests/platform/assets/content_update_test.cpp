@@ -183,6 +183,30 @@ TEST_F(ContentUpdateTest, AFailedDownloadKeepsTheContentThereWasUntilTheUpdateAr
   EXPECT_TRUE(Check().empty());
 }
 
+TEST_F(ContentUpdateTest, TheUpdatedCatalogIsStoredOnlyOnceEveryBundleIsCached) {
+  PublishVersion2();
+  auto keys = Update({"main"})[0].Keys;
+  SignedCatalog served = SignedCatalog::ReadFolder(temp_ / "served");
+  const BundleInfo& music = *served.catalog.FindBundle("music.zip");
+  const std::string catalogsBefore = testing::Snapshot(temp_ / "cache/catalogs");
+  server_->HoldAfter("/bundles/main.zip", 0);
+
+  auto op = Content().DownloadDependenciesAsync(keys, MergeMode::Union, false);
+  ASSERT_TRUE(testing::FramesUntil(
+      [&] { Frames(1); }, [&] { return fs::exists(temp_ / "cache/bundles" / (music.sha256 + ".zip")); }))
+      << "music.zip did not arrive while main.zip was held";
+  Frames(1);
+  EXPECT_FALSE(op.State()->IsDone());
+  EXPECT_EQ(testing::Snapshot(temp_ / "cache/catalogs"), catalogsBefore);
+
+  server_->ReleaseHeld();
+  Await(op);
+  EXPECT_EQ(op.Status(), OperationStatus::Succeeded) << op.Error();
+  Content().Release(op);
+  EXPECT_EQ(testing::ReadTestFile(temp_ / "cache/catalogs/main.catalog"),
+            served.signatureHex + "\n" + served.json);
+}
+
 TEST_F(ContentUpdateTest, CatalogWithABadSignatureIsRejectedAndNothingSwitches) {
   PublishVersion2();
   Write("served/catalog.sig",

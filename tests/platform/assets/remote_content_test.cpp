@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <thread>
 
 #include "fixtures/http_test_server.h"
 #include "fixtures/test_files.h"
@@ -10,6 +11,7 @@
 #include "platform/assets/content_builder.h"
 #include "platform/assets/content_error.h"
 #include "platform/assets/sha256.h"
+#include "support/frames_until.h"
 #include "support/temp_dir.h"
 
 namespace keelson::assets {
@@ -190,6 +192,128 @@ TEST_F(RemoteContentTest, HttpsWithTheServersCertificateTrustedAndOnlyThen) {
   } catch (const ContentError& e) {
     EXPECT_NE(std::string(e.what()).find("certificate"), std::string::npos) << e.what();
   }
+}
+
+// Six bundles of incompressible bytes on a server, downloaded on a thread of the test's own so that the
+// test can watch the server while the transfers run.
+class ParallelDownloadTest : public ::testing::Test {
+ protected:
+  static constexpr int kBundles = 6;
+  static constexpr size_t kBundleBytes = 200000;
+
+  void SetUp() override {
+    std::mt19937 random(5);
+    std::string noise(kBundleBytes, '\0');
+    for (int b = 0; b < kBundles; ++b) {
+      for (char& c : noise) c = static_cast<char>(random());
+      testing::WriteTestFile(temp / ("src/part" + std::to_string(b) + "/data.bin"), noise);
+    }
+    catalog = BuildContent(temp / "src", temp / "served", key);
+    server = std::make_unique<testing::HttpTestServer>(temp / "served");
+    remote = std::make_unique<RemoteContent>(server->BaseUrl(), HttpSettings{});
+  }
+  void TearDown() override {
+    server->ReleaseHeld();
+    if (downloading.joinable()) downloading.join();
+  }
+
+  void StartDownload() {
+    downloading = std::thread([this] {
+      try {
+        remote->DownloadBundles(catalog.bundles, cache, [this](uint64_t bytes) { arrived = bytes; });
+      } catch (const ContentError& e) {
+        std::lock_guard lock(mutex);
+        error = e.what();
+      }
+      done = true;
+    });
+  }
+  std::string FinishDownload() {
+    downloading.join();
+    std::lock_guard lock(mutex);
+    return error;
+  }
+  size_t BundleRequests() const {
+    auto requests = server->Requests();
+    return static_cast<size_t>(std::count_if(requests.begin(), requests.end(), [](const auto& request) {
+      return request.path.starts_with("/bundles/");
+    }));
+  }
+  uint64_t TotalBytes() const {
+    uint64_t total = 0;
+    for (const auto& bundle : catalog.bundles) total += bundle.size;
+    return total;
+  }
+  static bool Eventually(const std::function<bool()>& done) {
+    return testing::FramesUntil([] {}, done);
+  }
+
+  testing::TempDir temp;
+  SigningKey key = SigningKey::Generate();
+  Catalog catalog;
+  std::unique_ptr<testing::HttpTestServer> server;
+  std::unique_ptr<RemoteContent> remote;
+  ContentCache cache{temp / "cache"};
+  std::thread downloading;
+  std::atomic<uint64_t> arrived{0};
+  std::atomic<bool> done{false};
+  std::mutex mutex;
+  std::string error;
+};
+
+TEST_F(ParallelDownloadTest, BundlesTransferAtOnceUpToTheBoundWithTheirProgressAddedUp) {
+  ASSERT_EQ(catalog.bundles.size(), static_cast<size_t>(kBundles));
+  for (const auto& bundle : catalog.bundles) server->HoldAfter("/bundles/" + bundle.name, 1000);
+  StartDownload();
+  // While four transfers are held part-way, none of the others starts and nothing is cached.
+  ASSERT_TRUE(Eventually([&] { return arrived == 4000; })) << arrived;
+  EXPECT_EQ(BundleRequests(), 4u);
+  EXPECT_FALSE(done);
+  for (const auto& bundle : catalog.bundles) EXPECT_FALSE(cache.HasBundle(bundle)) << bundle.name;
+
+  server->ReleaseHeld();
+  EXPECT_EQ(FinishDownload(), "");
+  EXPECT_EQ(BundleRequests(), static_cast<size_t>(kBundles));
+  EXPECT_EQ(arrived, TotalBytes());
+  for (const auto& bundle : catalog.bundles) {
+    EXPECT_TRUE(cache.HasBundle(bundle)) << bundle.name;
+    EXPECT_EQ(Sha256FileHex(cache.BundlePath(bundle)), bundle.sha256) << bundle.name;
+    EXPECT_FALSE(fs::exists(cache.PartialPath(bundle))) << bundle.name;
+  }
+}
+
+TEST_F(ParallelDownloadTest, TheOthersFinishWhileOneIsHeld) {
+  const BundleInfo& held = catalog.bundles.front();  // the first to start
+  server->HoldAfter("/bundles/" + held.name, held.size / 2);
+  StartDownload();
+  ASSERT_TRUE(Eventually([&] {
+    return std::all_of(catalog.bundles.begin() + 1, catalog.bundles.end(),
+                       [&](const BundleInfo& bundle) { return cache.HasBundle(bundle); });
+  })) << "the bundles behind a held one did not arrive";
+  EXPECT_FALSE(done);
+  EXPECT_FALSE(cache.HasBundle(held));
+  server->ReleaseHeld();
+  EXPECT_EQ(FinishDownload(), "");
+  EXPECT_EQ(Sha256FileHex(cache.BundlePath(held)), held.sha256);
+}
+
+TEST_F(ParallelDownloadTest, OneCutMidwayIsNotCachedTheOthersAreAndItResumes) {
+  const BundleInfo& cut = catalog.bundles[2];
+  server->DropAfter("/bundles/" + cut.name, cut.size / 2);
+  StartDownload();
+  std::string error = FinishDownload();
+  EXPECT_NE(error.find("download of " + server->BaseUrl() + "/bundles/" + cut.name + " failed after " +
+                       std::to_string(cut.size / 2) + " of " + std::to_string(cut.size)),
+            std::string::npos)
+      << error;
+  for (const auto& bundle : catalog.bundles)
+    EXPECT_EQ(cache.HasBundle(bundle), &bundle != &cut) << bundle.name;
+  EXPECT_FALSE(fs::exists(cache.BundlePath(cut)));
+  EXPECT_EQ(fs::file_size(cache.PartialPath(cut)), cut.size / 2);
+
+  remote->DownloadBundles({cut}, cache, {});
+  EXPECT_EQ(Sha256FileHex(cache.BundlePath(cut)), cut.sha256);
+  EXPECT_EQ(server->Requests().back().range, "bytes=" + std::to_string(cut.size / 2) + "-");
 }
 
 TEST(ContentCache, StoredCatalogsReadBackAndDamageIsNamed) {
