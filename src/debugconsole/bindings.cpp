@@ -59,7 +59,19 @@ void BindFacade(js::ClassBuilder<BrambleDebuger>& c) {
       .method<&BrambleDebuger::UnRegisterCommand>("UnRegisterCommand", {"commandString"})
       .method<&BrambleDebuger::RegisterButton>("RegisterButton", {"btnName", "cmd"})
       .method<&BrambleDebuger::UnRegisterButton>("UnRegisterButton", {"btnName"})
-      .method<&BrambleDebuger::ProcessCmd>("ProcessCmd", {"cmd"});
+      .method<&BrambleDebuger::ProcessCmd>("ProcessCmd", {"cmd"})
+      .doc("", "The scripts' front door to the console; while EnableLog is false every call does nothing")
+      .doc("EnableLog", "Whether the console is in use; switching it off closes the console first")
+      .doc("Log", "A message, under customType's channel when given")
+      .doc("LogWarning", "A warning, under customType's channel when given")
+      .doc("LogError", "An error, under customType's channel when given")
+      .doc("RegisterCommand",
+           "A command run by its first word; the callback gets the words and answers the text "
+           "printed")
+      .doc("UnRegisterCommand", "Removes the command")
+      .doc("RegisterButton", "A button that runs cmd")
+      .doc("UnRegisterButton", "Removes the button")
+      .doc("ProcessCmd", "Runs a command line as if typed");
 }
 
 // No constructor: the console is a component that Instance makes.
@@ -82,14 +94,39 @@ void BindConsole(js::ClassBuilder<Console>& c) {
       .method<&Console::OnStart>("Start")
       .method<&Console::OnDestroy>("OnDestroy")
       .extensionMethod<&HandleEngineLog>("HandleEngineLog", {"condition", "stackTrace", "type"})
-      .extensionMethod<&StartLogging>("CMDStartAsyncLoging", {"args"});
+      .extensionMethod<&StartLogging>("CMDStartAsyncLoging", {"args"})
+      .doc("", "The debug console: messages, commands, the overlay, the log files and the remote viewer")
+      .doc("Instance", "The console, made on first use; null once it has been destroyed")
+      .doc("IsOpen", "Whether the console's page is shown")
+      .doc("isNeedBindEngineLog", "Whether the engine's log reaches the console")
+      .doc("delegateInitEventSystem", "Called after each scene load; set it before first use")
+      .doc("delegateInitCMD", "Called when the console is made; set it before first use")
+      .doc("currentAsyncLogFilePath", "The log file being written; empty while none is")
+      .doc("Clear", "Drops every message kept")
+      .doc("RegisterCommand",
+           "A command run by its first word; the callback gets the words and answers the text "
+           "printed")
+      .doc("UnRegisterCommand", "Removes the command")
+      .doc("RegisterButton", "A button that runs cmd")
+      .doc("UnRegisterButton", "Removes the button")
+      .doc("ProcessCmd", "Runs a command line as if typed and follows the newest message")
+      .doc("ExecCMDInputString", "Runs a command line as if typed")
+      .doc("Update", "The per-frame step: log rotation, overlay, remote lines, keys and the page")
+      .doc("Start", "The start hook; a console placed by hand removes its object")
+      .doc("OnDestroy", "The destroy hook: ends the console for the rest of the run")
+      .doc("HandleEngineLog", "Adds an engine log message with its stack trace")
+      .doc("CMDStartAsyncLoging", "Starts writing every message to the log files");
 }
 
 void BindFpsCounter(js::ClassBuilder<FPSCounter>& c) {
   c.ctor<>()
       .method<static_cast<bool (FPSCounter::*)()>(&FPSCounter::Update)>("Update")
       .property<&FPSCounter::current>("current")
-      .property<&FPSCounter::updateInterval>("updateInterval");
+      .property<&FPSCounter::updateInterval>("updateInterval")
+      .doc("", "The overlay's frame rate, averaged over updateInterval")
+      .doc("Update", "Takes the last frame; true when current was refreshed")
+      .doc("current", "Frames per second")
+      .doc("updateInterval", "Seconds averaged over");
 }
 
 void BindMemoryCounter(js::ClassBuilder<MemoryCounter>& c) {
@@ -99,7 +136,15 @@ void BindMemoryCounter(js::ClassBuilder<MemoryCounter>& c) {
       .method<&MemoryCounter::ToString>("ToString")
       .property<&MemoryCounter::totalReserved>("totalReserved")
       .property<&MemoryCounter::allocated>("allocated")
-      .property<&MemoryCounter::monoMemory>("monoMemory");
+      .property<&MemoryCounter::monoMemory>("monoMemory")
+      .doc("", "The overlay's memory figures, refreshed at most once a second")
+      .doc("MEMORY_DIVIDER", "Megabytes per byte (1 / 1048576)")
+      .doc("Update",
+           "Refreshes the figures when a second has passed (true then); the argument does not change that")
+      .doc("ToString", "The figures as the overlay shows them")
+      .doc("totalReserved", "The process's resident memory")
+      .doc("allocated", "The allocator's heap in use")
+      .doc("monoMemory", "The script heap");
 }
 
 }  // namespace

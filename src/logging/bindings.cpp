@@ -94,7 +94,24 @@ void BindLog(js::ClassBuilder<Log>& c) {
       .method<&Log::LoadLogSettingsFromLogSettingsAsset>("LoadLogSettingsFromLogSettingsAsset",
                                                          {"logSettings"})
       .property<&Log::LogPath>("LogPath")
-      .property<&Log::LogLevel, &Log::SetLogLevel>("LogLevel");
+      .property<&Log::LogLevel, &Log::SetLogLevel>("LogLevel")
+      .doc("", "The host's logger: a message passes when its group is on and the level lets it through")
+      .doc("SetLogProvider", "Closes the current provider and installs this one; null is ignored")
+      .doc("EnableLogGroup", "Lets the group's messages through")
+      .doc("DisableLogGroup", "Drops the group's messages")
+      .doc("EnableAllLogGroups", "Lets every group's messages through")
+      .doc("Verbose", "A verbose message; with paramList, format is formatted with those arguments")
+      .doc("Debug", "A debug message; with paramList, format is formatted with those arguments")
+      .doc("Warning", "A warning; with paramList, format is formatted with those arguments")
+      .doc("Error", "An error; with paramList, format is formatted with those arguments")
+      .doc("Assert", "When exprTrue is false: an error \"Assertion failed: \" and the formatted message")
+      .doc("AssertDev", "Assert in development and staging builds; nothing in the shipping build")
+      .doc("Shutdown", "Closes the provider but leaves it installed")
+      .doc("LoadLogSettingsFromLogSettingsAsset",
+           "Applies the settings' groups and level and picks the log "
+           "file; false for null")
+      .doc("LogPath", "Where the log file is or would be written; null when none")
+      .doc("LogLevel", "The severities that pass");
 }
 
 void BindLogSettings(js::ClassBuilder<LogSettings>& c) {
@@ -102,7 +119,12 @@ void BindLogSettings(js::ClassBuilder<LogSettings>& c) {
       .property<&LogSettings::LogGroups>("LogGroups")
       .property<&LogSettings::LogLevel>("LogLevel")
       .property<&LogSettings::LogToFile>("LogToFile")
-      .property<&LogSettings::LogFileDir>("LogFileDir");
+      .property<&LogSettings::LogFileDir>("LogFileDir")
+      .doc("", "Logging settings as a data asset")
+      .doc("LogGroups", "The groups switched on")
+      .doc("LogLevel", "The severities that pass")
+      .doc("LogToFile", "Whether messages are also written to a file")
+      .doc("LogFileDir", "The log file's folder, relative to the persistent data folder unless absolute");
 }
 
 constexpr std::string_view kILogProviderName = "Keelson.ILogProvider";
@@ -119,10 +141,20 @@ void BindILogProvider(js::ClassBuilder<ILogProvider>& c) {
       .method<&ILogProvider::Warning>("Warning", {"log"})
       .method<&ILogProvider::Error>("Error", {"log"})
       .method<&ILogProvider::CloseLog>("CloseLog")
-      .extensionMethod<&GetProvider>("GetProvider", {"type"});
+      .extensionMethod<&GetProvider>("GetProvider", {"type"})
+      .doc("", "Where the logger sends a message that passed, as \"[group] text\"; scripts cannot make one")
+      .doc("Verbose", "Writes a verbose message")
+      .doc("Debug", "Writes a debug message")
+      .doc("Warning", "Writes a warning")
+      .doc("Error", "Writes an error")
+      .doc("CloseLog", "Closes the provider's output")
+      .doc("GetProvider", "The provider itself for \"Keelson.ILogProvider\", null for any other type name");
 }
 
-void BindLogCleanup(js::ClassBuilder<LogCleanup>& c) { c.ctor<>(); }
+void BindLogCleanup(js::ClassBuilder<LogCleanup>& c) {
+  c.ctor<>().doc(
+      "", "On a scene object that lives as long as logging should: destroying it shuts the logger down");
+}
 
 }  // namespace
 

@@ -50,7 +50,17 @@ void BindQuaternion(js::ClassBuilder<Quaternion>& c) {
       .property<&Identity>("identity")
       .method<&Multiply>("Multiply", {"a", "b"})
       .extensionProperty<&EulerOf>("eulerAngles")
-      .extensionMethod<&RotateBy>("Rotate", {"point"});
+      .extensionMethod<&RotateBy>("Rotate", {"point"})
+      .doc("", "A rotation as a unit quaternion")
+      .doc("x", "The vector part's x")
+      .doc("y", "The vector part's y")
+      .doc("z", "The vector part's z")
+      .doc("w", "The scalar part")
+      .doc("Euler", "The rotation of Euler angles in degrees")
+      .doc("identity", "No rotation")
+      .doc("Multiply", "b, then a")
+      .doc("eulerAngles", "The rotation as Euler angles in degrees")
+      .doc("Rotate", "The point rotated");
 }
 
 bool RectContains(const Rect& r, Vector2 p) {
@@ -64,7 +74,13 @@ void BindRect(js::ClassBuilder<Rect>& c) {
       .property<&Rect::y>("y")
       .property<&Rect::width>("width")
       .property<&Rect::height>("height")
-      .extensionMethod<&RectContains>("Contains", {"point"});
+      .extensionMethod<&RectContains>("Contains", {"point"})
+      .doc("", "An axis-aligned rectangle from its lower left corner")
+      .doc("x", "The left edge")
+      .doc("y", "The bottom edge")
+      .doc("width", "The width")
+      .doc("height", "The height")
+      .doc("Contains", "Whether the point is inside; the left and bottom edges count, the others not");
 }
 
 Matrix4x4 MatrixTRS(Vector3 position, Quaternion rotation, Vector3 scale) {
@@ -86,7 +102,13 @@ void BindMatrix(js::ClassBuilder<Matrix4x4>& c) {
       .property<&MatrixIdentity>("identity")
       .method<&MatrixMultiply>("Multiply", {"a", "b"})
       .extensionMethod<&MatrixMultiplyPoint>("MultiplyPoint", {"point"})
-      .extensionMethod<&MatrixGet>("Get", {"row", "column"});
+      .extensionMethod<&MatrixGet>("Get", {"row", "column"})
+      .doc("", "A 4 × 4 transformation matrix")
+      .doc("TRS", "Translation, rotation and scale in one matrix (scale applied first)")
+      .doc("identity", "The identity matrix")
+      .doc("Multiply", "a × b: b applied first")
+      .doc("MultiplyPoint", "The point transformed")
+      .doc("Get", "The element at row and column, each 0 to 3");
 }
 
 Matrix4x4 WorldToCamera(const Camera& c) { return c.WorldToCameraMatrix(); }
@@ -102,7 +124,13 @@ int ScreenHeight() { return engine::Screen::Height(); }
 float ScreenDpi() { return engine::Screen::Dpi(); }
 
 void BindScreen(js::ClassBuilder<ScreenView>& c) {
-  c.property<&ScreenWidth>("width").property<&ScreenHeight>("height").property<&ScreenDpi>("dpi");
+  c.property<&ScreenWidth>("width")
+      .property<&ScreenHeight>("height")
+      .property<&ScreenDpi>("dpi")
+      .doc("", "The screen the game draws on")
+      .doc("width", "Pixels across")
+      .doc("height", "Pixels up")
+      .doc("dpi", "Pixels per inch");
 }
 
 std::string PhaseOf(const TouchEvent& t) { return std::string(engine::TouchPhaseName(t.phase)); }
@@ -110,7 +138,11 @@ std::string PhaseOf(const TouchEvent& t) { return std::string(engine::TouchPhase
 void BindTouch(js::ClassBuilder<TouchEvent>& c) {
   c.readonly<&TouchEvent::id>("fingerId")
       .readonly<&TouchEvent::position>("position")
-      .extensionProperty<&PhaseOf>("phase");
+      .extensionProperty<&PhaseOf>("phase")
+      .doc("", "One touch in this frame")
+      .doc("fingerId", "The same for one finger from Began to its end")
+      .doc("position", "Screen pixels from the bottom left")
+      .doc("phase", "\"Began\", \"Moved\", \"Ended\" or \"Canceled\"");
 }
 
 int TouchCount() { return static_cast<int>(engine::Input::FrameTouches().size()); }
@@ -132,7 +164,14 @@ void BindInput(js::ClassBuilder<InputView>& c) {
       .method<&GetKey>("GetKey", {"key"})
       .method<&GetKeyDown>("GetKeyDown", {"key"})
       .method<&GetKeyUp>("GetKeyUp", {"key"})
-      .property<&InputString>("inputString");
+      .property<&InputString>("inputString")
+      .doc("", "This frame's touches, keys and typed text")
+      .doc("touchCount", "The touches in this frame")
+      .doc("GetTouch", "This frame's touch at index, 0 to touchCount - 1")
+      .doc("GetKey", "Whether the key is held")
+      .doc("GetKeyDown", "Whether the key went down in this frame")
+      .doc("GetKeyUp", "Whether the key went up in this frame")
+      .doc("inputString", "The text typed in this frame");
 }
 
 template <class T>
@@ -167,7 +206,21 @@ void BindCamera(js::ClassBuilder<Camera>& c) {
       .extensionMethod<&AddToStack>("AddToStack", {"overlayCamera"})
       .extensionProperty<&StackCount>("stackCount")
       .extensionProperty<&WorldToCamera>("worldToCameraMatrix")
-      .extensionProperty<&ProjectionOf>("projectionMatrix");
+      .extensionProperty<&ProjectionOf>("projectionMatrix")
+      .doc("", "Draws the scene as its object sees it, along +z with y up")
+      .doc("AddTo", "Adds a camera to the scene object")
+      .doc("orthographic", "Whether the view is orthographic rather than perspective")
+      .doc("orthographicSize", "Half the orthographic view's height in world units")
+      .doc("fieldOfView", "The perspective view's vertical angle in degrees")
+      .doc("depth", "Base cameras draw in order of depth, lowest first")
+      .doc("cullingMask", "The layers drawn, one bit per layer")
+      .doc("backgroundColor", "The colour a base camera clears to")
+      .doc("isOverlay", "Whether the camera draws over a base camera's picture from its stack")
+      .doc("targetTexture", "The texture drawn into; null for the screen")
+      .doc("AddToStack", "Puts an overlay camera on this base camera's stack; the last one added draws first")
+      .doc("stackCount", "The overlay cameras on the stack")
+      .doc("worldToCameraMatrix", "From world to camera space")
+      .doc("projectionMatrix", "From camera space to clip space, for the screen's aspect");
 }
 
 std::shared_ptr<engine::RenderTexture> MakeRenderTexture(int width, int height) {
@@ -183,14 +236,21 @@ int TextureHeight(const engine::RenderTexture& t) { return t.Height(); }
 void BindRenderTexture(js::ClassBuilder<engine::RenderTexture>& c) {
   c.factory<&MakeRenderTexture>({"width", "height"})
       .extensionProperty<&TextureWidth>("width")
-      .extensionProperty<&TextureHeight>("height");
+      .extensionProperty<&TextureHeight>("height")
+      .doc("", "A texture a camera draws into")
+      .doc("width", "Pixels across")
+      .doc("height", "Pixels up");
 }
 
 std::shared_ptr<const engine::Shader> FindShader(std::string name) { return engine::Shader::Find(name); }
 std::string ShaderName(const engine::Shader& s) { return s.Name(); }
 
 void BindShader(js::ClassBuilder<engine::Shader>& c) {
-  c.method<&FindShader>("Find", {"name"}).extensionProperty<&ShaderName>("name");
+  c.method<&FindShader>("Find", {"name"})
+      .extensionProperty<&ShaderName>("name")
+      .doc("", "A shader the host provides")
+      .doc("Find", "The shader of that name, or null")
+      .doc("name", "The shader's name");
 }
 
 std::shared_ptr<Material> MakeMaterial(std::shared_ptr<const engine::Shader> shader) {
@@ -204,7 +264,10 @@ void SetMaterialColor(Material& m, Color c) { m.SetColor(c); }
 void BindMaterial(js::ClassBuilder<Material>& c) {
   c.factory<&MakeMaterial>({"shader"})
       .extensionProperty<&MaterialColor, &SetMaterialColor>("color")
-      .extensionProperty<&MaterialShaderName>("shaderName");
+      .extensionProperty<&MaterialShaderName>("shaderName")
+      .doc("", "A shader and its colour; renderers that share one draw alike")
+      .doc("color", "The colour the shader tints with")
+      .doc("shaderName", "The shader's name");
 }
 
 std::string SortingLayerName(const engine::Renderer& r) {
@@ -229,7 +292,17 @@ void BindSpriteRenderer(js::ClassBuilder<SpriteRenderer>& c) {
       .property<&SpriteRenderer::flipY>("flipY")
       .property<&SpriteRenderer::sortingOrder>("sortingOrder")
       .extensionProperty<&SortingLayerName, &SetSortingLayerName>("sortingLayerName")
-      .extensionProperty<&SharedMaterialOf, &SetSharedMaterialOf>("sharedMaterial");
+      .extensionProperty<&SharedMaterialOf, &SetSharedMaterialOf>("sharedMaterial")
+      .doc("", "Draws a sprite on its object")
+      .doc("AddTo", "Adds a sprite renderer to the scene object")
+      .doc("SetSprite", "The sprite drawn; null draws nothing")
+      .doc("color", "Multiplies the sprite's colours")
+      .doc("flipX", "Mirrors the sprite left to right")
+      .doc("flipY", "Mirrors the sprite top to bottom")
+      .doc("sortingOrder", "The order within the sorting layer, lowest drawn first")
+      .doc("sortingLayerName", "The sorting layer's name; a new name adds the layer")
+      .doc("sharedMaterial",
+           "The material shared with other renderers; the default sprite material when none is set");
 }
 
 std::string TextOf(const TextRenderer& t) { return t.Text(); }
@@ -261,7 +334,16 @@ void BindTextRenderer(js::ClassBuilder<TextRenderer>& c) {
       .extensionProperty<&WidthOf>("preferredWidth")
       .extensionProperty<&HeightOf>("preferredHeight")
       .extensionProperty<&LinesOf>("lineCount")
-      .property<&TextRenderer::sortingOrder>("sortingOrder");
+      .property<&TextRenderer::sortingOrder>("sortingOrder")
+      .doc("", "Draws text on its object")
+      .doc("AddTo", "Adds a text renderer to the scene object")
+      .doc("text", "The text drawn")
+      .doc("fontSize", "Pixels, 1 to 512")
+      .doc("color", "The text's colour")
+      .doc("preferredWidth", "The laid-out text's width")
+      .doc("preferredHeight", "The laid-out text's height")
+      .doc("lineCount", "The laid-out text's lines")
+      .doc("sortingOrder", "The order within the sorting layer, lowest drawn first");
 }
 
 void SetClipOf(engine::AudioSource& s, std::shared_ptr<assets::AudioClip> clip) { s.clip = std::move(clip); }
@@ -280,11 +362,25 @@ void BindAudioSource(js::ClassBuilder<engine::AudioSource>& c) {
       .method<&AudioSource::Pause>("Pause")
       .method<&AudioSource::UnPause>("UnPause")
       .property<&AudioSource::IsPlaying>("isPlaying")
-      .extensionProperty<&TimeOf>("time");
+      .extensionProperty<&TimeOf>("time")
+      .doc("", "Plays an audio clip through the host's mixer")
+      .doc("AddTo", "Adds an audio source to the scene object")
+      .doc("SetClip", "The clip played")
+      .doc("volume", "0 to 1")
+      .doc("pitch", "The playback speed; 0 holds the sound")
+      .doc("loop", "Whether the clip starts again at its end")
+      .doc("Play", "Plays the clip from its start")
+      .doc("Stop", "Stops playing")
+      .doc("Pause", "Holds the clip where it is")
+      .doc("UnPause", "Plays on from where Pause held it")
+      .doc("isPlaying", "Whether the clip plays; false from the frame after it ends")
+      .doc("time", "Seconds played into the clip");
 }
 
 void BindAudioListener(js::ClassBuilder<engine::AudioListener>& c) {
-  c.property<&engine::AudioListener::Volume, &engine::AudioListener::SetVolume>("volume");
+  c.property<&engine::AudioListener::Volume, &engine::AudioListener::SetVolume>("volume")
+      .doc("", "What every audio source is heard through")
+      .doc("volume", "The master volume, 0 to 1");
 }
 
 }  // namespace

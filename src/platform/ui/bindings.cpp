@@ -58,7 +58,20 @@ void BindEventContext(js::ClassBuilder<EventContext>& c) {
       .property<&EventContext::Number>("data")
       .property<&EventContext::Text>("dataText")
       .method<&EventContext::CaptureTouch>("CaptureTouch")
-      .method<&EventContext::StopPropagation>("StopPropagation");
+      .method<&EventContext::StopPropagation>("StopPropagation")
+      .doc("", "What a listener hears: the event, its data and its touch")
+      .doc("type", "The event's name, as \"onClick\"")
+      .doc("touchId", "The touch's finger id")
+      .doc("cancelled", "Whether a touch end stands for a cancel")
+      .doc("x", "The touch's x in root coordinates")
+      .doc("y", "The touch's y in root coordinates")
+      .doc("sender", "The object whose listeners run now")
+      .doc("initiator", "Where the event started: the hit object for touches")
+      .doc("data", "The data as a number; 0 when it holds none")
+      .doc("dataText", "The data as text")
+      .doc("CaptureTouch",
+           "The touch's later move and end events come to this object wherever the finger goes")
+      .doc("StopPropagation", "The objects further up do not hear this bubbling event");
 }
 
 // ---- objects
@@ -139,7 +152,47 @@ void BindObject(js::ClassBuilder<Object>& c) {
       .extensionMethod<&As<Slider>>("AsSlider")
       .extensionMethod<&As<List>>("AsList")
       .extensionMethod<&As<Loader>>("AsLoader")
-      .extensionMethod<&As<Window>>("AsWindow");
+      .extensionMethod<&As<Window>>("AsWindow")
+      .doc("", "A node of the UI's display tree; positions are its top left in the parent's units, y down")
+      .doc("name", "The name children are found by")
+      .doc("parent", "The component holding the object, or null")
+      .doc("x", "The left edge in the parent's coordinates")
+      .doc("y", "The top edge in the parent's coordinates, y down")
+      .doc("width", "The width")
+      .doc("height", "The height")
+      .doc("scaleX", "The horizontal scale about the pivot")
+      .doc("scaleY", "The vertical scale about the pivot")
+      .doc("rotation", "Degrees about the pivot")
+      .doc("pivotX", "The pivot's x as a fraction of the width")
+      .doc("pivotY", "The pivot's y as a fraction of the height")
+      .doc("alpha", "0 (transparent) to 1")
+      .doc("visible", "Whether the object draws and can be hit")
+      .doc("touchable", "Whether touches can hit the object")
+      .doc("sortingOrder", "The order among siblings: higher draws on top, equal orders keep the order added")
+      .doc("text", "The text of a text field, a button's or a bar's title; empty for the rest")
+      .doc("SetPosition", "Sets x and y")
+      .doc("SetSize", "Sets width and height; related children follow")
+      .doc("SetScale", "Sets both scales")
+      .doc("SetPivot", "Sets the pivot as fractions of the size")
+      .doc("RemoveFromParent", "Takes the object out of its parent; it stays usable and can be added again")
+      .doc("LocalToRoot", "A point of this object's in root coordinates")
+      .doc("RootToLocal", "A root point in this object's coordinates")
+      .doc("On", "Adds a listener for the named event; answers its id for Off")
+      .doc("Off", "Removes the listener with that id; safe while its event runs")
+      .doc("DispatchEvent", "Runs this object's listeners of the event with the data; true when any ran")
+      .doc("TweenMove", "Moves the object to x, y over duration seconds")
+      .doc("TweenFade", "Fades the object to alpha over duration seconds")
+      .doc("TweenScale", "Scales the object to x, y over duration seconds")
+      .doc("TweenRotate", "Turns the object to degrees over duration seconds")
+      .doc("AsComponent", "The object as a component, or null when it is another kind")
+      .doc("AsButton", "The object as a button, or null when it is another kind")
+      .doc("AsTextField", "The object as a text field, or null when it is another kind")
+      .doc("AsImage", "The object as an image, or null when it is another kind")
+      .doc("AsProgressBar", "The object as a progress bar, or null when it is another kind")
+      .doc("AsSlider", "The object as a slider, or null when it is another kind")
+      .doc("AsList", "The object as a list, or null when it is another kind")
+      .doc("AsLoader", "The object as a loader, or null when it is another kind")
+      .doc("AsWindow", "The object as a window, or null when it is another kind");
 }
 
 // ---- components and controllers
@@ -192,7 +245,22 @@ void BindComponent(js::ClassBuilder<Component>& c) {
       .extensionMethod<&GetController>("GetController", {"name"})
       .extensionMethod<&AddController>("AddController", {"name", "pages"})
       .extensionMethod<&EnableScrolling>("EnableScrolling")
-      .extensionMethod<&ScrollTo>("ScrollTo", {"x", "y"});
+      .extensionMethod<&ScrollTo>("ScrollTo", {"x", "y"})
+      .doc("", "An object with children, controllers and, optionally, clipping and scrolling")
+      .doc("numChildren", "The children")
+      .doc("clip", "Whether children outside the component are hidden")
+      .doc("scrollX", "The horizontal scroll position; 0 without scrolling")
+      .doc("scrollY", "The vertical scroll position; 0 without scrolling")
+      .doc("GetChild", "The first child of that name, or null")
+      .doc("GetChildByPath", "The child at a dotted path of names (\"panel.okBtn\"), or null")
+      .doc("GetChildAt", "The child at index, or null")
+      .doc("AddChild", "Adds the child at the end; a child of another parent moves here")
+      .doc("RemoveChild", "Takes the child out")
+      .doc("RemoveChildren", "Takes every child out")
+      .doc("GetController", "The controller of that name, or null")
+      .doc("AddController", "A new controller with named pages")
+      .doc("EnableScrolling", "Gives the component a scroll pane")
+      .doc("ScrollTo", "Scrolls to x, y; throws when the component does not scroll");
 }
 
 std::string ControllerName(const Controller& c) { return c.Name(); }
@@ -218,7 +286,14 @@ void BindController(js::ClassBuilder<Controller>& c) {
       .extensionProperty<&SelectedIndex, &SelectIndex>("selectedIndex")
       .extensionProperty<&SelectedPage, &SelectPage>("selectedPage")
       .extensionMethod<&ControllerOn>("On", {"type", "listener"})
-      .extensionMethod<&ControllerOff>("Off", {"type", "id"});
+      .extensionMethod<&ControllerOff>("Off", {"type", "id"})
+      .doc("", "Named pages of a component; selecting one applies what its children declare for it")
+      .doc("name", "The controller's name")
+      .doc("pages", "The pages' names")
+      .doc("selectedIndex", "The selected page's index; an index out of range throws")
+      .doc("selectedPage", "The selected page's name (empty without pages); an unknown name throws")
+      .doc("On", "Adds a listener (\"onChanged\" hears page changes); answers its id for Off")
+      .doc("Off", "Removes the listener with that id");
 }
 
 // ---- widgets
@@ -233,18 +308,30 @@ void BindButton(js::ClassBuilder<Button>& c) {
       .property<&Button::Title, &Button::SetTitle>("title")
       .property<&Button::Selected, &Button::SetSelected>("selected")
       .property<&Button::ChangeStateOnClick, &Button::SetChangeStateOnClick>("changeStateOnClick")
-      .extensionMethod<&ButtonOnClick>("OnClick", {"listener"});
+      .extensionMethod<&ButtonOnClick>("OnClick", {"listener"})
+      .doc("", "A component with a title and a selected state")
+      .doc("title", "The title shown")
+      .doc("selected", "Whether the button is selected")
+      .doc("changeStateOnClick", "Whether a click toggles selected")
+      .doc("OnClick", "Adds a click listener; answers its id for Off(\"onClick\", id)");
 }
 
 void BindTextField(js::ClassBuilder<TextField>& c) {
   c.ctor<>()
       .base<Object>()
       .property<&TextField::Color, &TextField::SetColor>("color")
-      .property<&TextField::FontSize, &TextField::SetFontSize>("fontSize");
+      .property<&TextField::FontSize, &TextField::SetFontSize>("fontSize")
+      .doc("", "Text, with colour tags as \"[color=#ff0000]red[/color]\"")
+      .doc("color", "The colour of text outside tags")
+      .doc("fontSize", "The size in root units");
 }
 
 void BindImage(js::ClassBuilder<Image>& c) {
-  c.ctor<>().base<Object>().property<&Image::Color, &Image::SetColor>("color");
+  c.ctor<>()
+      .base<Object>()
+      .property<&Image::Color, &Image::SetColor>("color")
+      .doc("", "A package item's picture, nine-sliced when stretched with borders")
+      .doc("color", "Multiplies the picture's colours");
 }
 
 void BindProgressBar(js::ClassBuilder<ProgressBar>& c) {
@@ -252,15 +339,25 @@ void BindProgressBar(js::ClassBuilder<ProgressBar>& c) {
       .base<Component>()
       .property<&ProgressBar::Min, &ProgressBar::SetMin>("min")
       .property<&ProgressBar::Max, &ProgressBar::SetMax>("max")
-      .property<&ProgressBar::Value, &ProgressBar::SetValue>("value");
+      .property<&ProgressBar::Value, &ProgressBar::SetValue>("value")
+      .doc("", "A bar filled from min to max, its title the percentage")
+      .doc("min", "The empty bar's value")
+      .doc("max", "The full bar's value")
+      .doc("value", "The value shown");
 }
 
-void BindSlider(js::ClassBuilder<Slider>& c) { c.ctor<>().base<ProgressBar>(); }
+void BindSlider(js::ClassBuilder<Slider>& c) {
+  c.ctor<>().base<ProgressBar>().doc("", "A progress bar that a drag sets");
+}
 
 std::string LoaderUrl(const Loader& l) { return l.Url(); }
 void SetLoaderUrl(Loader& l, const std::string& url) { l.SetUrl(url); }
 void BindLoader(js::ClassBuilder<Loader>& c) {
-  c.ctor<>().base<Object>().extensionProperty<&LoaderUrl, &SetLoaderUrl>("url");
+  c.ctor<>()
+      .base<Object>()
+      .extensionProperty<&LoaderUrl, &SetLoaderUrl>("url")
+      .doc("", "Shows an image by its \"ui://\" address")
+      .doc("url", "The address shown; an unknown one shows nothing");
 }
 
 void SetRenderer(List& l, std::function<void(int32_t, std::shared_ptr<Object>)> renderer) {
@@ -284,7 +381,15 @@ void BindList(js::ClassBuilder<List>& c) {
       .extensionMethod<&SetRenderer>("SetRenderer", {"renderer"})
       .extensionMethod<&SetRowUrl>("SetRowUrl", {"url"})
       .extensionMethod<&RowFor>("RowFor", {"index"})
-      .method<&List::ScrollToIndex>("ScrollToIndex", {"index"});
+      .method<&List::ScrollToIndex>("ScrollToIndex", {"index"})
+      .doc("", "Rows stacked in a scroll pane, made from a row item and filled by a renderer")
+      .doc("numItems", "The rows")
+      .doc("isVirtual", "Whether only the visible rows are built and reused as the list scrolls")
+      .doc("lineGap", "The space between rows")
+      .doc("SetRenderer", "Called with an index and its row whenever a row takes a new index")
+      .doc("SetRowUrl", "The \"ui://\" address of the component item rows are made from")
+      .doc("RowFor", "The row showing index, or null when it is not built")
+      .doc("ScrollToIndex", "Scrolls until the row is in view");
 }
 
 void BindWindow(js::ClassBuilder<Window>& c) {
@@ -293,7 +398,12 @@ void BindWindow(js::ClassBuilder<Window>& c) {
       .property<&Window::Modal, &Window::SetModal>("modal")
       .property<&Window::IsShowing>("isShowing")
       .method<&Window::Show>("Show", {"root"})
-      .method<&Window::Hide>("Hide");
+      .method<&Window::Hide>("Hide")
+      .doc("", "A component shown on a root, above what is there")
+      .doc("modal", "Whether the window takes every touch that begins outside it")
+      .doc("isShowing", "Whether the window is shown")
+      .doc("Show", "Shows the window on the root")
+      .doc("Hide", "Takes the window off its root");
 }
 
 // ---- the root
@@ -317,7 +427,15 @@ void BindRoot(js::ClassBuilder<Root>& c) {
                                       {"designWidth", "designHeight", "screenWidth", "screenHeight"})
       .extensionMethod<&ScreenToRoot>("ScreenToRoot", {"x", "y"})
       .extensionMethod<&ShowPopup>("ShowPopup", {"popup"})
-      .extensionMethod<&HidePopup>("HidePopup", {"popup"});
+      .extensionMethod<&HidePopup>("HidePopup", {"popup"})
+      .doc("", "The top of the display tree, in logical units")
+      .doc("Inst", "The active stage's root, or null")
+      .doc("contentScale", "Screen points per root unit")
+      .doc("SetContentScale",
+           "Matches the design's height to the screen's; the width follows the screen's shape")
+      .doc("ScreenToRoot", "A screen point in root coordinates")
+      .doc("ShowPopup", "Shows the object as a popup; a touch that begins outside it closes it")
+      .doc("HidePopup", "Closes the popup");
 }
 
 // ---- packages
@@ -356,8 +474,13 @@ std::string ItemUrl(Package& p, const std::string& itemName) {
 }
 
 void BindPackage(js::ClassBuilder<Package>& c) {
-  c.extensionProperty<&PackageId>("id").extensionProperty<&PackageName>("name").extensionMethod<&ItemUrl>(
-      "GetItemURL", {"itemName"});
+  c.extensionProperty<&PackageId>("id")
+      .extensionProperty<&PackageName>("name")
+      .extensionMethod<&ItemUrl>("GetItemURL", {"itemName"})
+      .doc("", "A registered UI package")
+      .doc("id", "The package's id, the start of its items' addresses")
+      .doc("name", "The package's name")
+      .doc("GetItemURL", "The \"ui://\" address of the named item; empty when there is none");
 }
 
 void BindPackages(js::ClassBuilder<Packages>& c) {
@@ -367,7 +490,16 @@ void BindPackages(js::ClassBuilder<Packages>& c) {
       .method<&Packages::CreateFromUrl>("CreateObjectFromURL", {"url"})
       .method<&Packages::Create>("CreateObject", {"packageName", "itemName"})
       .property<&Packages::UnloadContentOnRemove, &Packages::SetUnloadContentOnRemove>(
-          "unloadContentOnRemove");
+          "unloadContentOnRemove")
+      .doc("", "The registry of UI packages")
+      .doc("AddPackage",
+           "Registers a package from its description's bytes; resources are asked for as prefix + "
+           "file name")
+      .doc("RemovePackage", "False when no package has that name or id")
+      .doc("GetByName", "The package of that name, or null")
+      .doc("CreateObjectFromURL", "A new object of the component or image at a \"ui://\" address")
+      .doc("CreateObject", "A new object of the package's named component or image")
+      .doc("unloadContentOnRemove", "Whether removing a package drops its textures");
 }
 
 // ---- tweens
@@ -404,7 +536,19 @@ void BindTween(js::ClassBuilder<Tween>& c) {
       .method<&Tween::Kill>("Kill", {{"complete", false}})
       .property<&Tween::IsActive>("isActive")
       .property<&Tween::Duration>("duration")
-      .property<&Tween::Elapsed>("elapsed");
+      .property<&Tween::Elapsed>("elapsed")
+      .doc("", "Moves a value to an end value over a duration, eased (\"OutQuad\" unless set)")
+      .doc("To", "Tweens the number the getter reads, through the setter, to endValue over duration seconds")
+      .doc("Delay", "A tween that only takes time: a timer with OnComplete")
+      .doc("KillAll", "Ends every tween; with complete, each as if its time ran out")
+      .doc("SetEase", "The easing by name, as \"Linear\" or \"OutQuad\"")
+      .doc("SetDelay", "Seconds before the tween begins")
+      .doc("OnComplete", "Called when the tween reaches its end")
+      .doc("OnUpdate", "Called each frame the tween moves, after it sets the value")
+      .doc("Kill", "Stops where the value is; with complete, sets the end value and runs the completion")
+      .doc("isActive", "Whether the tween still runs")
+      .doc("duration", "Seconds from the start to the end, without the delay")
+      .doc("elapsed", "Seconds spent after the delay");
 }
 
 // A sequence is made stopped, filled, then played.
@@ -426,7 +570,12 @@ void BindSequence(js::ClassBuilder<Sequence>& c) {
       .extensionMethod<&Append>("Append", {"tween"})
       .extensionMethod<&AppendInterval>("AppendInterval", {"seconds"})
       .extensionMethod<&AppendCallback>("AppendCallback", {"callback"})
-      .extensionMethod<&Play>("Play");
+      .extensionMethod<&Play>("Play")
+      .doc("", "Tweens one after another, each beginning with the time the last left over; made stopped")
+      .doc("Append", "Adds a tween at the end")
+      .doc("AppendInterval", "Adds a pause at the end")
+      .doc("AppendCallback", "Adds a call at the end")
+      .doc("Play", "Starts the sequence");
 }
 
 }  // namespace
