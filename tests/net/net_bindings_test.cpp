@@ -12,6 +12,7 @@
 #include "loopback_peer.h"
 #include "net/bindings.h"
 #include "net/tchannel.h"
+#include "net/tservice.h"
 #include "platform/engine/engine.h"
 #include "platform/jsrt/engine_bindings.h"
 #include "platform/jsrt/typings.h"
@@ -355,6 +356,47 @@ TEST_F(NetBindings, ServiceIsTheSceneSingletonAndItsPoolOutlivesItSafely) {
   EXPECT_EQ(Eval("var again = native['SceneSingleton<TService>'].Instance; again !== service && "
                  "!native.isDestroyed(again)"),
             "true");
+}
+
+// The send list is the service's own: a script's push reaches the service's step, the service's own
+// changes show in the array a script holds, and a change that would leave a bad id writes nothing.
+TEST_F(NetBindings, TheSendListIsTheServicesOwnListLive) {
+  std::vector<int64_t>& native = TService::Instance()->needStartSendChannel;
+  Eval("var list = service.needStartSendChannel;");
+  EXPECT_EQ(Eval("Array.isArray(list) && list.length === 0"), "true");
+  Eval("list.push(7n, 8);");  // an integral number is an id too
+  EXPECT_EQ(native, (std::vector<int64_t>{7, 8}));
+  native.push_back(9);
+  EXPECT_EQ(Eval("list.join() + ' ' + list.every((x) => typeof x === 'bigint') + ' ' + [...list].length"),
+            "7,8,9 true 3");
+  Eval("list.splice(0, 1); list[1] = 10n; list.push(11n, 12n); list.shift(); list.pop();");
+  EXPECT_EQ(native, (std::vector<int64_t>{10, 11}));
+  Eval("list.unshift(8n); list.pop();");
+  EXPECT_EQ(native, (std::vector<int64_t>{8, 10}));
+
+  const struct {
+    const char* change;
+    const char* error;
+  } refused[] = {
+      {"list.push('x')", "TypeError"},      {"list.push(1.5)", "RangeError"},
+      {"list[3] = 1n", "TypeError"},  // a hole at 2
+      {"list.length = 4", "TypeError"},     {"delete list[0]", "TypeError"},
+      {"Object.freeze(list)", "TypeError"},
+  };
+  for (const auto& r : refused) {
+    EXPECT_THAT(ErrorOf(r.change), StartsWith(r.error)) << r.change;
+    EXPECT_EQ(native, (std::vector<int64_t>{8, 10})) << r.change;
+    EXPECT_EQ(Eval("list.join()"), "8,10") << r.change;
+  }
+
+  Eval("list.length = 1;");
+  EXPECT_EQ(native, (std::vector<int64_t>{8}));
+  Eval("service.Update();");
+  EXPECT_EQ(Eval("list.length"), "0");
+
+  Eval("service.DestroySelf();");
+  engine.Step(0.001);
+  EXPECT_THAT(ErrorOf("list.push(1n)"), HasSubstr("needStartSendChannel: its TService has been destroyed"));
 }
 
 // The properties added beside the builder describe themselves as the builder's own do.
