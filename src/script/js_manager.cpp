@@ -68,6 +68,7 @@ void JsManager::EvaluateEntryModule() {
   std::string counts = "JsManager: modules started: " + std::to_string(modules.compiled) + " compiled, " +
                        std::to_string(modules.fromCache) + " from the compiled cache";
   if (modules.refused > 0) counts += ", " + std::to_string(modules.refused) + " cache entries refused";
+  if (modules.engineCodeFromCache) counts += "; the engine's built-in code from the compiled cache";
   EngineLog::Info(counts);
 }
 

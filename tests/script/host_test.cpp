@@ -187,26 +187,34 @@ TEST_F(Host, TraceNamesTheScriptCallsOfEveryFrame) {
   EXPECT_NE(unwritable.output.find("cannot be written"), std::string::npos) << unwritable.output;
 }
 
-// The second start takes the modules' compiled form from the folder the first one filled; a damaged
-// entry is compiled again and replaced.
+// The second start takes the modules' and the engine's compiled form from the folder the first one
+// filled; a damaged entry is compiled again and replaced.
 TEST_F(Host, TheNextStartUsesTheCompiledScriptsAndReplacesADamagedOne) {
   WriteTestFile(temp_ / "game/lib/sum.js", "exports.sum = (a, b) => a + b;\n");
   const std::string bundle =
       "native.Engine.Debug.Log('[cache] ' + require('lib/sum').sum(20, "
       "22));\nnative.Engine.Application.Quit(0);\n";
+  enum class Damage { None, AModule, TheEngineCode };
   const struct {
     const char* counts;
-    bool damageFirst;
+    bool engineCodeFromCache;
+    Damage damage;
   } starts[] = {
-      {"JsManager: modules started: 2 compiled, 0 from the compiled cache", false},
-      {"JsManager: modules started: 0 compiled, 2 from the compiled cache", false},
-      {"JsManager: modules started: 1 compiled, 1 from the compiled cache", true},
-      {"JsManager: modules started: 0 compiled, 2 from the compiled cache", false},
+      {"JsManager: modules started: 2 compiled, 0 from the compiled cache", false, Damage::None},
+      {"JsManager: modules started: 0 compiled, 2 from the compiled cache", true, Damage::None},
+      {"JsManager: modules started: 1 compiled, 1 from the compiled cache", true, Damage::AModule},
+      {"JsManager: modules started: 0 compiled, 2 from the compiled cache", false, Damage::TheEngineCode},
+      {"JsManager: modules started: 0 compiled, 2 from the compiled cache", true, Damage::None},
   };
   const fs::path folder = temp_ / "data/keelson/compiled-scripts";
   for (const auto& start : starts) {
-    if (start.damageFirst) {
-      const fs::path entry = fs::directory_iterator(folder)->path();
+    if (start.damage != Damage::None) {
+      // The engine's entry is far larger than the two small modules'.
+      std::vector<fs::path> entries{fs::directory_iterator(folder), fs::directory_iterator()};
+      ASSERT_EQ(entries.size(), 3u);
+      std::sort(entries.begin(), entries.end(),
+                [](const fs::path& a, const fs::path& b) { return fs::file_size(a) < fs::file_size(b); });
+      const fs::path entry = start.damage == Damage::AModule ? entries.front() : entries.back();
       std::string bytes = ReadTestFile(entry);
       bytes[bytes.size() / 2] ^= 0x5a;
       WriteTestFile(entry, bytes);
@@ -215,8 +223,12 @@ TEST_F(Host, TheNextStartUsesTheCompiledScriptsAndReplacesADamagedOne) {
     EXPECT_EQ(outcome.exitCode, 0) << outcome.output;
     EXPECT_NE(outcome.output.find("[cache] 42"), std::string::npos) << outcome.output;
     EXPECT_NE(outcome.output.find(start.counts), std::string::npos) << start.counts << "\n" << outcome.output;
+    EXPECT_EQ(
+        outcome.output.find("; the engine's built-in code from the compiled cache") != std::string::npos,
+        start.engineCodeFromCache)
+        << outcome.output;
     EXPECT_EQ(outcome.output.find("is damaged; the module is compiled again") != std::string::npos,
-              start.damageFirst)
+              start.damage != Damage::None)
         << outcome.output;
   }
 }

@@ -2,7 +2,8 @@
 // Where an environment keeps the compiled form of its modules between runs. An entry is keyed by
 // the engine build that made it, the module's file name and its whole source, so it can only serve
 // the module that produced it; the store decides how keys become names and checks what it reads.
-// An entry the engine then refuses to decode is compiled again and stored anew.
+// An entry the engine then refuses to decode is compiled again and stored anew. The engine's own
+// built-in code is kept there too, when a context is created (engine_code.h).
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -32,6 +33,8 @@ struct ModuleCounts {
   int compiled = 0;   // from source
   int fromCache = 0;  // decoded from a cache entry
   int refused = 0;    // cache entries the engine would not decode (compiled again)
+  // The context the environment runs in decoded the engine's built-in code from a cache.
+  bool engineCodeFromCache = false;
 };
 
 // The engine and the form this runtime compiles modules in: an entry made under another is never used.

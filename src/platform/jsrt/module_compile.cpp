@@ -6,15 +6,6 @@
 
 #include "platform/jsrt/script_source.h"
 
-namespace keelson::js {
-
-std::string_view EngineBuildId() {
-  static const std::string id = std::string("keelson-module-body/1 ") + JS_GetImplementationVersion();
-  return id;
-}
-
-}  // namespace keelson::js
-
 namespace keelson::js::detail {
 
 namespace {

@@ -11,6 +11,7 @@
 
 #include "platform/engine/profiler.h"
 #include "platform/jsrt/compiled_cache.h"
+#include "platform/jsrt/engine_code.h"
 #include "platform/jsrt/runtime_internal.h"
 #include "platform/jsrt/state_internal.h"
 
@@ -77,14 +78,14 @@ class SavedEnvironmentJobs final : public Runtime::SavedJobs {
 
 }  // namespace
 
-std::shared_ptr<Runtime> Runtime::Acquire() {
+std::shared_ptr<Runtime> Runtime::Acquire(CompiledCache* cache) {
   if (auto runtime = CurrentRuntime().lock()) {
     if (runtime->thread_ != std::this_thread::get_id())
       throw std::logic_error("script environments belong to the main thread");
     return runtime;
   }
   InitializeEngineOnce();
-  std::shared_ptr<Runtime> runtime(new Runtime());
+  std::shared_ptr<Runtime> runtime(new Runtime(cache));
   CurrentRuntime() = runtime;
   return runtime;
 }
@@ -95,14 +96,14 @@ std::vector<EnvironmentState*> Runtime::Environments() {
   return std::vector<EnvironmentState*>(runtime->environments_.begin(), runtime->environments_.end());
 }
 
-Runtime::Runtime() : thread_(std::this_thread::get_id()) {
+Runtime::Runtime(CompiledCache* cache) : thread_(std::this_thread::get_id()) {
   cx_ = JS_NewContext(JS::DefaultHeapMaxBytes);
   if (!cx_) throw std::runtime_error("the script engine could not create its context");
   // The default cap, 32 MiB of script heap for the whole process, is less than a game holds (and
   // than a few restarts leave for the collector); the machine's memory is the limit instead.
   JS_SetGCParameter(cx_, JSGC_MAX_BYTES, 0xffffffff);
   JS_SetNativeStackQuota(cx_, kNativeStackQuota);
-  if (!JS::InitSelfHostedCode(cx_)) {
+  if (!InitEngineCode(cx_, cache, engineCodeFromCache_)) {
     JS_DestroyContext(cx_);
     throw std::runtime_error("the script engine could not initialize its built-in code");
   }

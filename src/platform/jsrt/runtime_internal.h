@@ -13,17 +13,21 @@
 #include <unordered_set>
 #include <vector>
 
+#include "platform/jsrt/compiled_cache.h"
+
 namespace keelson::js::detail {
 
 class EnvironmentState;
 
 class Runtime final : public JS::JobQueue {
  public:
-  // The runtime of this process, created when none is alive. Throws off the thread that created it.
-  static std::shared_ptr<Runtime> Acquire();
+  // The runtime of this process, created when none is alive (its engine code through `cache`, which
+  // may be null). Throws off the thread that created it.
+  static std::shared_ptr<Runtime> Acquire(CompiledCache* cache);
   ~Runtime() override;
 
   JSContext* Context() const { return cx_; }
+  bool EngineCodeFromCache() const { return engineCodeFromCache_; }
   bool OnItsThread() const { return std::this_thread::get_id() == thread_; }
   // The JIT's Spectre mitigations are process-wide in SpiderMonkey: the latest environment's setting
   // holds for code compiled from then on.
@@ -46,7 +50,7 @@ class Runtime final : public JS::JobQueue {
   using SavedJobs = SavedJobQueue;
 
  private:
-  Runtime();
+  explicit Runtime(CompiledCache* cache);
   ::js::UniquePtr<SavedJobQueue> saveJobQueue(JSContext* cx) override;
   static void TraceRoots(JSTracer* trc, void* data);
   static void SweepWeakPointers(JSTracer* trc, void* data);
@@ -57,6 +61,7 @@ class Runtime final : public JS::JobQueue {
   double collectionStart_ = 0;
 
   JSContext* cx_ = nullptr;
+  bool engineCodeFromCache_ = false;
   std::thread::id thread_;
   std::unordered_set<EnvironmentState*> environments_;
 };

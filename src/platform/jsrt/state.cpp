@@ -42,7 +42,8 @@ void EnvironmentState::Initialize() {
   if (!options_.loader) throw std::invalid_argument("a script environment needs a loader");
   if (options_.registerTypes) options_.registerTypes(types_);
 
-  runtime_ = Runtime::Acquire();
+  runtime_ = Runtime::Acquire(options_.compiledCache.get());
+  moduleCounts_.engineCodeFromCache = runtime_->EngineCodeFromCache();
   cx_ = runtime_->Context();
   runtime_->SetSpectreMitigations(options_.spectreMitigations);
 

@@ -1,5 +1,6 @@
 // Modules through a compiled cache: the second environment decodes what the first stored, and runs
-// the same; an entry the engine refuses is compiled again and replaced.
+// the same; an entry the engine refuses is compiled again and replaced. The engine's built-in code
+// goes through the same cache when an environment creates the context.
 #include "js_test_support.h"
 
 namespace keelson::js {
@@ -25,6 +26,8 @@ class MemoryCompiledCache final : public CompiledCache {
     return std::string(key.file) + "|" + std::string(key.source);
   }
 };
+
+const std::string kEngineCode = "the engine's built-in code|";
 
 class JsCompiledModules : public testing::ScriptTest {
  protected:
@@ -69,7 +72,7 @@ TEST_F(JsCompiledModules, ASecondEnvironmentDecodesWhatTheFirstStoredAndRunsTheS
   EXPECT_EQ(StackOfFail(), "fail@lib/shapes.js:5:9");
   EXPECT_EQ(env->Modules().compiled, 2);
   EXPECT_EQ(env->Modules().fromCache, 0);
-  EXPECT_EQ(cache_->entries.size(), 2u);
+  EXPECT_EQ(cache_->entries.size(), 3u);  // the two modules and the engine's built-in code
 
   Start();
   EXPECT_EQ(Eval("require('bundle')"), first);
@@ -97,6 +100,33 @@ TEST_F(JsCompiledModules, AnEntryOfAnotherEngineBuildIsRefusedCompiledAgainAndRe
   EXPECT_EQ(cache_->entries.at(shapes), good);
 }
 
+// The built-in code is the standard library's part written in script: sorting, iteration, string
+// padding, promises and regular expressions all run through it.
+TEST_F(JsCompiledModules, TheEngineCodeTheFirstContextStoredIsDecodedByTheNextAndRunsTheSame) {
+  const std::string builtIns =
+      "[[3, 1, 2].sort().map((x) => x * 2).join(), 'ab'.padStart(4, '-'), [...new Set('abca')].join(''), "
+      "Array.from({length: 3}, (_, i) => i).reduce((a, b) => a + b), 'a1b22'.replace(/\\d+/g, '#'), "
+      "Object.entries({k: 1}).flat().join(':')].join(' ')";
+  Start();
+  EXPECT_FALSE(env->Modules().engineCodeFromCache);
+  const std::string first = Eval(builtIns);
+  EXPECT_EQ(first, "2,4,6 --ab abc 3 a#b# k:1");
+  ASSERT_EQ(cache_->entries.count(kEngineCode), 1u);
+  const std::vector<uint8_t> stored = cache_->entries.at(kEngineCode);
+
+  Start();
+  EXPECT_TRUE(env->Modules().engineCodeFromCache);
+  EXPECT_EQ(Eval(builtIns), first);
+  Eval("var settled; Promise.all([1, Promise.resolve(2)]).then((v) => { settled = v.join('+'); });");
+  EXPECT_EQ(Eval("settled"), "1+2");
+  EXPECT_EQ(cache_->entries.at(kEngineCode), stored);  // read, not written again
+  // The key names the engine library's own build, not only its release.
+  const std::string_view engine = EngineBuildId();
+  const std::string_view buildId = engine.substr(engine.rfind(' ') + 1);
+  EXPECT_GE(buildId.size(), 16u) << engine;
+  EXPECT_EQ(buildId.find_first_not_of("0123456789abcdef"), std::string_view::npos) << engine;
+}
+
 TEST_F(JsCompiledModules, ASyntaxErrorIsReportedAsWithoutACacheAndNothingIsStored) {
   loader->files["broken.js"] = "exports.a = 1;\nexports.b = ;\n";
   Start();
@@ -108,7 +138,8 @@ TEST_F(JsCompiledModules, ASyntaxErrorIsReportedAsWithoutACacheAndNothingIsStore
         << e.what() << "\n"
         << e.ScriptStack();
   }
-  EXPECT_TRUE(cache_->entries.empty());
+  EXPECT_EQ(cache_->entries.size(), 1u);
+  EXPECT_EQ(cache_->entries.count(kEngineCode), 1u);
 }
 
 TEST_F(JsCompiledModules, ModuleSourceThatClosesTheBodyEarlyDoesNotCompile) {
