@@ -2,6 +2,7 @@
 #include <js/GCAPI.h>
 #include <js/Initialization.h>
 #include <js/Stack.h>
+#include <malloc.h>
 
 #include <cstdlib>
 #include <deque>
@@ -176,10 +177,14 @@ void Runtime::TraceCollection(JSContext*, JSGCStatus status, JS::GCReason reason
   auto* runtime = static_cast<Runtime*>(data);
   if (status == JSGC_BEGIN) {
     runtime->collectionStart_ = engine::Profiler::Now();
-  } else if (engine::Profiler::Enabled()) {
+    return;
+  }
+  if (engine::Profiler::Enabled())
     engine::Profiler::Complete("gc", std::string("garbage collection (") + JS::ExplainGCReason(reason) + ")",
                                runtime->collectionStart_, engine::Profiler::Now());
-  }
+  // What a collection frees lies mostly inside the C heap, where it stays resident: over hours the
+  // process grows by the gaps. Whole free pages go back once per collection (about 0.5 ms).
+  if (reason != JS::GCReason::DESTROY_RUNTIME) malloc_trim(0);
 }
 
 void Runtime::TrackRejection(JSContext*, bool, JS::HandleObject promise,
