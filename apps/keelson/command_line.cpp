@@ -25,6 +25,9 @@ const char* const kUsage =
     "  --fps F          frames per second; 0 runs as fast as possible (default 60)\n"
     "  --editor         development mode (the authoring editor's behaviour)\n"
     "  --size WxH       the screen in pixels (default the design resolution, 640x1386)\n"
+    "  --dpi N          headless, the screen's dots per inch (default 96)\n"
+    "  --safe-area X,Y,W,H  the part of the screen no notch covers, in pixels from its bottom left\n"
+    "                   (default the whole screen)\n"
     "  --window         draw in a desktop window (headless otherwise); closing it quits\n"
     "  --screenshot FRAME:PATH  write the game's FRAME-th frame (from 1, as --frames counts) to PATH as PNG; repeatable\n"
     "  --input FILE     replay recorded input: lines of 'FRAME touch began|moved|ended|canceled ID X Y',\n"
@@ -94,6 +97,22 @@ CommandLine::Screenshot ScreenshotOf(const std::string& text) {
   throw std::invalid_argument("--screenshot needs FRAME:PATH with a frame number of 1 or more, not '" + text + "'");
 }
 
+CommandLine::Area SafeAreaOf(const std::string& text) {
+  int values[4] = {};
+  const char* at = text.data();
+  const char* end = text.data() + text.size();
+  for (int k = 0; k < 4; ++k) {
+    auto [next, ec] = std::from_chars(at, end, values[k]);
+    const bool last = k == 3;
+    if (ec != std::errc() || values[k] < 0 || (last ? next != end : next == end || *next != ',')) {
+      throw std::invalid_argument("--safe-area needs X,Y,WIDTH,HEIGHT in whole pixels of 0 or more, not '" +
+                                  text + "'");
+    }
+    at = next + 1;
+  }
+  return {values[0], values[1], values[2], values[3]};
+}
+
 bool IsOption(const std::string& word) { return word.size() > 1 && word[0] == '-'; }
 
 void ParseRun(const std::vector<std::string>& args, CommandLine& line) {
@@ -113,6 +132,11 @@ void ParseRun(const std::vector<std::string>& args, CommandLine& line) {
       line.editor = true;
     } else if (word == "--size") {
       std::tie(line.width, line.height) = ScreenSize(ValueOf(args, i));
+    } else if (word == "--dpi") {
+      line.dpi = Rate(word, ValueOf(args, i));
+      if (line.dpi <= 0) throw std::invalid_argument("--dpi needs a number above 0");
+    } else if (word == "--safe-area") {
+      line.safeArea = SafeAreaOf(ValueOf(args, i));
     } else if (word == "--screenshot") {
       line.screenshots.push_back(ScreenshotOf(ValueOf(args, i)));
     } else if (word == "--window") {
@@ -144,6 +168,11 @@ void ParseRun(const std::vector<std::string>& args, CommandLine& line) {
       throw std::invalid_argument("unknown option '" + word + "'");
     }
   }
+  if (const auto& a = line.safeArea; a && (int64_t(a->x) + a->width > line.width || int64_t(a->y) + a->height > line.height))
+    throw std::invalid_argument("--safe-area " + std::to_string(a->x) + "," + std::to_string(a->y) + "," +
+                                std::to_string(a->width) + "," + std::to_string(a->height) +
+                                " reaches past the screen of " + std::to_string(line.width) + "x" +
+                                std::to_string(line.height));
 }
 
 void ParseTest(const std::vector<std::string>& args, CommandLine& line) {

@@ -19,6 +19,13 @@ struct CommandLine {
   // The screen: headless at this size (the design resolution by default), or a desktop window.
   int width = 640, height = 1386;
   bool window = false;
+  // Headless, the screen's density; the safe area in pixels from the bottom left (the whole screen
+  // when not given).
+  double dpi = 96;
+  struct Area {
+    int x, y, width, height;
+  };
+  std::optional<Area> safeArea;
   struct Screenshot {
     int64_t frame;  // the n-th frame drawn, from 1
     std::filesystem::path path;

@@ -114,8 +114,10 @@ int RunGame(const CommandLine& line, const std::vector<std::string>& args) {
   // The screen outlives the engine, whose render systems draw through it.
   std::unique_ptr<display::Display> screen;
   try {
-    screen = line.window ? display::Display::OpenWindow({line.width, line.height})
-                         : display::Display::OpenHeadless({line.width, line.height});
+    display::DisplayOptions options{line.width, line.height, static_cast<float>(line.dpi), std::nullopt};
+    if (const auto& a = line.safeArea)
+      options.safeArea = engine::Rect{float(a->x), float(a->y), float(a->width), float(a->height)};
+    screen = line.window ? display::Display::OpenWindow(options) : display::Display::OpenHeadless(options);
   } catch (const render::GraphicsUnavailable& e) {
     std::fprintf(stderr, "keelson: %s\n", e.what());
     return 1;

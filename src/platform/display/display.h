@@ -3,7 +3,9 @@
 // or a desktop window. Both draw the same frames with the same renderer; the front-end only decides
 // where the picture goes. Open it before the engine and let the engine go first.
 #include <memory>
+#include <optional>
 
+#include "platform/engine/texture.h"
 #include "platform/render/graphics.h"
 #include "platform/render/headless_context.h"
 
@@ -12,6 +14,10 @@ namespace keelson::display {
 struct DisplayOptions {
   int width = 640;  // the design resolution
   int height = 1386;
+  // Headless, the screen's density and safe area (pixels from the bottom left; the whole screen when
+  // not given). A window takes its density from the display, scaled as its picture is.
+  float dpi = 96;
+  std::optional<engine::Rect> safeArea;
 };
 
 class Display {

@@ -11,7 +11,9 @@ class HeadlessDisplay final : public Display {
  public:
   explicit HeadlessDisplay(const DisplayOptions& options)
       : graphics_(context_.GetGl(), options.width, options.height) {
-    engine::Screen::Set(options.width, options.height, 96);
+    engine::Screen::Set(
+        options.width, options.height, options.dpi,
+        options.safeArea.value_or(engine::Rect{0, 0, float(options.width), float(options.height)}));
   }
   render::Graphics& GetGraphics() override { return graphics_; }
   void Install(engine::Engine& engine) override {

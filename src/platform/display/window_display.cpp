@@ -22,6 +22,14 @@ using engine::TouchPhase;
 
 class WindowDisplay;
 
+// The screen's pixels per inch: the display's, times the screen's pixels per window pixel (the picture
+// is scaled into the window). 96 for a display that does not say.
+float ScreenDpi(int screenHeight, int windowHeight) {
+  float vertical = 0;
+  if (SDL_GetDisplayDPI(0, nullptr, nullptr, &vertical) != 0 || !(vertical > 0)) vertical = 96;
+  return vertical * float(screenHeight) / float(std::max(1, windowHeight));
+}
+
 // The input phase: SDL's events of the frame, turned into the engine's.
 class WindowEvents final : public engine::System {
  public:
@@ -66,7 +74,9 @@ class WindowDisplay final : public Display {
     gl_.Load([](const char* name) { return SDL_GL_GetProcAddress(name); });
     graphics_ = std::make_unique<render::Graphics>(gl_, options.width, options.height);
     graphics_->SetPresenter([this](render::GlRenderer& renderer) { Present(renderer); });
-    engine::Screen::Set(options.width, options.height, 96);
+    engine::Screen::Set(
+        options.width, options.height, ScreenDpi(options.height, height),
+        options.safeArea.value_or(engine::Rect{0, 0, float(options.width), float(options.height)}));
     SDL_StartTextInput();
   }
 

@@ -4,6 +4,7 @@
 // active and enabled. With no light of a kind, that kind is lit white, so content that has no lights
 // is drawn as it is. Shaders read the colours as the uniforms u_light2D and u_light3D.
 #include "platform/engine/component.h"
+#include "platform/engine/component_fields.h"
 #include "platform/engine/math.h"
 
 namespace keelson::engine {
@@ -12,12 +13,16 @@ class Light2D : public Component {
  public:
   Color color{1, 1, 1, 1};
   float intensity = 1;
+  static constexpr auto kFields =
+      Fields(Field("color", &Light2D::color), Field("intensity", &Light2D::intensity));
 };
 
 class Light : public Component {
  public:
   Color color{1, 1, 1, 1};
   float intensity = 1;
+  static constexpr auto kFields =
+      Fields(Field("color", &Light::color), Field("intensity", &Light::intensity));
 };
 
 struct SceneLighting {

@@ -1,6 +1,7 @@
 #include "platform/engine/renderer.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "platform/engine/matrix.h"
@@ -49,6 +50,30 @@ Material& Renderer::GetMaterial() {
     ownMaterial_ = true;
   }
   return *material_;
+}
+
+namespace {
+class BoundsSink final : public QuadSink {
+ public:
+  void AddQuad(const Texture&, const QuadVertex (&corners)[4]) override {
+    for (const QuadVertex& v : corners) Add(v.position);
+  }
+  void AddTriangles(const Texture&, std::span<const QuadVertex> vertices,
+                    std::span<const uint32_t>) override {
+    for (const QuadVertex& v : vertices) Add(v.position);
+  }
+  void Add(Vector3 p) {
+    if (!bounds) bounds = Bounds{p, {}};
+    bounds->Encapsulate(p);
+  }
+  std::optional<Bounds> bounds;
+};
+}  // namespace
+
+Bounds Renderer::WorldBounds() const {
+  BoundsSink sink;
+  BuildQuads(sink);
+  return sink.bounds.value_or(Bounds{Owner().GetTransform().Position(), {}});
 }
 
 Vector3 Renderer::SortingPoint() const { return Owner().GetTransform().Position(); }

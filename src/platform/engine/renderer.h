@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/engine/bounds.h"
 #include "platform/engine/component.h"
 #include "platform/engine/material.h"
 #include "platform/engine/math.h"
@@ -56,6 +57,8 @@ class Renderer : public Component {
   Material& GetMaterial();
 
   virtual void BuildQuads(QuadSink& sink) const = 0;
+  // The box around what it draws, in the world; a zero box at the object's position when nothing.
+  Bounds WorldBounds() const;
   // The point whose distance from the camera sorts this renderer.
   virtual Vector3 SortingPoint() const;
 

@@ -12,8 +12,12 @@ class Screen {
   static float Dpi() { return State().dpi; }
   // Pixels from the bottom left, as input positions.
   static Rect SafeArea() { return State().safeArea; }
+  // The whole screen is safe.
   static void Set(int width, int height, float dpi) {
-    State() = {width, height, dpi, {0, 0, float(width), float(height)}};
+    Set(width, height, dpi, {0, 0, float(width), float(height)});
+  }
+  static void Set(int width, int height, float dpi, Rect safeArea) {
+    State() = {width, height, dpi, safeArea};
   }
 
  private:

@@ -18,11 +18,6 @@ using engine::Texture;
 
 namespace {
 
-struct GpuVertex {
-  float x, y, z, u, v;
-  uint8_t r, g, b, a;
-};
-
 uint8_t Channel(float c) { return static_cast<uint8_t>(std::clamp(c, 0.0f, 1.0f) * 255 + 0.5f); }
 
 // Every target is drawn top row first: clip space y is turned over.
@@ -43,6 +38,13 @@ struct GlRenderer::Program {
 };
 
 // Indices from `first` on, of the shared quad indices or of the frame's mesh indices.
+struct GlRenderer::Entry {
+  engine::Renderer* renderer;
+  const Material* material;
+  uint64_t layerOrder;
+  float depth;
+};
+
 struct GlRenderer::Run {
   const Texture* texture;
   const Material* material;
@@ -424,53 +426,40 @@ void GlRenderer::DrawFrame(std::span<Camera* const> cameras, std::span<engine::R
 void GlRenderer::DrawCamera(const Camera& camera, const std::shared_ptr<RenderTexture>& target, bool base,
                             std::span<engine::Renderer* const> renderers) {
   if (Resident(*target)->unusable) return;
-  BindTarget(*target);
-  gl_.DepthMask(GL_TRUE);
-  const engine::Color bg = camera.backgroundColor;
-  gl_.ClearColor(bg.r, bg.g, bg.b, bg.a);
-  gl_.ClearDepthf(1);
-  if (!base || camera.clearFlags == engine::CameraClearFlags::DepthOnly)
-    gl_.Clear(GL_DEPTH_BUFFER_BIT);
-  else if (camera.clearFlags == engine::CameraClearFlags::SolidColor)
-    gl_.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
   // Sort what this camera sees.
-  struct Entry {
-    engine::Renderer* renderer;
-    const Material* material;
-    float depth;
-  };
-  std::vector<Entry> opaque, transparent;
-  transparent.reserve(renderers.size());
+  auto& opaque = opaque_;
+  auto& transparent = transparent_;
+  opaque.clear();
+  transparent.clear();
   const engine::Transform& eye = camera.Owner().GetTransform();
   const engine::Vector3 eyePosition = eye.Position(), forward = eye.Rotation().Rotate({0, 0, 1});
   for (engine::Renderer* r : renderers) {
     if (!camera.SeesLayer(r->Owner().Layer())) continue;
     const Material* material = r->SharedMaterial().get();
     const engine::Vector3 d = r->SortingPoint() - eyePosition;
-    Entry e{r, material, d.x * forward.x + d.y * forward.y + d.z * forward.z};
+    // Layer, then order, as one unsigned number.
+    const uint64_t layerOrder =
+        uint64_t(uint32_t(r->sortingLayer) ^ 0x80000000u) << 32 | (uint32_t(r->sortingOrder) ^ 0x80000000u);
+    Entry e{r, material, layerOrder, d.x * forward.x + d.y * forward.y + d.z * forward.z};
     (material->GetShader().Transparent() ? transparent : opaque).push_back(e);
   }
-  auto layerOrder = [](const Entry& a, const Entry& b) {
-    if (a.renderer->sortingLayer != b.renderer->sortingLayer)
-      return a.renderer->sortingLayer < b.renderer->sortingLayer;
-    return a.renderer->sortingOrder < b.renderer->sortingOrder;
-  };
   // Front to back; of equal depth the one that would be drawn last among transparents wins the depth test.
-  std::stable_sort(opaque.begin(), opaque.end(), [&](const Entry& a, const Entry& b) {
+  std::stable_sort(opaque.begin(), opaque.end(), [](const Entry& a, const Entry& b) {
     if (a.depth != b.depth) return a.depth < b.depth;
-    return layerOrder(b, a);
+    return a.layerOrder > b.layerOrder;
   });
-  std::stable_sort(transparent.begin(), transparent.end(), [&](const Entry& a, const Entry& b) {
-    if (layerOrder(a, b)) return true;
-    if (layerOrder(b, a)) return false;
+  std::stable_sort(transparent.begin(), transparent.end(), [](const Entry& a, const Entry& b) {
+    if (a.layerOrder != b.layerOrder) return a.layerOrder < b.layerOrder;
     return a.depth > b.depth;
   });
 
-  std::vector<GpuVertex> vertices;
-  vertices.reserve(renderers.size() * 4);
-  std::vector<uint32_t> meshIndices;
-  std::vector<Run> runs;
+  auto& vertices = vertices_;
+  auto& meshIndices = meshIndices_;
+  auto& runs = runs_;
+  vertices.clear();
+  meshIndices.clear();
+  runs.clear();
   QuadBatcher batcher(vertices, meshIndices, runs);
   for (const Entry& e : opaque) batcher.SetMaterial(e.material), e.renderer->BuildQuads(batcher);
   const size_t opaqueRuns = runs.size();
@@ -482,6 +471,19 @@ void GlRenderer::DrawCamera(const Camera& camera, const std::shared_ptr<RenderTe
       stats_.quads += static_cast<int>(run.count / 6);
   }
   const size_t quads = vertices.size() / 4;
+
+  BindTarget(*target);
+  gl_.DepthMask(GL_TRUE);
+  const engine::Color bg = camera.backgroundColor;
+  gl_.ClearColor(bg.r, bg.g, bg.b, bg.a);
+  gl_.ClearDepthf(1);
+  // Without opaque renderers nothing here tests depth (see below), so its clear is work for nothing.
+  const GLbitfield depth = opaqueRuns > 0 ? GL_DEPTH_BUFFER_BIT : 0;
+  if (!base || camera.clearFlags == engine::CameraClearFlags::DepthOnly) {
+    if (depth) gl_.Clear(depth);
+  } else if (camera.clearFlags == engine::CameraClearFlags::SolidColor) {
+    gl_.Clear(GL_COLOR_BUFFER_BIT | depth);
+  }
 
   if (!meshIndices.empty()) {
     gl_.BindVertexArray(meshArray_);
@@ -509,7 +511,9 @@ void GlRenderer::DrawCamera(const Camera& camera, const std::shared_ptr<RenderTe
       TopRowFirst(camera.ProjectionMatrix(aspect) * camera.WorldToCameraMatrix());
   const engine::CameraRendering rendering{camera, target->Descriptor()};
   PassRunner passes(*this, target);
-  for (const auto& feature : engine::RenderFeatures::All()) feature->AddRenderPasses(passes, rendering);
+  // A copy: a pass may remove its feature while it runs, which must not end it before the camera does.
+  const auto features = engine::RenderFeatures::All();
+  for (const auto& feature : features) feature->AddRenderPasses(passes, rendering);
   passes.Sort();
   passes.Configure();
   using E = engine::RenderPassEvent;

@@ -65,6 +65,11 @@ class GlRenderer {
  private:
   struct Program;
   struct Run;
+  struct Entry;
+  struct GpuVertex {
+    float x, y, z, u, v;
+    uint8_t r, g, b, a;
+  };
   class PassRunner;
   class QuadBatcher;
 
@@ -90,6 +95,11 @@ class GlRenderer {
   GLuint commandArray_ = 0, commandBuffer_ = 0;  // quads of command buffers, apart from the camera's
   std::shared_ptr<engine::Material> quadCommandMaterial_;
   engine::SceneLighting lighting_;
+  // A camera's sorted renderers and what they give to draw, kept between cameras for their capacity.
+  std::vector<Entry> opaque_, transparent_;
+  std::vector<GpuVertex> vertices_;
+  std::vector<uint32_t> meshIndices_;
+  std::vector<Run> runs_;
   size_t indexedQuads_ = 0;
   GLint maxTextureSize_ = 0;
   FrameStats stats_;

@@ -81,6 +81,62 @@ TEST(HeadlessHost, BadInputFileAndScreenshotPathAreNamed) {
       << shot.output;
 }
 
+uint32_t PixelAt(const render::Image& image, int x, int y) {
+  const uint8_t* p = &image.rgba[(size_t(y) * image.width + x) * 4];
+  return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
+
+TEST(HeadlessHost, ScriptRenderPassRunsForEveryCameraAndAFailingPassStopsNothingElse) {
+  TempDir dir;
+  auto shot = [&](int frame) {
+    return " --screenshot " + std::to_string(frame) + ":" +
+           Quoted((dir / (std::to_string(frame) + ".png")).string());
+  };
+  const Outcome run = RunProgram(
+      std::string(KEELSON_HOST) + " run --content " + Quoted(KEELSON_SCRIPT_PASS_CONTENT) +
+      " --fps 0 --size 64x96 --dpi 320 --safe-area 0,10,64,76 --frames 12" + shot(2) + shot(3) + shot(12));
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_NE(run.output.find("screen 64x96 dpi 320 safe 0,10,64,76"), std::string::npos) << run.output;
+  ExpectInOrder(run.output,
+                {"pass first 64x96", "pass second 64x96", "pass first 64x96", "pass second 64x96"});
+  EXPECT_NE(run.output.find("Render: a render pass failed: no temporary render texture named '_Nothing' in "
+                            "this camera"),
+            std::string::npos)
+      << run.output;
+  // The second camera shows the first one's copy: its red and the yellow square, not its own blue.
+  for (int frame : {2, 3}) {
+    const render::Image image = render::ReadPng(dir / (std::to_string(frame) + ".png"));
+    EXPECT_EQ(PixelAt(image, 2, 2), 0xff0000ffu) << "frame " << frame;
+    const uint32_t centre = PixelAt(image, 32 + 6, 48 + 8);  // the glyph's box starts at the centre
+    EXPECT_GT(centre >> 24, 150u) << "frame " << frame;
+    EXPECT_GT((centre >> 16) & 255, 150u) << "no square in frame " << frame;
+  }
+  // Removed, the pass no longer runs; the broken one fails every frame and draws nothing.
+  EXPECT_EQ(PixelAt(render::ReadPng(dir / "12.png"), 2, 2), 0x0000ffffu);
+}
+
+TEST(HeadlessHost, BadScreenOptionsAreNamed) {
+  struct Case {
+    const char* options;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"--dpi 0", "keelson: --dpi needs a number above 0"},
+      {"--dpi wide", "keelson: --dpi needs a number of 0 or more, not 'wide'"},
+      {"--safe-area 0,0,64",
+       "keelson: --safe-area needs X,Y,WIDTH,HEIGHT in whole pixels of 0 or more, not '0,0,64'"},
+      {"--size 64x96 --safe-area 0,10,64,90",
+       "keelson: --safe-area 0,10,64,90 reaches past the screen of 64x96"},
+      {"--safe-area 2147483647,0,2147483647,1",
+       "keelson: --safe-area 2147483647,0,2147483647,1 reaches past"},
+  };
+  for (const Case& c : cases) {
+    const Outcome run = RunProgram(HostCommand(std::string(c.options) + " --frames 1"));
+    EXPECT_EQ(run.exitCode, 2) << c.options;
+    EXPECT_NE(run.output.find(c.error), std::string::npos) << c.options << ": " << run.output;
+  }
+}
+
 // An X server of its own for one test, on the first free display number.
 class Xvfb {
  public:
