@@ -12,6 +12,7 @@
 #include "platform/engine/scene_object.h"
 #include "platform/engine/screen.h"
 #include "platform/jsrt/binding.h"
+#include "platform/render/pipeline_bindings.h"
 #include "platform/render/text_renderer.h"
 
 namespace keelson::render {
@@ -119,12 +120,15 @@ Matrix4x4 ProjectionOf(const Camera& c) {
 struct ScreenView {};
 struct InputView {};
 
+Rect ScreenSafeArea() { return engine::Screen::SafeArea(); }
 int ScreenWidth() { return engine::Screen::Width(); }
 int ScreenHeight() { return engine::Screen::Height(); }
 float ScreenDpi() { return engine::Screen::Dpi(); }
 
 void BindScreen(js::ClassBuilder<ScreenView>& c) {
-  c.property<&ScreenWidth>("width")
+  c.property<&ScreenSafeArea>("safeArea")
+      .doc("safeArea", "The part no notch or rounded corner covers, in pixels from the bottom left")
+      .property<&ScreenWidth>("width")
       .property<&ScreenHeight>("height")
       .property<&ScreenDpi>("dpi")
       .doc("", "The screen the game draws on")
@@ -281,11 +285,21 @@ void SetSharedMaterialOf(engine::Renderer& r, std::shared_ptr<Material> m) {
   r.SetSharedMaterial(std::move(m));
 }
 
+std::shared_ptr<Material> OwnMaterialOf(engine::Renderer& r) {
+  r.GetMaterial();
+  return r.SharedMaterial();
+}
+engine::Bounds WorldBoundsOf(const engine::Renderer& r) { return r.WorldBounds(); }
+
 void SetSpriteOf(SpriteRenderer& r, std::shared_ptr<assets::Sprite> sprite) { r.sprite = std::move(sprite); }
 
 void BindSpriteRenderer(js::ClassBuilder<SpriteRenderer>& c) {
   c.base<Component>()
       .method<&AddTo<SpriteRenderer>>("AddTo", {"sceneObject"})
+      .extensionProperty<&OwnMaterialOf>("material")
+      .extensionProperty<&WorldBoundsOf>("bounds")
+      .doc("material", "This renderer's own copy of the shared material, made on first use")
+      .doc("bounds", "The box around the sprite in the world")
       .extensionMethod<&SetSpriteOf>("SetSprite", {"sprite"})
       .property<&SpriteRenderer::color>("color")
       .property<&SpriteRenderer::flipX>("flipX")
@@ -400,6 +414,7 @@ void RegisterRenderTypes(js::TypeRegistry& registry) {
   js::AddType<TextRenderer>(registry, "Engine.TextRenderer", &BindTextRenderer);
   js::AddType<engine::AudioSource>(registry, "Engine.AudioSource", &BindAudioSource);
   js::AddType<engine::AudioListener>(registry, "Engine.AudioListener", &BindAudioListener);
+  RegisterPipelineTypes(registry);
 }
 
 }  // namespace keelson::render
