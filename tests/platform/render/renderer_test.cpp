@@ -350,22 +350,38 @@ TEST_F(RendererResources, ATextureIsUploadedOnceAndFreedWithIt) {
 
 using RendererErrors = RenderTest;
 
-TEST_F(RendererErrors, ShaderThatFailsToCompileIsNamedAndOnlyItsSpritesAreSkipped) {
+TEST_F(RendererErrors, ShaderThatFailsToCompileOrLinkIsNamedAndOnlyItsSpritesAreSkipped) {
   AddCamera();
-  auto broken =
-      std::make_shared<engine::Shader>("Test/Broken", engine::Shader::Find("Sprites/Default")->VertexSource(),
-                                       "#version 300 es\nvoid main() { undefined_thing(); }\n", true);
-  auto& bad = AddSprite(ImageTexture::Solid(16, kRed), 16, 16);
-  bad.SetSharedMaterial(std::make_shared<engine::Material>(broken));
+  struct Case {
+    const char* name;
+    const char* fragment;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"Test/Broken", "#version 300 es\nvoid main() { undefined_thing(); }\n",
+       "Render: shader 'Test/Broken' failed to compile (fragment): "},
+      // Reads a varying the vertex stage never writes: each stage compiles, the pair does not link.
+      {"Test/Unlinked",
+       "#version 300 es\nprecision mediump float;\nin vec4 v_missing;\nout vec4 fragColor;\n"
+       "void main() { fragColor = v_missing; }\n",
+       "Render: shader 'Test/Unlinked' failed to link: "},
+  };
   AddSprite(ImageTexture::Solid(16, kGreen), 48, 48);
-  auto pixels = Draw();
-  Frames(3);
-  EXPECT_EQ(PixelAt(pixels, 16, 16), 0x000000ffu);
-  EXPECT_EQ(PixelAt(pixels, 48, 48), kGreen);
-  const auto errors = log_.Texts(LogType::Error);
-  ASSERT_EQ(errors.size(), 1u);  // once, not every frame
-  EXPECT_EQ(errors[0].rfind("Render: shader 'Test/Broken' failed to compile (fragment): ", 0), 0u)
-      << errors[0];
+  for (const Case& c : cases) {
+    auto broken = std::make_shared<engine::Shader>(
+        c.name, engine::Shader::Find("Sprites/Default")->VertexSource(), c.fragment, true);
+    auto& bad = AddSprite(ImageTexture::Solid(16, kRed), 16, 16);
+    bad.SetSharedMaterial(std::make_shared<engine::Material>(broken));
+    auto pixels = Draw();
+    Frames(3);
+    EXPECT_EQ(PixelAt(pixels, 16, 16), 0x000000ffu) << c.name;
+    EXPECT_EQ(PixelAt(pixels, 48, 48), kGreen) << c.name;
+    const auto errors = log_.Texts(LogType::Error);
+    ASSERT_EQ(errors.size(), 1u) << c.name;  // once, not every frame
+    EXPECT_EQ(errors[0].rfind(c.error, 0), 0u) << errors[0];
+    bad.Owner().DestroyImmediate();
+    log_.Clear();
+  }
 }
 
 TEST_F(RendererErrors, TextureTooLargeForTheDeviceIsNamedAndNotDrawn) {
