@@ -12,7 +12,7 @@ const char* const kUsage =
     "usage: keelson run [--content DIR|CATALOG] [--content-url URL] [--content-key PUBFILE]\n"
     "                   [--frames N] [--fps F] [--editor] [--trace FILE] [--remote-console [PORT]]\n"
     "                   [--size WxH] [--screenshot FRAME:PATH]... [--input FILE] [--window]\n"
-    "                   [--watch]\n"
+    "                   [--watch] [--yes]\n"
     "       keelson test [--root DIR] [--content DIR|CATALOG] PATH...\n"
     "       keelson typings [OUT]\n"
     "       keelson --help | --version\n"
@@ -42,6 +42,8 @@ const char* const kUsage =
     "  --remote-console [PORT]  the debug console's remote viewer listens on loopback from the start\n"
     "                   (default port 8888; keelson-console attaches to it)\n"
     "  --watch          restart the scripts when one changes in the (loose) content folder\n"
+    "  --yes            answer yes to the launch's questions (the download prompt); without it a\n"
+    "                   headless run asks on the terminal, and a closed standard input exits 3\n"
     "  test             run script test files (*.test.js, or folders of them): every exported\n"
     "                   function is a test\n"
     "  --root DIR       the folder module names start from (default: the current folder)\n"
@@ -141,6 +143,8 @@ void ParseRun(const std::vector<std::string>& args, CommandLine& line) {
       line.screenshots.push_back(ScreenshotOf(ValueOf(args, i)));
     } else if (word == "--window") {
       line.window = true;
+    } else if (word == "--yes") {
+      line.yes = true;
     } else if (word == "--input") {
       line.inputFile = ValueOf(args, i);
     } else if (word == "--trace") {

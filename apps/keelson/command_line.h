@@ -40,6 +40,7 @@ struct CommandLine {
   std::string debugAddress = "127.0.0.1";
   std::optional<int> remoteConsole;  // the remote console's port, when it listens from the start
   bool watch = false;  // run: hot reload of a loose content folder's scripts
+  bool yes = false;    // run: confirm the launch's prompts without asking
   // test: the script test files (or folders of them), and the folder module names start from.
   std::vector<std::filesystem::path> testPaths;
   std::filesystem::path testRoot = ".";

@@ -8,7 +8,6 @@
 #include <stdexcept>
 
 #include "content/content_host.h"
-#include "content/resource_manager.h"
 #include "debugconsole/console.h"
 #include "debugconsole/console_keys.h"
 #include "platform/assets/catalog.h"
@@ -19,9 +18,14 @@
 #include "platform/engine/input.h"
 #include "platform/engine/profiler.h"
 #include "platform/engine/engine_log.h"
+#include "platform/ui/ui_stage.h"
 #include "script/js_loader.h"
 #include "script/js_manager.h"
 #include "script/script_hot_reload.h"
+#include "shell/boot/game_launch.h"
+#include "shell/boot/launch_page.h"
+#include "shell/boot/launch_scene.h"
+#include "terminal_front_end.h"
 
 namespace keelson::host {
 namespace {
@@ -47,18 +51,6 @@ std::string ReadInputFile(const std::filesystem::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// A failed update leaves the verified content there was in place, so the game still starts on it.
-engine::Task<> UpdateContent() {
-  EngineLog::Info("Keelson: checking the content server for updates");
-  try {
-    if (!co_await Keelson::ResourceManager::UpdateData())
-      EngineLog::Warning("Keelson: the content update check failed; the game runs on the content it has");
-  } catch (const std::exception& e) {
-    EngineLog::Error(std::string("Keelson: the content update failed: ") + e.what() +
-                     "; the game runs on the content it has");
-  }
-}
-
 // Content that cannot be opened, or that holds no entry module, leaves nothing to run.
 // The script debugger of the game's environments: the command line's choices, and the content folder
 // on disk (a loose one) for the file paths an editor shows.
@@ -72,13 +64,14 @@ void SetUpDebugger(const CommandLine& line) {
     options.sourceRoot = (std::filesystem::absolute(line.content, ec).lexically_normal() / "").parent_path().generic_string();
 }
 
-engine::Task<> StartTheGame(bool update) {
-  if (!co_await Keelson::ContentOpened()) throw std::runtime_error("its content could not be opened");
-  if (update) co_await UpdateContent();
-  JsManager* manager = JsManager::Instance();
-  manager->Startup();
-  co_await manager->StartGame();
-  if (!manager->jscache.contains(JsLoader().ModuleId("bundle.js")))
+// The launch scene's boot (the content check, prompts and downloads), then the game start it hands
+// over to; content that holds no entry module leaves nothing to run.
+engine::Task<> StartTheGame() {
+  LaunchPage* page = LaunchPage::Existing();
+  if (!page) throw std::runtime_error("the launch scene has no launch page");
+  co_await page->Boot();
+  co_await GameLaunch::Instance()->LastStart();
+  if (!JsManager::Instance()->jscache.contains(JsLoader().ModuleId("bundle.js")))
     throw std::runtime_error("the content has no entry module: no script 'bundle' of the label \"JS\"");
 }
 
@@ -156,8 +149,17 @@ int RunGame(const CommandLine& line, const std::vector<std::string>& args) {
 
   // The start spans frames of its own (downloads, the preload); --frames counts the game's frames.
   SetUpDebugger(line);
-  const engine::Task<> start = StartTheGame(!line.contentUrl.empty());
+  ui::UiStage::AddTo(engine);
+  const TerminalFrontEnd terminal({line.yes, !line.window});
+  try {
+    Keelson::BuildLaunchScene();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "keelson: the launch scene cannot be built: %s\n", e.what());
+    return 1;
+  }
   engine::FramePacer pacer(line.fps);
+  pacer.Step(engine);  // the launch page starts its boot before its first frame
+  const engine::Task<> start = StartTheGame();
   while (!start.IsDone() && !Application::QuitRequested()) pacer.Step(engine);
   if (start.IsFaulted()) {
     try {

@@ -6,12 +6,14 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/assets/content_system.h"
 #include "platform/engine/scene.h"
 #include "platform/engine/task.h"
+#include "platform/ui/package.h"
 
 namespace Keelson {
 
@@ -62,6 +64,27 @@ class ResourceManager {
   // Checks the catalogs, loads the updated ones and downloads what they need, logging each stage.
   // True when the check succeeded; a later step that fails ends the task with its failure.
   static Task<bool> UpdateData();
+
+  // The catalog half of an update: the check and, when it found newer catalogs, their download,
+  // verification and switch-over, logged as UpdateData logs them. Null when the check failed; the
+  // locators of the updated catalogs otherwise (none without updates). A failed update throws.
+  static Task<std::optional<std::vector<keelson::assets::ResourceLocator>>> UpdateCatalogsFound();
+  // The lines UpdateData writes before and after one locator's download.
+  static void LogDownloadStart(const keelson::assets::ResourceLocator& locator, int64_t bytes);
+  static void LogDownloadFinish();
+
+  // UI packages. init installs the texture release into the UI's custom-destroy chain, once however
+  // often it runs. LoadPanePackage registers the description at `address` with `packageName` as its
+  // asset-name prefix and the shared loader, and gives the description back (also when the
+  // registration fails, which throws). ReleasePanePackage removes the package; its textures go back to
+  // the content system, each once. The loader serves textures only: a texture that arrives after its
+  // package was removed goes back at once. SetItemAssetAsync loads an item's texture again, from the
+  // address the loader formed for it.
+  static void init();
+  static Task<> LoadPanePackage(std::string address, std::string packageName);
+  static void ReleasePanePackage(const std::string& packageName);
+  static void SetItemAssetAsync(keelson::ui::PackageItem& item);
+  static const keelson::ui::ResourceLoader& PaneResourceLoader();
 
  private:
   static std::map<std::string, std::shared_ptr<TextAsset>>& ConfigDictionary();

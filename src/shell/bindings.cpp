@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "platform/jsrt/binding.h"
+#include "shell/boot/game_launch.h"
+#include "shell/boot/launch_page.h"
+#include "shell/boot/ui_notice_win.h"
 #include "shell/core/build_settings.h"
 #include "shell/core/global_scene_behavior.h"
 
@@ -103,6 +106,49 @@ void BindAddressableConfig(js::ClassBuilder<AddressableConfig>& c) {
       .doc("LanguageConfigKey", "The configuration key of the language");
 }
 
+void BindUINoticeWin(js::ClassBuilder<UINoticeWin>& c) {
+  c.base<keelson::engine::Component>()
+      .property<&UINoticeWin::Inst>("Inst")
+      .constant("URL", std::string(UINoticeWin::URL))
+      .method<&UINoticeWin::ShowOneButton>("ShowOneButton", {"msg", "btnText", "okClick"})
+      .method<&UINoticeWin::Hide>("Hide")
+      .method<&UINoticeWin::WaitForResponse>("WaitForResponse")
+      .property<&UINoticeWin::LastClickIndex, &UINoticeWin::SetLastClickIndex>("LastClickIndex")
+      .doc("", "The one-button notice dialog of the launch scene")
+      .doc("Inst", "The dialog that registered first, or null")
+      .doc("URL", "The dialog's UI component")
+      .doc("ShowOneButton", "Shows msg with one button titled btnText; a click answers and then calls okClick")
+      .doc("Hide", "Hides the dialog")
+      .doc("WaitForResponse", "Resolves true once this show is answered, false when another show replaced it")
+      .doc("LastClickIndex", "-1 until answered, 3 after the button; any other value answers too");
+}
+
+void BindLaunchPage(js::ClassBuilder<LaunchPage>& c) {
+  c.base<keelson::engine::Component>()
+      .property<&LaunchPage::Existing>("Instance")
+      .constant("URL", std::string(LaunchPage::URL))
+      .property<&LaunchPage::languageStoreKey>("languageStoreKey")
+      .method<&LaunchPage::HideLaunchPageAfter1S>("HideLaunchPageAfter1S")
+      .doc("", "The launch page: content check, download prompts and progress, then the game start")
+      .doc("Instance", "The launch page there is, or null (never a new one)")
+      .doc("URL", "The page's UI component")
+      .doc("languageStoreKey", "The stored-preferences key naming the page of the controller \"lang\"")
+      .doc("HideLaunchPageAfter1S", "Hides the page's view one second from now");
+}
+
+void BindGameLaunch(js::ClassBuilder<GameLaunch>& c) {
+  c.base<keelson::engine::Component>()
+      .property<&GameLaunch::Instance>("Instance")
+      .method<&GameLaunch::StartGame>("StartGame")
+      .method<&GameLaunch::CheckAntiAddiction>("CheckAntiAddiction")
+      .method<&GameLaunch::JsLuanchFinish>("JsLuanchFinish")
+      .doc("", "The game start: player identifier, play-time limit, UI scale, then the script")
+      .doc("Instance", "The one game start, made on first use")
+      .doc("StartGame", "Runs the start again: a new play-time-limit session and a restart of the script")
+      .doc("CheckAntiAddiction", "Asks the play-time-limit service about the player; answers what is known now")
+      .doc("JsLuanchFinish", "The script's report that it has started: hides the launch page a second later");
+}
+
 }  // namespace
 
 void RegisterShellTypes(js::TypeRegistry& registry) {
@@ -111,6 +157,9 @@ void RegisterShellTypes(js::TypeRegistry& registry) {
                                        &BindGlobalSceneBehaviorInst);
   js::AddType<GlobalConfig>(registry, "GlobalConfig", &BindGlobalConfig);
   js::AddType<AddressableConfig>(registry, "Keelson.AddressableConfig", &BindAddressableConfig);
+  js::AddType<UINoticeWin>(registry, "UINoticeWin", &BindUINoticeWin);
+  js::AddType<LaunchPage>(registry, "LaunchPage", &BindLaunchPage);
+  js::AddType<GameLaunch>(registry, "GameLaunch", &BindGameLaunch);
 }
 
 }  // namespace Keelson

@@ -2,6 +2,13 @@
 // HTTP on loopback, and a running host that detects, verifies, downloads and uses the update.
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -14,6 +21,47 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+// A program on a pseudo-terminal: its output read until it prints `prompt`, then `answer` typed, then
+// read to its end. Bounded: a program that never asks, or never ends, is killed after 60 s.
+struct TerminalRun {
+  bool asked = false;
+  int exitCode = -1;
+  std::string output;
+};
+
+TerminalRun RunOnTerminal(const std::string& command, const std::string& prompt, const std::string& answer) {
+  TerminalRun run;
+  int master = -1;
+  const pid_t child = ::forkpty(&master, nullptr, nullptr, nullptr);
+  if (child < 0) return run;
+  if (child == 0) {
+    ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  for (;;) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      ::kill(child, SIGKILL);
+      break;
+    }
+    pollfd fd{master, POLLIN, 0};
+    if (::poll(&fd, 1, 100) <= 0) continue;
+    char buffer[4096];
+    const ssize_t n = ::read(master, buffer, sizeof buffer);
+    if (n <= 0) break;  // the terminal closed: the program has ended
+    run.output.append(buffer, static_cast<size_t>(n));
+    if (!run.asked && run.output.find(prompt) != std::string::npos) {
+      run.asked = true;
+      [[maybe_unused]] const auto written = ::write(master, answer.data(), answer.size());
+    }
+  }
+  ::close(master);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
 using keelson::testing::ExpectInOrder;
 using keelson::testing::Outcome;
 using keelson::testing::Quoted;
@@ -38,7 +86,8 @@ class ContentUpdateHost : public ::testing::Test {
   // The game logs the version of its content; the version lives in a bundle of its own.
   void WriteSource(int version) {
     WriteTestFile(temp_ / "src/bundle.js",
-                  "console.log('playing content version ' + require('version').number);\n");
+                  "console.log('playing content version ' + require('version').number);\n"
+                  "native.GameLaunch.Instance.JsLuanchFinish();\n");
     WriteTestFile(temp_ / "src/story/version.js", "exports.number = " + std::to_string(version) + ";\n");
   }
 
@@ -48,11 +97,13 @@ class ContentUpdateHost : public ::testing::Test {
   }
 
   // The host on the old built content, with the server and its trusted key; its cache in our folder.
-  Outcome RunHost() {
-    return RunProgram("env XDG_DATA_HOME=" + Quoted(At("data")) + " " + Quoted(KEELSON_HOST) +
-                      " run --content " + Quoted(At("app")) + " --content-url " + Quoted(server_->BaseUrl()) +
-                      " --content-key " + Quoted(At("key.pub")) + " --frames 30 --fps 0");
+  // The download prompt is confirmed with --yes unless `options` says otherwise.
+  std::string HostCommand(const std::string& options = "--yes") const {
+    return "env XDG_DATA_HOME=" + Quoted(At("data")) + " " + Quoted(KEELSON_HOST) + " run --content " +
+           Quoted(At("app")) + " --content-url " + Quoted(server_->BaseUrl()) + " --content-key " +
+           Quoted(At("key.pub")) + " --frames 30 --fps 0 " + options;
   }
+  Outcome RunHost() { return RunProgram(HostCommand()); }
   fs::path Cache() const { return temp_ / "data/keelson/content"; }
 
   keelson::testing::TempDir temp_;
@@ -74,6 +125,47 @@ TEST_F(ContentUpdateHost, DetectsVerifiesDownloadsAndUsesTheUpdate) {
   ExpectInOrder(second.output,
                 {"checkUpdateState:Succeeded", "checkUpDatedata ok", "playing content version 2"});
   EXPECT_EQ(second.output.find("download catalogs start"), std::string::npos) << second.output;
+}
+
+// The boot as the player meets it: the launch page checks, asks, downloads, starts the game, and the
+// script's report hides the page a second later.
+TEST_F(ContentUpdateHost, TheBootFlowRunsInOrderWithYes) {
+  const Outcome run = RunProgram(HostCommand("--yes --frames 90 --fps 30"));
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  const std::string size = std::to_string(fs::file_size(temp_ / "served/bundles/story.zip"));
+  ExpectInOrder(run.output, {"checkUpdateState:Succeeded", "download catalogs start", "download catalogs finish",
+                             "A content update of ", " MiB is ready. Download it now? [Y/n] y (--yes)",
+                             "downloads size\xEF\xBC\x9A" + size, "download bundle finish", "checkUpDatedata ok",
+                             "playing content version 2", "GameLaunch: JsLuanchFinish", "userIdentifier:",
+                             "LaunchPage: the launch page is hidden"});
+  // Not a terminal: the download shows as plain lines.
+  EXPECT_NE(run.output.find("download 0%"), std::string::npos) << run.output;
+}
+
+TEST_F(ContentUpdateHost, AClosedStandardInputWithAQuestionOpenExitsThree) {
+  const Outcome run = RunProgram(HostCommand("< /dev/null"));
+  EXPECT_EQ(run.exitCode, 3) << run.output;
+  ExpectInOrder(run.output, {"[Y/n]", "standard input is closed and a question waits for an answer"});
+  EXPECT_EQ(run.output.find("download bundle finish"), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("playing content version"), std::string::npos) << run.output;
+}
+
+TEST_F(ContentUpdateHost, AnsweringNoQuitsWithoutDownloading) {
+  const Outcome run = RunProgram("echo n | " + HostCommand(""));
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  ExpectInOrder(run.output, {"[Y/n]", "declined; quitting"});
+  EXPECT_EQ(run.output.find("download bundle finish"), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("playing content version"), std::string::npos) << run.output;
+}
+
+TEST_F(ContentUpdateHost, ATerminalIsAskedAndShownTheDownloadAsABar) {
+  const TerminalRun run = RunOnTerminal(HostCommand(""), "[Y/n]", "y\n");
+  EXPECT_TRUE(run.asked) << run.output;
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  ExpectInOrder(run.output, {"[Y/n]", "download bundle finish", "playing content version 2"});
+  // The bar is redrawn in place, with the bytes and the rate.
+  EXPECT_NE(run.output.find("\r["), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("/s"), std::string::npos) << run.output;
 }
 
 TEST_F(ContentUpdateHost, ACatalogSignedByAnotherKeyIsRefusedAndTheGameRunsOnWhatItHad) {
@@ -121,7 +213,7 @@ TEST_F(ContentUpdateHost, QuitEndsAStartThatWaitsOnATricklingServer) {
   const std::string script =
       "env XDG_DATA_HOME=" + Quoted(At("data")) + " " + Quoted(KEELSON_HOST) + " run --content " +
       Quoted(At("app")) + " --content-url " + Quoted(server_->BaseUrl()) + " --content-key " +
-      Quoted(At("key.pub")) + " --frames 30 --fps 0 > " + Quoted(At("host.log")) + " 2>&1 & pid=$!; " +
+      Quoted(At("key.pub")) + " --frames 30 --fps 0 --yes > " + Quoted(At("host.log")) + " 2>&1 & pid=$!; " +
       "for i in $(seq 400); do [ -e " + Quoted(go) + " ] && break; sleep 0.05; done; " +
       "kill -TERM $pid; wait $pid; echo \"exit $?\"; cat " + Quoted(At("host.log"));
   FILE* pipe = ::popen(("sh -c " + Quoted(script) + " 2>&1").c_str(), "r");
