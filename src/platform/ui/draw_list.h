@@ -11,6 +11,7 @@
 #include "platform/engine/math.h"
 #include "platform/engine/texture.h"
 #include "platform/ui/geometry.h"
+#include "platform/ui/text_align.h"
 
 namespace keelson::ui {
 
@@ -29,11 +30,15 @@ struct DrawCommand {
   engine::Color color;                             // quads: alpha already multiplied down the tree
   ClipRect clip;
   // Texts: the box's top-left at the origin of `transform` (into the root), lines wrapped at
-  // `wrapWidth` (0: only at line breaks); colours as written, then times `alpha`.
+  // `wrapWidth` (0: only at line breaks) and aligned in the box; colours as written, then times
+  // `alpha`.
   std::string text;
   std::vector<TextSpan> spans;
   Matrix transform;
   float fontSize = 0, wrapWidth = 0, alpha = 1;
+  float boxWidth = 0, boxHeight = 0;
+  TextAlign align = TextAlign::Left;
+  VerticalAlign verticalAlign = VerticalAlign::Top;
 };
 
 inline bool SameClip(const ClipRect& a, const ClipRect& b) {

@@ -29,6 +29,8 @@ std::shared_ptr<Object> MakeChild(Package& package, const ChildDescription& c) {
       text->SetColor(c.color);
       text->SetFontSize(c.fontSize);
       text->SetWrap(c.type == ChildType::RichText);
+      text->SetAlign(c.align);
+      text->SetVerticalAlign(c.verticalAlign);
       text->SetText(c.text);
       o = text;
       break;
@@ -37,6 +39,8 @@ std::shared_ptr<Object> MakeChild(Package& package, const ChildDescription& c) {
       auto input = std::make_shared<InputText>();
       input->SetColor(c.color);
       input->SetFontSize(c.fontSize);
+      input->SetAlign(c.align);
+      input->SetVerticalAlign(c.verticalAlign);
       input->SetPrompt(c.prompt);
       input->SetPassword(c.password);
       input->SetMaxLength(c.maxLength);

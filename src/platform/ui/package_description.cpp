@@ -37,6 +37,10 @@ constexpr std::array<std::pair<std::string_view, ChildType>, 11> kChildTypes{{
     {"loader", ChildType::Loader},
     {"component", ChildType::Component},
 }};
+constexpr std::array<std::pair<std::string_view, TextAlign>, 3> kAligns{
+    {{"left", TextAlign::Left}, {"center", TextAlign::Center}, {"right", TextAlign::Right}}};
+constexpr std::array<std::pair<std::string_view, VerticalAlign>, 3> kVerticalAligns{
+    {{"top", VerticalAlign::Top}, {"middle", VerticalAlign::Middle}, {"bottom", VerticalAlign::Bottom}}};
 constexpr std::array<std::pair<std::string_view, Anchor>, 8> kAnchors{{{"left", Anchor::Left},
                                                                        {"right", Anchor::Right},
                                                                        {"top", Anchor::Top},
@@ -261,6 +265,17 @@ class Reader {
     if (c.text.empty()) c.text = String(o, "title");
     c.color = Colour(o, "color", c.color);
     c.fontSize = Number(o, "fontSize", 12);
+    if (o.contains("align")) {
+      auto a = o["align"].is_string() ? Lookup(kAligns, o["align"].get<std::string>()) : std::nullopt;
+      if (!a) Fail("\"align\" is none of left, center, right");
+      c.align = *a;
+    }
+    if (o.contains("verticalAlign")) {
+      auto a = o["verticalAlign"].is_string() ? Lookup(kVerticalAligns, o["verticalAlign"].get<std::string>())
+                                              : std::nullopt;
+      if (!a) Fail("\"verticalAlign\" is none of top, middle, bottom");
+      c.verticalAlign = *a;
+    }
     c.min = Number(o, "min", 0);
     c.max = Number(o, "max", 100);
     c.value = Number(o, "value", c.min);

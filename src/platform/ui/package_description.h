@@ -31,6 +31,7 @@
 
 #include "platform/engine/math.h"
 #include "platform/engine/texture.h"
+#include "platform/ui/text_align.h"
 
 namespace keelson::ui {
 
@@ -84,6 +85,8 @@ struct ChildDescription {
   std::string text;
   engine::Color color{1, 1, 1, 1};
   float fontSize = 12;
+  TextAlign align = TextAlign::Left;
+  VerticalAlign verticalAlign = VerticalAlign::Top;
   float min = 0, max = 100, value = 0;
   bool selected = false, virtualList = false;
   std::string url;     // loaders

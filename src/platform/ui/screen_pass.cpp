@@ -83,6 +83,7 @@ const ScreenPass::CachedLayout* ScreenPass::LayoutOf(const DrawCommand& text, fl
   AppendBytes(key_, &text.fontSize, sizeof text.fontSize);
   AppendBytes(key_, &text.wrapWidth, sizeof text.wrapWidth);
   AppendBytes(key_, &text.color, sizeof text.color);
+  AppendBytes(key_, &text.align, sizeof text.align);
   for (const TextSpan& s : text.spans) AppendBytes(key_, &s, sizeof s);
   auto [it, added] = layouts_.try_emplace(key_);
   CachedLayout& cached = it->second;
@@ -93,6 +94,7 @@ const ScreenPass::CachedLayout* ScreenPass::LayoutOf(const DrawCommand& text, fl
     style.pixelSize = pixelSize;
     style.maxWidth = text.wrapWidth / cached.unitsPerPixel;
     style.color = text.color;
+    style.align = static_cast<render::TextAlign>(text.align);
     for (const TextSpan& s : text.spans) style.runs.push_back({s.begin, s.end, s.color});
     cached.layout = render::LayOutText(*font_, text.text, style);
   }
@@ -167,7 +169,17 @@ void ScreenPass::Record(const DrawList& list, float scale, int width, int height
       atlasTexture_ = atlas;
       const float aw = static_cast<float>(atlas->Width()), ah = static_cast<float>(atlas->Height());
       const float k = text->unitsPerPixel;
-      const Matrix m = Matrix::Scale(scale, scale) * c.transform;
+      // The block in its box: wrapped lines are aligned within the wrap width already.
+      const float blockWidth = c.wrapWidth > 0 ? c.wrapWidth : text->layout.width * k;
+      const float dx = (c.boxWidth - blockWidth) * (c.align == TextAlign::Left     ? 0
+                                                    : c.align == TextAlign::Center ? 0.5f
+                                                                                   : 1.0f);
+      const float dy =
+          (c.boxHeight - text->layout.height * k) * (c.verticalAlign == VerticalAlign::Top      ? 0
+                                                     : c.verticalAlign == VerticalAlign::Middle ? 0.5f
+                                                                                                : 1.0f);
+      const Matrix m = Matrix::Scale(scale, scale) * c.transform *
+                       Matrix::Translate(std::round(dx / k) * k, std::round(dy / k) * k);
       for (const render::PlacedGlyph& g : text->layout.glyphs) {
         const engine::Rect& r = g.atlasRect;
         const float x0 = g.x * k, y0 = g.y * k, x1 = (g.x + r.width) * k, y1 = (g.y + r.height) * k;

@@ -127,6 +127,10 @@ void TextField::Draw(DrawList& list, const Matrix& toRoot, float alpha, const Cl
   t.fontSize = fontSize_;
   t.wrapWidth = wrap_ ? Width() : 0;
   t.alpha = alpha;
+  t.boxWidth = Width();
+  t.boxHeight = Height();
+  t.align = align_;
+  t.verticalAlign = verticalAlign_;
   list.Add(std::move(t));
 }
 

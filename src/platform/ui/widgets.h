@@ -2,10 +2,10 @@
 // The UI's leaf and composite widgets. Images draw a package item's region (nine-slice when the item
 // has borders and is drawn at another size); text fields hold text whose colour tags
 // ("[color=#ff0000]red[/color]", nested) are parsed into runs, drawn in one line per line break or
-// wrapped at the field's width; buttons have a title, a selected state
-// that a click toggles while ChangeStateOnClick is on, and click listeners; progress bars have min,
-// max, value and a title showing the percentage; sliders are progress bars that a drag sets;
-// loaders show an image by "ui://" address. Main thread only.
+// wrapped at the field's width, aligned in the field's box (left and top unless set); buttons have a title, a
+// selected state that a click toggles while ChangeStateOnClick is on, and click listeners; progress bars have
+// min, max, value and a title showing the percentage; sliders are progress bars that a drag sets; loaders
+// show an image by "ui://" address. Main thread only.
 #include <functional>
 #include <memory>
 #include <string>
@@ -48,6 +48,10 @@ class TextField : public Object {
   void SetFontSize(float size) { fontSize_ = size; }
   bool Wrap() const { return wrap_; }
   void SetWrap(bool wrap) { wrap_ = wrap; }
+  TextAlign Align() const { return align_; }
+  void SetAlign(TextAlign align) { align_ = align; }
+  ui::VerticalAlign VerticalAlign() const { return verticalAlign_; }
+  void SetVerticalAlign(ui::VerticalAlign align) { verticalAlign_ = align; }
   void Draw(DrawList& list, const Matrix& toRoot, float alpha, const ClipRect& clip) const override;
 
  protected:
@@ -64,6 +68,8 @@ class TextField : public Object {
   engine::Color color_{1, 1, 1, 1};
   float fontSize_ = 12;
   bool wrap_ = false;
+  TextAlign align_ = TextAlign::Left;
+  ui::VerticalAlign verticalAlign_ = ui::VerticalAlign::Top;
 };
 
 class Button : public Component {

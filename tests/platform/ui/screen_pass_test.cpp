@@ -223,6 +223,48 @@ TEST_F(UiScreen, AnImageOverATextHidesItThoughTheImagesAroundShareADraw) {
   EXPECT_EQ(white, 0);
 }
 
+// The covered region's edges, by the text's pixels.
+struct Covered {
+  int left = 64, right = -1, top = 64, bottom = -1;
+};
+Covered CoveredBy(const std::vector<uint8_t>& pixels) {
+  Covered c;
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x)
+      if (pixels[(size_t(y) * 64 + x) * 4] > 128)
+        c.left = std::min(c.left, x), c.right = std::max(c.right, x), c.top = std::min(c.top, y),
+        c.bottom = std::max(c.bottom, y);
+  return c;
+}
+
+TEST_F(UiScreen, TextSitsInItsBoxAsAligned) {
+  struct Case {
+    TextAlign align;
+    VerticalAlign vertical;
+    bool (*fits)(const Covered&);
+  };
+  // The box is (4, 4) to (60, 60); "MM" at 12 pixels is about 22 wide and 9 tall.
+  const Case cases[] = {
+      {TextAlign::Left, VerticalAlign::Top, [](const Covered& c) { return c.left <= 6 && c.top <= 10; }},
+      {TextAlign::Center, VerticalAlign::Middle,
+       [](const Covered& c) {
+         return std::abs((c.left + c.right) - 64) <= 3 && std::abs((c.top + c.bottom) - 64) <= 6;
+       }},
+      {TextAlign::Right, VerticalAlign::Bottom,
+       [](const Covered& c) { return c.right >= 56 && c.bottom >= 54; }},
+  };
+  for (const auto& c : cases) {
+    Root().RemoveChildren();
+    auto text = AddText(Root(), "MM", 4, 4, 12);
+    text->SetSize(56, 56);
+    text->SetAlign(c.align);
+    text->SetVerticalAlign(c.vertical);
+    const Covered covered = CoveredBy(Draw());
+    EXPECT_TRUE(c.fits(covered)) << int(c.align) << ": " << covered.left << "," << covered.top << " to "
+                                 << covered.right << "," << covered.bottom;
+  }
+}
+
 TEST_F(UiScreen, ContentScaleDrawsRootUnitsAsScreenPixels) {
   Root().SetContentScale(32, 32, kSize, kSize);  // two pixels a unit
   AddImage(Root(), "green0", 4, 4, 8, 8);
