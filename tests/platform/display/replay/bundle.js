@@ -3,6 +3,10 @@
 // loading, so a replay draws the same frames.
 const { SceneObject, Camera, TextRenderer, Input, Screen, Color, Vector3 } = native.Engine;
 const { JsManager } = native;
+// These pictures are of the game alone: the launch page, which covers the screen until the game has
+// reported its start, goes at once.
+const launch = native.UI.Root.Inst && native.UI.Root.Inst.GetChild('LaunchPage');
+if (launch) launch.visible = false;
 
 const camera = Camera.AddTo(SceneObject.Create('camera'));
 camera.sceneObject.transform.position = new Vector3(0, 0, -10);

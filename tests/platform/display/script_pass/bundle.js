@@ -5,6 +5,10 @@
 const { SceneObject, Camera, TextRenderer, Screen, Color, Vector3, RenderPass, RenderFeatures, RenderTarget,
         RenderTexture } = native.Engine;
 const { JsManager } = native;
+// These pictures are of the game alone: the launch page, which covers the screen until the game has
+// reported its start, goes at once.
+const launch = native.UI.Root.Inst && native.UI.Root.Inst.GetChild('LaunchPage');
+if (launch) launch.visible = false;
 
 function AddCamera(name, depth, color) {
   const camera = Camera.AddTo(SceneObject.Create(name));
