@@ -110,13 +110,8 @@ class ContentSystem {
   template <class T>
   OperationHandle<std::shared_ptr<T>> LoadAssetAsync(std::string key, int priority = 0) {
     auto op = std::make_shared<TypedOperation<std::shared_ptr<T>>>();
-    StartLoadOne(std::move(key), T::kType, priority, *op,
-                 [op](std::shared_ptr<Asset> asset, std::string error) {
-                   if (asset)
-                     op->Succeed(std::static_pointer_cast<T>(std::move(asset)));
-                   else
-                     op->Fail(std::move(error));
-                 });
+    Answer(op, LoadOne(std::move(key), T::kType, priority, op),
+           [](std::shared_ptr<Asset> asset) { return std::static_pointer_cast<T>(std::move(asset)); });
     return OperationHandle<std::shared_ptr<T>>(op);
   }
 
@@ -133,13 +128,13 @@ class ContentSystem {
       perAsset = [each = std::move(each)](const std::shared_ptr<Asset>& a) {
         each(std::static_pointer_cast<T>(a));
       };
-    StartLoadMany(std::move(keys), T::kType, mode, *op, std::move(perAsset),
-                  [op](std::vector<std::shared_ptr<Asset>> assets, std::string error) {
-                    if (!error.empty()) return op->Fail(std::move(error));
-                    Result typed;
-                    for (auto& a : assets) typed.push_back(std::static_pointer_cast<T>(std::move(a)));
-                    op->Succeed(std::move(typed));
-                  });
+    Answer(op, LoadMany(std::move(keys), T::kType, mode, op, std::move(perAsset)),
+           [](std::vector<std::shared_ptr<Asset>> assets) {
+             Result typed;
+             typed.reserve(assets.size());
+             for (auto& a : assets) typed.push_back(std::static_pointer_cast<T>(std::move(a)));
+             return typed;
+           });
     return OperationHandle<Result>(op);
   }
 
@@ -177,11 +172,23 @@ class ContentSystem {
  private:
   friend class SceneInstance;
   friend class SceneRecord;
-  using OneDone = std::function<void(std::shared_ptr<Asset>, std::string)>;
-  using ManyDone = std::function<void(std::vector<std::shared_ptr<Asset>>, std::string)>;
-  void StartLoadOne(std::string key, AssetType type, int priority, OperationState& op, OneDone done);
-  void StartLoadMany(std::vector<std::string> keys, AssetType type, MergeMode mode, OperationState& op,
-                     std::function<void(const std::shared_ptr<Asset>&)> each, ManyDone done);
+  // Each fails with an exception, once it has been written to the engine log.
+  engine::Task<std::shared_ptr<Asset>> LoadOne(std::string key, AssetType type, int priority,
+                                               std::shared_ptr<OperationState> op);
+  engine::Task<std::vector<std::shared_ptr<Asset>>> LoadMany(
+      std::vector<std::string> keys, AssetType type, MergeMode mode, std::shared_ptr<OperationState> op,
+      std::function<void(const std::shared_ptr<Asset>&)> each);
+  // Completes `op` with what the load gives, converted, or fails it with the load's failure.
+  template <class R, class Loaded, class Convert>
+  static engine::Task<> Answer(std::shared_ptr<TypedOperation<R>> op, engine::Task<Loaded> load,
+                               Convert convert) {
+    try {
+      Loaded loaded = co_await load;
+      op->Succeed(convert(std::move(loaded)));
+    } catch (const std::exception& e) {
+      op->Fail(e.what());
+    }
+  }
 
   class Impl;
   std::shared_ptr<Impl> impl_;

@@ -1,46 +1,50 @@
 #pragma once
-// The content system's state and the main-thread steps it is built from, shared by
-// content_system.cpp (loads and scenes) and content_updates.cpp (catalog updates and downloads).
+// The content system's wiring: its settings, catalogs, worker pools, asset table and scene records,
+// shared by content_system.cpp (the public side), content_loads.cpp (the load flows) and
+// content_updates.cpp (catalog updates and downloads).
 #include <atomic>
-#include <set>
-#include <unordered_map>
+#include <coroutine>
+#include <exception>
+#include <type_traits>
 
 #include "platform/assets/asset_reader.h"
+#include "platform/assets/asset_table.h"
 #include "platform/assets/bundle_shelf.h"
 #include "platform/assets/content_cache.h"
 #include "platform/assets/content_system.h"
 #include "platform/assets/printable.h"
 #include "platform/assets/remote_content.h"
-#include "platform/assets/scene_builder.h"
+#include "platform/assets/scene_records.h"
 #include "platform/assets/worker_pool.h"
 #include "platform/engine/application.h"
 #include "platform/engine/engine_log.h"
 #include "platform/engine/main_thread.h"
+#include "platform/engine/task.h"
 
 namespace keelson::assets {
 
-class SceneRecord {
- public:
-  std::string address;
-  std::string name;
-  engine::SceneLoadMode mode = engine::SceneLoadMode::Single;
-  std::shared_ptr<const SceneDescription> description;
-  ResolvedAssets assets;
-  std::vector<std::string> heldKeys;  // the references the scene's assets hold
-  engine::Handle<engine::Scene> scene;
-  bool loaded = false;
-  bool activated = false;
-  bool unloaded = false;
-  std::weak_ptr<ContentSystem::Impl> system;
-};
+// Awaits a task for as long as `alive` lives. Once it is gone the awaiting coroutine is destroyed
+// instead of resumed: what it would go on with went with it.
+template <class T>
+struct WhileAlive {
+  engine::Task<T> task;
+  std::weak_ptr<const void> alive;
 
-// What a finished acquisition hands its waiter: the asset, or the reason it could not be loaded.
-using Acquired = std::function<void(std::shared_ptr<Asset>, const std::string&)>;
-
-struct LoadedEntry {
-  std::shared_ptr<Asset> asset;
-  int references = 0;
-  std::vector<std::string> dependencies;  // held by this asset (a template's assets)
+  bool await_ready() const { return task.IsDone(); }
+  void await_suspend(std::coroutine_handle<> frame) {
+    // Owned here until resumed, so that a task that can never finish frees the frame with its callback.
+    struct Suspended {
+      std::coroutine_handle<> frame;
+      ~Suspended() {
+        if (frame) frame.destroy();
+      }
+    };
+    auto suspended = std::make_shared<Suspended>(frame);
+    task.OnDone([suspended, alive = alive] {
+      if (!alive.expired()) std::exchange(suspended->frame, nullptr).resume();
+    });
+  }
+  T await_resume() const { return task.Result(); }
 };
 
 class ContentSystem::Impl : public std::enable_shared_from_this<Impl> {
@@ -72,12 +76,8 @@ class ContentSystem::Impl : public std::enable_shared_from_this<Impl> {
   std::string initError_;
   std::vector<std::function<void(const std::string&)>> waitingForInit_;
 
-  std::unordered_map<std::string, LoadedEntry> loaded_;
-  std::unordered_map<const Asset*, std::string> byAsset_;
-  std::unordered_map<std::string, std::vector<Acquired>> pending_;
-  // For each template whose own assets are being acquired, the keys it waits for.
-  std::unordered_map<std::string, std::set<std::string>> waitsOn_;
-  std::vector<std::weak_ptr<SceneRecord>> scenes_;
+  AssetTable table_;
+  SceneRecords scenes_{table_};
 
   // Declared last: destroyed first, so that no job outlives the state above.
   WorkerPool readers_;
@@ -153,266 +153,71 @@ class ContentSystem::Impl : public std::enable_shared_from_this<Impl> {
     Initialize();
   }
 
-  // ---- reference counts
+  // ---- the load flows (content_loads.cpp)
+  //
+  // Coroutines on the main thread. A failure is an exception; the flow a request started writes it to
+  // the engine log and passes it on, and the request fails with its text.
 
-  void Acquire(const ResolvedAsset& resolved, int priority, Acquired done) {
-    AcquireMany({resolved}, priority,
-                [done = std::move(done)](size_t, std::shared_ptr<Asset> asset, const std::string& error) {
-                  done(std::move(asset), error);
-                });
+  template <class T>
+  WhileAlive<T> Alive(engine::Task<T> task) {
+    return {std::move(task), weak_from_this()};
   }
 
-  // Takes one reference on each asset, loading those that are neither loaded nor on their way. The
-  // reads go to the workers in chunks, and each chunk comes back to the main thread in one piece:
-  // a label of thousands of small assets costs a few hundred jobs, not thousands.
-  using AcquiredAt = std::function<void(size_t, std::shared_ptr<Asset>, const std::string&)>;
-  void AcquireMany(const std::vector<ResolvedAsset>& list, int priority, const AcquiredAt& done) {
-    static constexpr size_t kReadsPerJob = 64;
-    auto shared = std::make_shared<const AcquiredAt>(done);  // one copy, however many waiters
-    std::vector<ResolvedAsset> toRead;
-    for (size_t i = 0; i < list.size(); ++i) {
-      const std::string& key = list[i].locationKey;
-      Acquired waiter = [shared, i](std::shared_ptr<Asset> asset, const std::string& error) {
-        (*shared)(i, std::move(asset), error);
-      };
-      if (auto it = loaded_.find(key); it != loaded_.end()) {
-        ++it->second.references;
-        waiter(it->second.asset, "");
-        continue;
-      }
-      auto [waiters, first] = pending_.try_emplace(key);
-      waiters->second.push_back(std::move(waiter));
-      if (first) toRead.push_back(list[i]);
-    }
-    for (size_t begin = 0; begin < toRead.size(); begin += kReadsPerJob) {
-      auto chunk = std::make_shared<std::vector<ResolvedAsset>>(
-          toRead.begin() + static_cast<std::ptrdiff_t>(begin),
-          toRead.begin() + static_cast<std::ptrdiff_t>(std::min(toRead.size(), begin + kReadsPerJob)));
-      readers_.Submit(
-          [chunk, shelf = shelf_, weak = weak_from_this(), priority] {
-            auto results = std::make_shared<std::vector<std::pair<ReadResult, std::string>>>(chunk->size());
-            for (size_t i = 0; i < chunk->size(); ++i) try {
-                (*results)[i].first = ReadAsset((*chunk)[i], *shelf);
-              } catch (const std::exception& e) {
-                (*results)[i].second = e.what();
-              }
-            engine::MainThread::Post([weak, chunk, results, priority] {
-              if (auto self = weak.lock())
-                for (size_t i = 0; i < chunk->size(); ++i)
-                  self->Read((*chunk)[i], (*results)[i].first, (*results)[i].second, priority);
-            });
-          },
-          priority);
-    }
+  // Runs `work` on a reader thread; the task gives its result or its failure.
+  template <class F>
+  engine::Task<std::invoke_result_t<F&>> OnReaders(int priority, F work) {
+    using R = std::invoke_result_t<F&>;
+    auto source = std::make_shared<engine::TaskSource<R>>();
+    engine::Task<R> task = source->GetTask();
+    readers_.Submit(
+        [source, work = std::move(work)]() mutable {
+          try {
+            if constexpr (std::is_void_v<R>) {
+              work();
+              source->SetResult();
+            } else {
+              source->SetResult(work());
+            }
+          } catch (...) {
+            source->SetException(std::current_exception());
+          }
+        },
+        priority);
+    return task;
   }
 
-  void Read(const ResolvedAsset& resolved, const ReadResult& result, const std::string& error, int priority) {
-    if (!error.empty()) return Finish(resolved.locationKey, nullptr, {}, error);
-    if (result.asset) return Finish(resolved.locationKey, result.asset, {}, "");
-    // A template: its own assets first.
-    auto description = result.description;
-    AcquireAll(*description, priority, resolved.locationKey, nullptr,
-               [this, resolved, description](ResolvedAssets assets, std::vector<std::string> held,
-                                             std::string failure) {
-                 if (!failure.empty()) return Finish(resolved.locationKey, nullptr, {}, failure);
-                 auto asset =
-                     std::make_shared<ObjectTemplate>(resolved.entry.name, description, std::move(assets));
-                 Finish(resolved.locationKey, asset, std::move(held), "");
-               });
-  }
+  // Finishes once initialization has; throws its failure.
+  engine::Task<> Ready();
 
-  void Finish(const std::string& key, std::shared_ptr<Asset> asset, std::vector<std::string> dependencies,
-              const std::string& error) {
-    auto node = pending_.extract(key);
-    if (node.empty()) return;
-    auto& waiters = node.mapped();
-    if (asset) {
-      loaded_[key] = {asset, static_cast<int>(waiters.size()), std::move(dependencies)};
-      byAsset_[asset.get()] = key;
-    }
-    for (auto& waiter : waiters) waiter(asset, error);
-  }
-
-  // Gives back one reference; throws ContentError when none is held.
-  void ReleaseKey(const std::string& key) {
-    auto it = loaded_.find(key);
-    if (it == loaded_.end()) throw ContentError("released more than was loaded: " + Describe(key));
-    if (--it->second.references > 0) return;
-    auto dependencies = std::move(it->second.dependencies);
-    byAsset_.erase(it->second.asset.get());
-    loaded_.erase(it);
-    ReleaseKeys(dependencies);
-  }
-
-  // Gives back every reference, then reports the first that was not held.
-  void ReleaseKeys(const std::vector<std::string>& keys) {
-    std::string failure;
-    for (const auto& key : keys) try {
-        ReleaseKey(key);
-      } catch (const ContentError& e) {
-        if (failure.empty()) failure = e.what();
-      }
-    if (!failure.empty()) throw ContentError(failure);
-  }
-
-  static std::string Describe(const std::string& locationKey) {
-    // "kind\nwhere\npath\ntype": the path and type are what a reader recognises.
-    size_t typeAt = locationKey.rfind('\n');
-    return PathOf(locationKey) + " as " + locationKey.substr(typeAt + 1);
-  }
-  static std::string PathOf(const std::string& locationKey) {
-    size_t typeAt = locationKey.rfind('\n');
-    size_t pathAt = locationKey.rfind('\n', typeAt - 1);
-    return Printable(locationKey.substr(pathAt + 1, typeAt - pathAt - 1));
-  }
-
-  // ---- templates waiting on each other
-
-  // The templates by which `from` waits for `to`, both included; empty when it does not. A cycle can
-  // close through any of the loads under way, not only along one template's own references.
-  std::vector<std::string> WaitChain(const std::string& from, const std::string& to) const {
-    std::unordered_map<std::string, std::string> cameFrom{{from, ""}};
-    std::vector<std::string> stack{from};
-    while (!stack.empty()) {
-      std::string key = std::move(stack.back());
-      stack.pop_back();
-      if (key == to) {
-        std::vector<std::string> chain;
-        for (std::string at = key; !at.empty(); at = cameFrom.at(at)) chain.push_back(at);
-        return {chain.rbegin(), chain.rend()};
-      }
-      if (auto it = waitsOn_.find(key); it != waitsOn_.end())
-        for (const auto& next : it->second)
-          if (cameFrom.try_emplace(next, key).second) stack.push_back(next);
-    }
-    return {};
-  }
-
-  // Records that the template `owner` waits for `key`; throws ContentError naming the cycle when `key`
-  // already waits for `owner`.
-  void AddWait(const std::string& owner, const std::string& key) {
-    if (loaded_.contains(key)) return;
-    if (auto chain = WaitChain(key, owner); !chain.empty()) {
-      std::string cycle = PathOf(owner);
-      for (const auto& at : chain) cycle += " -> " + PathOf(at);
-      throw ContentError("templates refer to each other in a cycle: " + cycle);
-    }
-    waitsOn_[owner].insert(key);
-  }
-
-  // ---- resolving keys
-
-  std::vector<ResolvedAsset> ResolveKeys(const std::vector<std::string>& keys, AssetType type) const {
-    std::vector<ResolvedAsset> resolved;
-    for (const auto& [slot, entry] : catalogs_.Lookup(keys, type))
-      resolved.push_back(catalogs_.Resolve(*slot, *entry, type, cache_));
-    return resolved;
-  }
-
+  std::vector<ResolvedAsset> ResolveKeys(const std::vector<std::string>& keys, AssetType type) const;
   // The asset a description's reference names, as its "type" or else as the type it is stored as.
-  ResolvedAsset ResolveReference(const AssetReference& reference) const {
-    AssetType type =
-        reference.type.value_or(catalogs_.Lookup({reference.address}, AssetType::Bytes).front().second->type);
-    if (type == AssetType::Scene)
-      throw ContentError("'" + Printable(reference.address) + "' is a scene, not an asset a field can hold");
-    return ResolveKeys({reference.address}, type).front();
-  }
+  ResolvedAsset ResolveReference(const AssetReference& reference) const;
 
-  // Acquires every asset a description names; `owner` is the template's own key (empty for a scene).
-  // `done` gets them in the description's order with the keys they hold, or the first failure (having
-  // given back what it got).
-  using AllDone = std::function<void(ResolvedAssets, std::vector<std::string>, std::string)>;
-  void AcquireAll(const SceneDescription& description, int priority, const std::string& owner,
-                  std::function<void()> onEach, AllDone done) {
-    struct Gather {
-      ResolvedAssets assets;
-      std::vector<std::string> held;
-      std::string failure;
-      size_t remaining;
-    };
-    auto gather = std::make_shared<Gather>();
-    gather->assets.resize(description.assets.size());
-    gather->remaining = description.assets.size();
-    auto complete = [this, gather, done, owner] {
-      waitsOn_.erase(owner);
-      if (gather->failure.empty()) return done(std::move(gather->assets), std::move(gather->held), "");
-      try {
-        ReleaseKeys(gather->held);
-      } catch (const ContentError&) {
-        // Only references taken here are given back; none can be missing.
-      }
-      done({}, {}, gather->failure);
-    };
-    if (gather->remaining == 0) return complete();
-    for (size_t i = 0; i < description.assets.size(); ++i) {
-      ResolvedAsset resolved;
-      try {
-        resolved = ResolveReference(description.assets[i]);
-        if (!owner.empty()) AddWait(owner, resolved.locationKey);
-      } catch (const ContentError& e) {
-        if (gather->failure.empty()) gather->failure = e.what();
-        if (--gather->remaining == 0) complete();
-        continue;
-      }
-      Acquire(resolved, priority,
-              [gather, i, key = resolved.locationKey, onEach, complete](std::shared_ptr<Asset> asset,
-                                                                        const std::string& error) {
-                if (asset) {
-                  gather->assets[i] = std::move(asset);
-                  gather->held.push_back(key);
-                } else if (gather->failure.empty()) {
-                  gather->failure = error;
-                }
-                if (onEach) onEach();
-                if (--gather->remaining == 0) complete();
-              });
-    }
-  }
+  // Assets with the references taken on them, in the order asked for.
+  struct Gathered {
+    ResolvedAssets assets;
+    std::vector<std::string> held;
+  };
+  using Arrived = std::function<void(const std::shared_ptr<Asset>&)>;
+  // Takes one reference on each asset, reading those that are neither loaded nor on their way; `arrived`
+  // runs for each as it arrives while none has failed. When one fails, the others are given back and
+  // the task throws the first failure.
+  engine::Task<Gathered> AcquireAll(std::vector<ResolvedAsset> list, int priority, Arrived arrived);
+  // The same for every asset a description names; `owner` is the template's own key (empty for a scene).
+  engine::Task<Gathered> AcquireDescribed(std::shared_ptr<const SceneDescription> description, int priority,
+                                          std::string owner, Arrived arrived);
+  // Reads a chunk of assets in one reader job and settles each in the table.
+  engine::Task<> ReadChunk(std::shared_ptr<const std::vector<ResolvedAsset>> chunk, int priority);
+  // A template is loaded once its own assets are.
+  engine::Task<> LoadTemplate(ResolvedAsset resolved, std::shared_ptr<const SceneDescription> description,
+                              int priority);
 
-  // ---- scenes
-
-  // Builds the scene's objects into a new engine scene, inactive, beside the loaded ones: a description
-  // that cannot be built leaves every loaded scene as it was. Only then does a single load unload the
-  // others, and the new objects come to life.
-  void ActivateRecord(const std::shared_ptr<SceneRecord>& record) {
-    std::string origin = "scene " + record->name;
-    engine::Scene* built = nullptr;
-    std::vector<engine::SceneObject*> roots;
-    try {
-      engine::Scene& scene =
-          engine::SceneManager::Load(record->name, engine::SceneLoadMode::Additive, [&](engine::Scene& s) {
-            built = &s;
-            roots = BuildInactive(*record->description, record->assets, origin);
-          });
-      record->scene = scene.GetHandle();
-    } catch (...) {
-      if (built) engine::SceneManager::Unload(*built);
-      throw;
-    }
-    if (record->mode == engine::SceneLoadMode::Single) {
-      for (engine::Scene* other : engine::SceneManager::Loaded())
-        if (other != built && !other->IsPersistent()) engine::SceneManager::Unload(*other);
-      engine::SceneManager::SetActive(*built);
-    }
-    record->activated = true;
-    ActivateRoots(*record->description, roots);
-    ReleaseVanishedScenes();
-  }
-
-  // Scenes that a single load destroyed give their assets back.
-  void ReleaseVanishedScenes() {
-    std::erase_if(scenes_, [](const std::weak_ptr<SceneRecord>& weak) { return weak.expired(); });
-    for (auto& weak : scenes_)
-      if (auto other = weak.lock(); other && other->activated && !other->unloaded && !other->scene)
-        UnloadRecord(*other);
-  }
-
-  void UnloadRecord(SceneRecord& record) {
-    record.unloaded = true;
-    auto held = std::move(record.heldKeys);
-    record.assets.clear();
-    ReleaseKeys(held);
-  }
+  engine::Task<std::shared_ptr<Asset>> LoadOne(std::string key, AssetType type, int priority,
+                                               std::shared_ptr<OperationState> op);
+  engine::Task<ResolvedAssets> LoadMany(std::vector<std::string> keys, AssetType type,
+                                        std::shared_ptr<OperationState> op, Arrived each);
+  engine::Task<SceneInstance> LoadScene(std::shared_ptr<SceneRecord> record, bool activate, int priority,
+                                        std::shared_ptr<OperationState> op);
 };
 
 }  // namespace keelson::assets
