@@ -9,9 +9,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
+#include <stdexcept>
 
 #include "platform/assets/content_error.h"
 #include "platform/assets/printable.h"
+#include "platform/assets/zip_reader.h"
 
 namespace keelson::assets {
 namespace {
@@ -29,11 +32,10 @@ bool IsCompressed(std::string_view entryName) {
 }  // namespace
 
 struct BundleReader::Archive {
-  zip_t* zip = nullptr;
   void* mapped = MAP_FAILED;
   size_t size = 0;
+  std::optional<ZipReader> zip;
   ~Archive() {
-    if (zip) zip_discard(zip);
     if (mapped != MAP_FAILED) ::munmap(mapped, size);
   }
 };
@@ -83,17 +85,11 @@ BundleReader::BundleReader(const std::filesystem::path& file, const ContentLimit
   if (archive_->mapped == MAP_FAILED)
     throw ContentError("cannot open bundle " + file.string() + ": it is empty or unreadable");
 
-  zip_error_t zerror;
-  zip_error_init(&zerror);
-  zip_source_t* source = zip_source_buffer_create(archive_->mapped, archive_->size, 0, &zerror);
-  if (source) archive_->zip = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &zerror);
-  if (!archive_->zip) {
-    if (source) zip_source_free(source);
-    std::string message = zip_error_strerror(&zerror);
-    zip_error_fini(&zerror);
-    throw ContentError("cannot open bundle " + file.string() + ": " + message);
+  try {
+    archive_->zip.emplace(Bytes());
+  } catch (const std::runtime_error& e) {
+    throw ContentError("cannot open bundle " + file.string() + ": " + e.what());
   }
-  zip_error_fini(&zerror);
   CheckDeclaredSizes(limits);
 }
 
@@ -102,17 +98,12 @@ void BundleReader::CheckDeclaredSizes(const ContentLimits& limits) {
   if (limits.maxInflationRatio == 0 || archive_->size <= limits.maxBundleBytes / limits.maxInflationRatio)
     allowed = std::min(allowed, archive_->size * limits.maxInflationRatio + limits.inflationSlackBytes);
   uint64_t total = 0;
-  zip_int64_t count = zip_get_num_entries(archive_->zip, 0);
-  for (zip_int64_t i = 0; i < count; ++i) {
-    zip_stat_t stat;
-    if (zip_stat_index(archive_->zip, static_cast<zip_uint64_t>(i), 0, &stat) != 0 ||
-        !(stat.valid & ZIP_STAT_SIZE) || !(stat.valid & ZIP_STAT_NAME))
-      throw ContentError("bundle " + file_.string() + " has an entry without a size");
-    if (stat.size > limits.maxEntryBytes)
-      throw ContentError("entry '" + Printable(stat.name) + "' of bundle " + file_.string() + " declares " +
-                         std::to_string(stat.size) + " bytes, more than the " +
+  for (const ZipEntry& entry : archive_->zip->Entries()) {
+    if (entry.size > limits.maxEntryBytes)
+      throw ContentError("entry '" + Printable(entry.name) + "' of bundle " + file_.string() + " declares " +
+                         std::to_string(entry.size) + " bytes, more than the " +
                          std::to_string(limits.maxEntryBytes) + " allowed for one entry");
-    total += stat.size;  // checked as it grows, each part bounded: it cannot overflow
+    total += entry.size;  // checked as it grows, each part bounded: it cannot overflow
     if (total > allowed)
       throw ContentError("bundle " + file_.string() + " declares more than " + std::to_string(allowed) +
                          " bytes of content, the most a bundle of " + std::to_string(archive_->size) +
@@ -126,51 +117,35 @@ std::span<const uint8_t> BundleReader::Bytes() const {
 
 BundleReader::~BundleReader() = default;
 
-bool BundleReader::Contains(std::string_view entryName) {
-  std::lock_guard lock(mutex_);
-  return zip_name_locate(archive_->zip, std::string(entryName).c_str(), ZIP_FL_ENC_GUESS) >= 0;
-}
+bool BundleReader::Contains(std::string_view entryName) const { return archive_->zip->Find(entryName); }
 
-std::vector<uint8_t> BundleReader::Read(std::string_view entryName) {
+std::vector<uint8_t> BundleReader::Read(std::string_view entryName) const {
   return ReadEntry<std::vector<uint8_t>>(entryName);
 }
 
-std::string BundleReader::ReadText(std::string_view entryName) { return ReadEntry<std::string>(entryName); }
+std::string BundleReader::ReadText(std::string_view entryName) const {
+  return ReadEntry<std::string>(entryName);
+}
 
 template <class Bytes>
-Bytes BundleReader::ReadEntry(std::string_view entryName) {
-  static constexpr size_t kChunk = size_t{1} << 20;
-  std::lock_guard lock(mutex_);
-  std::string name(entryName);
-  zip_stat_t stat;
-  zip_int64_t index = zip_name_locate(archive_->zip, name.c_str(), ZIP_FL_ENC_GUESS);
-  if (index < 0 || zip_stat_index(archive_->zip, static_cast<zip_uint64_t>(index), 0, &stat) != 0)
-    throw ContentError("bundle " + file_.string() + " has no entry '" + Printable(name) + "'");
-  zip_file_t* entry = zip_fopen_index(archive_->zip, static_cast<zip_uint64_t>(index), 0);
-  if (!entry)
-    throw ContentError("cannot open entry '" + Printable(name) + "' of " + file_.string() + ": " +
-                       ArchiveError(archive_->zip));
-  // The declared size passed the limits when the archive was opened; the data is held to it. One byte
-  // more is asked for than declared, so that data that goes on is seen.
-  Bytes bytes;
-  bytes.reserve(stat.size + 1);
-  std::string message;
-  while (true) {
-    size_t at = bytes.size();
-    size_t want = static_cast<size_t>(std::min<uint64_t>(kChunk, stat.size + 1 - at));
-    bytes.resize(at + want);
-    zip_int64_t read = zip_fread(entry, bytes.data() + at, want);
-    bytes.resize(at + static_cast<size_t>(std::max<zip_int64_t>(read, 0)));
-    if (read < 0) message = zip_file_strerror(entry);
-    if (read <= 0 || bytes.size() > stat.size) break;
+Bytes BundleReader::ReadEntry(std::string_view entryName) const {
+  const ZipEntry* entry = archive_->zip->Find(entryName);
+  if (!entry) throw ContentError("bundle " + file_.string() + " has no entry '" + Printable(entryName) + "'");
+  auto where = [&] { return "entry '" + Printable(entryName) + "' of bundle " + file_.string(); };
+  // The declared size passed the limits when the archive was opened; the data is held to it. Room for
+  // one byte more than declared is given, so that data that goes on is seen.
+  Bytes bytes(entry->size + 1, 0);
+  size_t read = 0;
+  try {
+    read = archive_->zip->Read(*entry, {reinterpret_cast<uint8_t*>(bytes.data()), bytes.size()});
+  } catch (const std::runtime_error& e) {
+    throw ContentError("cannot read " + where() + ": " + e.what());
   }
-  zip_fclose(entry);
-  std::string where = "entry '" + Printable(name) + "' of bundle " + file_.string();
-  if (bytes.size() > stat.size)
-    throw ContentError(where + " inflates to more than the " + std::to_string(stat.size) +
+  if (read > entry->size)
+    throw ContentError(where() + " inflates to more than the " + std::to_string(entry->size) +
                        " bytes it declares");
-  if (!message.empty() || bytes.size() != stat.size)
-    throw ContentError("cannot read " + where + (message.empty() ? "" : ": " + message));
+  if (read != entry->size) throw ContentError("cannot read " + where());
+  bytes.resize(read);
   return bytes;
 }
 

@@ -1,9 +1,9 @@
 #pragma once
-// Bundles are zip archives (libzip) whose entries are named by the assets' relative paths.
+// Bundles are zip archives whose entries are named by the assets' relative paths: written with libzip,
+// read by the zip reader straight from memory.
 #include <cstdint>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <span>
 #include <string>
 #include <string_view>
@@ -24,7 +24,7 @@ void WriteBundle(const std::filesystem::path& target, const std::vector<BundleFi
 
 // An open archive, mapped into memory so that reading an entry costs no system call. Its integrity is
 // the caller's to check (against the catalog's SHA-256) before it trusts what it reads. Reading is safe
-// from any thread: one archive handle serves one reader at a time.
+// from any number of threads at once.
 //
 // Sizes an archive declares are checked against the limits when it is opened (each entry, and all of
 // them together against the archive's own size times the ratio), and entries are inflated in chunks
@@ -39,20 +39,19 @@ class BundleReader {
   BundleReader(const BundleReader&) = delete;
   BundleReader& operator=(const BundleReader&) = delete;
 
-  bool Contains(std::string_view entryName);
+  bool Contains(std::string_view entryName) const;
   // Throws ContentError when the entry is missing, cannot be read, or inflates beyond its size.
-  std::vector<uint8_t> Read(std::string_view entryName);
-  std::string ReadText(std::string_view entryName);
+  std::vector<uint8_t> Read(std::string_view entryName) const;
+  std::string ReadText(std::string_view entryName) const;
   // The archive's bytes as they are on disk.
   std::span<const uint8_t> Bytes() const;
 
  private:
   template <class Bytes>
-  Bytes ReadEntry(std::string_view entryName);
+  Bytes ReadEntry(std::string_view entryName) const;
   void CheckDeclaredSizes(const ContentLimits& limits);
 
   std::filesystem::path file_;
-  std::mutex mutex_;
   struct Archive;
   std::unique_ptr<Archive> archive_;
 };
