@@ -20,6 +20,7 @@ class BootTest : public ContentTest {
   }
   void TearDown() override {
     ui::PackageRegistry::Main().RemoveAll();
+    ui::PackageRegistry::Main().SetUnloadContentOnRemove(true);  // the game start turns it off
     assets::ContentSystem::Uninstall();
   }
 
