@@ -11,6 +11,7 @@
 #include "platform/jsrt/binding.h"
 #include "platform/tween/tween_system.h"
 #include "platform/ui/factory.h"
+#include "platform/ui/input_text.h"
 #include "platform/ui/list.h"
 #include "platform/ui/root.h"
 #include "platform/ui/scroll_pane.h"
@@ -147,6 +148,7 @@ void BindObject(js::ClassBuilder<Object>& c) {
       .extensionMethod<&As<Component>>("AsComponent")
       .extensionMethod<&As<Button>>("AsButton")
       .extensionMethod<&As<TextField>>("AsTextField")
+      .extensionMethod<&As<InputText>>("AsInputText")
       .extensionMethod<&As<Image>>("AsImage")
       .extensionMethod<&As<ProgressBar>>("AsProgressBar")
       .extensionMethod<&As<Slider>>("AsSlider")
@@ -187,6 +189,7 @@ void BindObject(js::ClassBuilder<Object>& c) {
       .doc("AsComponent", "The object as a component, or null when it is another kind")
       .doc("AsButton", "The object as a button, or null when it is another kind")
       .doc("AsTextField", "The object as a text field, or null when it is another kind")
+      .doc("AsInputText", "The object as an input text, or null when it is another kind")
       .doc("AsImage", "The object as an image, or null when it is another kind")
       .doc("AsProgressBar", "The object as a progress bar, or null when it is another kind")
       .doc("AsSlider", "The object as a slider, or null when it is another kind")
@@ -316,14 +319,65 @@ void BindButton(js::ClassBuilder<Button>& c) {
       .doc("OnClick", "Adds a click listener; answers its id for Off(\"onClick\", id)");
 }
 
+// Alignments by name, as package descriptions write them.
+constexpr const char* kAlignNames[] = {"left", "center", "right"};
+constexpr const char* kVerticalAlignNames[] = {"top", "middle", "bottom"};
+
+template <class E, size_t N>
+E AlignByName(const std::string& name, const char* const (&names)[N]) {
+  for (size_t i = 0; i < N; ++i)
+    if (name == names[i]) return static_cast<E>(i);
+  std::string known;
+  for (const char* n : names) known += std::string(known.empty() ? "" : ", ") + n;
+  Throw("\"" + name + "\" is none of " + known);
+}
+std::string GetAlign(const TextField& t) { return kAlignNames[static_cast<size_t>(t.Align())]; }
+void SetAlign(TextField& t, const std::string& name) {
+  t.SetAlign(AlignByName<TextAlign>(name, kAlignNames));
+}
+std::string GetVerticalAlign(const TextField& t) {
+  return kVerticalAlignNames[static_cast<size_t>(t.VerticalAlign())];
+}
+void SetVerticalAlign(TextField& t, const std::string& name) {
+  t.SetVerticalAlign(AlignByName<VerticalAlign>(name, kVerticalAlignNames));
+}
+
 void BindTextField(js::ClassBuilder<TextField>& c) {
   c.ctor<>()
       .base<Object>()
       .property<&TextField::Color, &TextField::SetColor>("color")
       .property<&TextField::FontSize, &TextField::SetFontSize>("fontSize")
+      .property<&TextField::Wrap, &TextField::SetWrap>("wrap")
+      .extensionProperty<&GetAlign, &SetAlign>("align")
+      .extensionProperty<&GetVerticalAlign, &SetVerticalAlign>("verticalAlign")
       .doc("", "Text, with colour tags as \"[color=#ff0000]red[/color]\"")
       .doc("color", "The colour of text outside tags")
-      .doc("fontSize", "The size in root units");
+      .doc("fontSize", "The size in root units")
+      .doc("wrap", "Whether lines wrap at the field's width")
+      .doc("align", "\"left\", \"center\" or \"right\" in the field's box")
+      .doc("verticalAlign", "\"top\", \"middle\" or \"bottom\" in the field's box");
+}
+
+double GetMaxLength(const InputText& t) { return static_cast<double>(t.MaxLength()); }
+void SetMaxLength(InputText& t, double characters) {
+  if (!(characters >= 0 && characters <= 1e9)) Throw("must be from 0 to 1e9");
+  t.SetMaxLength(static_cast<size_t>(characters));
+}
+
+void BindInputText(js::ClassBuilder<InputText>& c) {
+  c.ctor<>()
+      .base<TextField>()
+      .property<&InputText::Prompt, &InputText::SetPrompt>("prompt")
+      .property<&InputText::Password, &InputText::SetPassword>("password")
+      .extensionProperty<&GetMaxLength, &SetMaxLength>("maxLength")
+      .property<&InputText::Focused>("focused")
+      .doc("",
+           "A text field the player types into once a touch has given it the focus; \"onChanged\" "
+           "hears every change and \"onSubmit\" the Return key")
+      .doc("prompt", "Shown in grey while the field is empty and not focused")
+      .doc("password", "Whether one '*' is shown for each character")
+      .doc("maxLength", "The most characters it takes; 0 for no limit")
+      .doc("focused", "Whether typing goes to this field");
 }
 
 void BindImage(js::ClassBuilder<Image>& c) {
@@ -418,6 +472,11 @@ void ShowPopup(Root& r, std::shared_ptr<Object> popup) {
   r.ShowPopup(std::move(popup));
 }
 void HidePopup(Root& r, Object& popup) { r.HidePopup(popup); }
+std::shared_ptr<Object> RootFocus(const Root& r) {
+  Object* focus = r.Focus();
+  return focus ? focus->shared_from_this() : nullptr;
+}
+bool RootSetFocus(Root& r, std::shared_ptr<Object> object) { return r.SetFocus(object); }
 
 void BindRoot(js::ClassBuilder<Root>& c) {
   c.base<Component>()
@@ -428,6 +487,10 @@ void BindRoot(js::ClassBuilder<Root>& c) {
       .extensionMethod<&ScreenToRoot>("ScreenToRoot", {"x", "y"})
       .extensionMethod<&ShowPopup>("ShowPopup", {"popup"})
       .extensionMethod<&HidePopup>("HidePopup", {"popup"})
+      .extensionProperty<&RootFocus>("focus")
+      .extensionMethod<&RootSetFocus>("SetFocus", {"object"})
+      .doc("focus", "The object typing goes to, or null")
+      .doc("SetFocus", "Gives the focus to an input text (null takes it away); false for one that takes none")
       .doc("", "The top of the display tree, in logical units")
       .doc("Inst", "The active stage's root, or null")
       .doc("contentScale", "Screen points per root unit")
@@ -587,6 +650,7 @@ void RegisterUiTypes(js::TypeRegistry& registry) {
   js::AddType<Controller>(registry, "UI.Controller", &BindController);
   js::AddType<Button>(registry, "UI.Button", &BindButton);
   js::AddType<TextField>(registry, "UI.TextField", &BindTextField);
+  js::AddType<InputText>(registry, "UI.InputText", &BindInputText);
   js::AddType<Image>(registry, "UI.Image", &BindImage);
   js::AddType<ProgressBar>(registry, "UI.ProgressBar", &BindProgressBar);
   js::AddType<Slider>(registry, "UI.Slider", &BindSlider);

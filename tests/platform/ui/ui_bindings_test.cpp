@@ -113,5 +113,34 @@ TEST(UiBindingsTypings, MembersCarryTheirParameterNames) {
     EXPECT_NE(typings.find(line), std::string::npos) << line;
 }
 
+TEST_F(UiBindings, InputTextTakesTypingOnceFocusedAndTextFieldsAlign) {
+  Eval(R"(
+    var field = new UI.InputText();
+    field.SetSize(200, 40);
+    field.prompt = 'name';
+    field.maxLength = 3;
+    var changes = [];
+    field.On('onChanged', function (e) { changes.push(e.dataText); });
+    UI.Root.Inst.AddChild(field);
+  )");
+  EXPECT_EQ(Eval("field.focused + ' ' + UI.Root.Inst.focus"), "false null");
+  EXPECT_EQ(Eval("UI.Root.Inst.SetFocus(field) + ' ' + field.focused + ' ' + "
+                 "(UI.Root.Inst.focus.AsInputText() !== null)"),
+            "true true true");
+  EXPECT_EQ(Eval("UI.Root.Inst.SetFocus(screen.GetChild('msg'))"), "false");
+  auto& stage = *UiStage::Active();
+  stage.QueueText("abcd");
+  stage.QueueKeyDown("Backspace");
+  engine_.Step(1.0 / 60);
+  EXPECT_EQ(Eval("field.text + ' ' + changes.join(',')"), "ab abc,ab");
+  EXPECT_EQ(ErrorOf("field.maxLength = -1"), "Error: maxLength: must be from 0 to 1e9");
+  EXPECT_EQ(
+      Eval("var t = screen.GetChild('msg').AsTextField(); t.align = 'center'; t.verticalAlign = 'bottom'; "
+           "t.align + ' ' + t.verticalAlign + ' ' + t.wrap"),
+      "center bottom false");
+  EXPECT_EQ(ErrorOf("screen.GetChild('msg').AsTextField().align = 'middle'"),
+            "Error: align: \"middle\" is none of left, center, right");
+}
+
 }  // namespace
 }  // namespace keelson::ui
