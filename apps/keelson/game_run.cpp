@@ -18,6 +18,7 @@
 #include "platform/engine/input.h"
 #include "platform/engine/profiler.h"
 #include "platform/engine/engine_log.h"
+#include "platform/ui/screen_pass.h"
 #include "platform/ui/ui_stage.h"
 #include "script/js_loader.h"
 #include "script/js_manager.h"
@@ -149,7 +150,10 @@ int RunGame(const CommandLine& line, const std::vector<std::string>& args) {
 
   // The start spans frames of its own (downloads, the preload); --frames counts the game's frames.
   SetUpDebugger(line);
-  ui::UiStage::AddTo(engine);
+  // The UI hears the window's (or the replay's) input and draws over the cameras.
+  ui::UiStage& stage = ui::UiStage::AddTo(engine);
+  stage.TakeEngineInput(static_cast<float>(screen->GetGraphics().Renderer().ScreenHeight()));
+  ui::ScreenPass::AddTo(engine, stage, screen->GetGraphics());
   const TerminalFrontEnd terminal({line.yes, !line.window});
   try {
     Keelson::BuildLaunchScene();
