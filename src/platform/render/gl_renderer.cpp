@@ -402,6 +402,26 @@ void GlRenderer::Blit(const RenderTexture& source, const RenderTexture& destinat
   ++stats_.blits;
 }
 
+// A renderer that fails (a text without its font, say) is left out of the frame, with what it had
+// added so far; the others are drawn. Each failure is reported once.
+void GlRenderer::Build(QuadBatcher& batcher, const Entry& e) {
+  const size_t vertices = vertices_.size(), indices = meshIndices_.size(), runs = runs_.size();
+  const uint32_t lastCount = runs_.empty() ? 0 : runs_.back().count;
+  batcher.SetMaterial(e.material);
+  try {
+    e.renderer->BuildQuads(batcher);
+  } catch (const std::exception& failure) {
+    vertices_.resize(vertices);
+    meshIndices_.resize(indices);
+    runs_.resize(runs);
+    if (!runs_.empty()) runs_.back().count = lastCount;
+    const std::string message =
+        "Render: '" + e.renderer->Owner().Name() + "' is not drawn: " + failure.what();
+    // Bounded, for a renderer whose message changes every frame.
+    if (reportedFailures_.size() < 256 && reportedFailures_.insert(message).second) EngineLog::Error(message);
+  }
+}
+
 void GlRenderer::SetColor(GLint location, engine::Color c) { gl_.Uniform4f(location, c.r, c.g, c.b, c.a); }
 
 void GlRenderer::DrawFrame(std::span<Camera* const> cameras, std::span<engine::Renderer* const> renderers,
@@ -461,9 +481,9 @@ void GlRenderer::DrawCamera(const Camera& camera, const std::shared_ptr<RenderTe
   meshIndices.clear();
   runs.clear();
   QuadBatcher batcher(vertices, meshIndices, runs);
-  for (const Entry& e : opaque) batcher.SetMaterial(e.material), e.renderer->BuildQuads(batcher);
+  for (const Entry& e : opaque) Build(batcher, e);
   const size_t opaqueRuns = runs.size();
-  for (const Entry& e : transparent) batcher.SetMaterial(e.material), e.renderer->BuildQuads(batcher);
+  for (const Entry& e : transparent) Build(batcher, e);
   for (const Run& run : runs) {
     if (run.mesh)
       stats_.triangles += static_cast<int>(run.count / 3);

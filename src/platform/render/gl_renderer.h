@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <span>
 #include <string>
 #include <vector>
@@ -79,6 +80,7 @@ class GlRenderer {
   void BindTarget(const engine::RenderTexture& target);
   Program* ProgramFor(const std::shared_ptr<const engine::Shader>& shader);
   void BindMaterial(Program& program, const engine::Material& material, const engine::Texture& mainTexture);
+  void Build(QuadBatcher& batcher, const Entry& entry);
   void SetColor(GLint location, engine::Color color);
   void DrawRuns(std::span<const Run> runs, const engine::Matrix4x4& viewProjection);
   void Blit(const engine::RenderTexture& source, const engine::RenderTexture& destination,
@@ -100,6 +102,7 @@ class GlRenderer {
   std::vector<GpuVertex> vertices_;
   std::vector<uint32_t> meshIndices_;
   std::vector<Run> runs_;
+  std::set<std::string> reportedFailures_;
   size_t indexedQuads_ = 0;
   GLint maxTextureSize_ = 0;
   FrameStats stats_;

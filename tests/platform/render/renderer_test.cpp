@@ -384,6 +384,35 @@ TEST_F(RendererErrors, ShaderThatFailsToCompileOrLinkIsNamedAndOnlyItsSpritesAre
   }
 }
 
+// Adds one quad and then fails, as a text renderer does without its font.
+class FailingRenderer final : public engine::Renderer {
+ public:
+  void BuildQuads(engine::QuadSink& sink) const override {
+    const engine::QuadVertex corners[4] = {{{-1, -1, 0}, {0, 1}, {1, 1, 1, 1}},
+                                           {{1, -1, 0}, {1, 1}, {1, 1, 1, 1}},
+                                           {{1, 1, 0}, {1, 0}, {1, 1, 1, 1}},
+                                           {{-1, 1, 0}, {0, 0}, {1, 1, 1, 1}}};
+    sink.AddQuad(engine::Texture::White(), corners);
+    throw std::runtime_error("the font 'gone.ttf' cannot be read");
+  }
+};
+
+TEST_F(RendererErrors, RendererThatFailsIsNamedOnceAndLeftOutWithWhatItAdded) {
+  AddCamera();
+  AddSprite(ImageTexture::Solid(16, kGreen), 16, 16);
+  engine::SceneObject::Create("title").AddComponent<FailingRenderer>().sortingOrder = 1;
+  AddSprite(ImageTexture::Solid(16, kBlue), 48, 48).sortingOrder = 2;
+  auto pixels = Draw();
+  Frames(3);
+  EXPECT_EQ(PixelAt(pixels, 16, 16), kGreen);
+  EXPECT_EQ(PixelAt(pixels, 48, 48), kBlue);
+  EXPECT_EQ(PixelAt(pixels, 32, 32), 0x000000ffu);  // not the failing renderer's white quad
+  EXPECT_EQ(graphics_->Renderer().LastFrame().quads, 2);
+  const auto errors = log_.Texts(LogType::Error);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0], "Render: 'title' is not drawn: the font 'gone.ttf' cannot be read");
+}
+
 TEST_F(RendererErrors, TextureTooLargeForTheDeviceIsNamedAndNotDrawn) {
   AddCamera();
   GLint largest = 0;
