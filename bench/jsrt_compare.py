@@ -63,6 +63,12 @@ def main():
         print(f"  {name}: {ms:.2f} ms ({ms / node_require:.2f}x Node)")
     cold, cached = starts["StartBundle/Cold"], starts["StartBundle/ColdCached"]
     print(f"  cold start with the compiled cache / without: {cached / cold:.2f}")
+    environment = {}
+    for name in ("Cold", "ColdCached"):
+        environment.update(run(binary, repetitions, spectre=False, pattern=f"^StartEnvironment/{name}$"))
+    print("The environment alone (the engine's context and a global, no modules):")
+    for name in ("Cold", "ColdCached"):
+        print(f"  {name}: {environment[f'StartEnvironment/{name}']:.2f} ms")
     print()
     print(node_out, end="")
 

@@ -2,8 +2,11 @@
 // starts its script. "Cold" also creates the engine's context (the first environment of the process,
 // or a restart); "Warm" has another environment alive, so the context already exists.
 // bench/jsrt_node_modules.mjs runs the same modules in Node.js. "Cached" starts take every module's
-// compiled form from the host's compiled script folder, filled by a start before the timing;
-// "Storing" starts find the folder empty and fill it, as a first start does.
+// compiled form from the host's compiled script folder, filled by a start before the timing (a cold
+// one decodes the engine's built-in code from there too); "Storing" starts find the folder empty and
+// fill it, as a first start does. The environment's disposal (and the context's, for a cold start)
+// is left out of the timing, as Node's process exit is. StartEnvironment is the environment alone,
+// without modules.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -62,10 +65,36 @@ void StartBundle(benchmark::State& state, bool warm, Cache mode) {
       std::filesystem::remove_all(folder);
       state.ResumeTiming();
     }
-    kjs::Environment env(Options(loader, cache));
-    env.Evaluate("require('bundle')", "chunk");
-    if (mode == Cache::Cached && env.Modules().fromCache != moduleCount)
+    auto env = std::make_unique<kjs::Environment>(Options(loader, cache));
+    env->Evaluate("require('bundle')", "chunk");
+    state.PauseTiming();
+    if (mode == Cache::Cached && env->Modules().fromCache != moduleCount)
       state.SkipWithError("not every module was decoded");
+    if (mode == Cache::Cached && !warm && !env->Modules().engineCodeFromCache)
+      state.SkipWithError("the engine's built-in code was not decoded");
+    env.reset();
+    state.ResumeTiming();
+  }
+  std::filesystem::remove_all(folder);
+}
+
+void StartEnvironment(benchmark::State& state, Cache mode) {
+  auto loader = std::make_shared<MapLoader>(std::map<std::string, std::string>{});
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("keelson-bench-compiled-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(folder);
+  std::shared_ptr<kjs::CompiledCache> cache;
+  if (mode == Cache::Cached) {
+    cache = std::make_shared<CompiledScriptFolder>(folder);
+    kjs::Environment fill(Options(loader, cache));
+  }
+  for (auto _ : state) {
+    auto env = std::make_unique<kjs::Environment>(Options(loader, cache));
+    state.PauseTiming();
+    if (mode == Cache::Cached && !env->Modules().engineCodeFromCache)
+      state.SkipWithError("the engine's built-in code was not decoded");
+    env.reset();
+    state.ResumeTiming();
   }
   std::filesystem::remove_all(folder);
 }
@@ -75,5 +104,7 @@ BENCHMARK_CAPTURE(StartBundle, Warm, true, Cache::None)->Unit(benchmark::kMillis
 BENCHMARK_CAPTURE(StartBundle, ColdCached, false, Cache::Cached)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(StartBundle, WarmCached, true, Cache::Cached)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(StartBundle, WarmStoring, true, Cache::Storing)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(StartEnvironment, Cold, Cache::None)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(StartEnvironment, ColdCached, Cache::Cached)->Unit(benchmark::kMillisecond);
 
 }  // namespace
