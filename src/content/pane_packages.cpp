@@ -38,7 +38,9 @@ Task<> AttachFromContent(std::shared_ptr<ui::PackageItem> item, std::string addr
     throw ContentError("UI package texture: nothing was loaded from '" + address + "' for item " +
                        item->Id());
   ui::Package* owner = item->Owner();
-  if (!owner || owner->Removed()) {
+  // Given back at once when nobody will: the package is gone, or the item holds this very texture
+  // already (a reload while attached would otherwise keep a second reference for good).
+  if (!owner || owner->Removed() || (item->HasTexture() && item->Texture() == texture)) {
     ContentSystem::Current().Release(texture);
     co_return;
   }
