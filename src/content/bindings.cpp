@@ -71,13 +71,19 @@ void BindResourceManager(js::ClassBuilder<ResourceManager>& c) {
                                         {"priority", std::optional<int32_t>()}})
       .method<&UnloadScene>("UnloadScene", {"sceneInstance", {"autoReleaseHandler", std::optional<bool>()}})
       .method<&ResourceManager::UpdateData>("UpdateData")
+      .method<&ResourceManager::init>("init")
+      .method<&ResourceManager::LoadPanePackage>("LoadPanePackage", {"address", "packageName"})
+      .method<&ResourceManager::ReleasePanePackage>("ReleasePanePackage", {"packageName"})
       .doc("", "Loads and releases content by address or label; whoever loads gives back through it")
       .doc("LoadTextAsset", "The text asset at the address, or null when it did not load")
       .doc("LoadTextBytes", "A copy of the text asset's bytes; holds nothing")
       .doc("ReleaseAddressGO", "Gives back one reference that a load took")
       .doc("LoadConfigAsset", "Loads the configuration table for LoadConfig to return")
       .doc("LoadScene", "Loads a scene; update hears the fraction complete once a frame")
-      .doc("UpdateData", "Checks the content server, downloads what the new catalogs need; true when it went well");
+      .doc("UpdateData", "Checks the content server, downloads what the new catalogs need; true when it went well")
+      .doc("init", "Lets the UI give its textures back to the content system (once, however often it runs)")
+      .doc("LoadPanePackage", "Registers the UI package described at address, packageName the prefix of its files")
+      .doc("ReleasePanePackage", "Removes the UI package of that name; its textures go back to the content system");
 }
 
 // The engine's two modes as scripts name them.
