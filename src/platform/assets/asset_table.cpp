@@ -20,9 +20,10 @@ void AssetTable::Loaded(const std::string& key, std::shared_ptr<Asset> asset,
                         std::vector<std::string> dependencies) {
   auto node = pending_.extract(key);
   if (node.empty()) return;
-  auto& waiters = node.mapped();
-  byAsset_[asset.get()] = key;
-  loaded_[key] = {asset, static_cast<int>(waiters.size()), std::move(dependencies)};
+  auto waiters = std::move(node.mapped());
+  auto entry = loaded_.try_emplace(std::move(node.key())).first;
+  entry->second = {asset, static_cast<int>(waiters.size()), std::move(dependencies)};
+  byAsset_[asset.get()] = &entry->first;
   for (auto& waiter : waiters) waiter(asset, nullptr);
 }
 
@@ -57,12 +58,12 @@ void AssetTable::Release(const Asset& asset) {
   if (it == byAsset_.end())
     throw ContentError("released more than was loaded: the asset '" + Printable(asset.Name()) +
                        "' is not held");
-  Release(std::string(it->second));  // a copy: the entry goes with the last reference
+  Release(std::string(*it->second));  // a copy: the entry goes with the last reference
 }
 
 int AssetTable::References(const Asset& asset) const {
   auto it = byAsset_.find(&asset);
-  return it == byAsset_.end() ? 0 : loaded_.at(it->second).references;
+  return it == byAsset_.end() ? 0 : loaded_.at(*it->second).references;
 }
 
 void AssetTable::ForEachLoaded(const std::function<void(const Asset&)>& visit) const {

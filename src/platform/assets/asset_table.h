@@ -61,7 +61,7 @@ class AssetTable {
   std::vector<std::string> WaitChain(const std::string& from, const std::string& to) const;
 
   std::unordered_map<std::string, Entry> loaded_;
-  std::unordered_map<const Asset*, std::string> byAsset_;
+  std::unordered_map<const Asset*, const std::string*> byAsset_;  // the key in loaded_
   std::unordered_map<std::string, std::vector<Waiter>> pending_;
   std::unordered_map<std::string, std::set<std::string>> waitsOn_;
 };

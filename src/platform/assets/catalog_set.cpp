@@ -133,21 +133,19 @@ void CatalogSet::Reindex() {
 std::vector<std::pair<const CatalogSlot*, const AssetEntry*>> CatalogSet::Lookup(
     const std::vector<std::string>& keys, AssetType type) const {
   std::vector<std::pair<size_t, size_t>> found;
-  std::set<std::pair<size_t, size_t>> seen;
   for (const auto& key : keys) {
     auto it = index_.find(key);
     if (it == index_.end()) throw ContentError("no asset has the key '" + Printable(key) + "'");
-    bool any = false;
-    for (const auto& at : it->second) {
-      if (!RequestAccepts(type, slots_[at.first].catalog.assets[at.second].type)) continue;
-      any = true;
-      if (seen.insert(at).second) found.push_back(at);
-    }
-    if (!any)
+    size_t before = found.size();
+    for (const auto& at : it->second)
+      if (RequestAccepts(type, slots_[at.first].catalog.assets[at.second].type)) found.push_back(at);
+    if (found.size() == before)
       throw ContentError("no asset with the key '" + Printable(key) + "' can be loaded as " +
                          std::string(AssetTypeName(type)));
   }
+  // In content order, each once.
   std::sort(found.begin(), found.end());
+  found.erase(std::unique(found.begin(), found.end()), found.end());
   std::vector<std::pair<const CatalogSlot*, const AssetEntry*>> result;
   for (const auto& [s, a] : found) result.emplace_back(&slots_[s], &slots_[s].catalog.assets[a]);
   return result;
