@@ -28,9 +28,9 @@ std::vector<uint8_t> ReadBytes(const ResolvedAsset& resolved, BundleShelf& shelf
 
 ReadResult ReadAsset(const ResolvedAsset& resolved, BundleShelf& shelf) {
   const AssetEntry& entry = resolved.entry;
-  std::string origin = "asset '" + entry.address + "' (" + entry.path + ")";
   if (resolved.requestedType == AssetType::Text)
     return {std::make_shared<TextAsset>(entry.name, ReadText(resolved, shelf), entry.path), nullptr};
+  std::string origin = "asset '" + entry.address + "' (" + entry.path + ")";
   if (resolved.requestedType == AssetType::ObjectTemplate || resolved.requestedType == AssetType::Scene) {
     auto description = std::make_shared<const SceneDescription>(SceneDescription::Parse(
         ReadText(resolved, shelf), origin, resolved.requestedType == AssetType::ObjectTemplate));
