@@ -13,6 +13,7 @@
 #include "script/preload_js.h"
 #include "shell/bindings.h"
 #include "util/bindings.h"
+#include "world/bindings.h"
 
 namespace Keelson {
 
@@ -31,6 +32,7 @@ void AutoStaticCodeRegister::Register(keelson::js::TypeRegistry& registry) {
   RegisterRoutinesTypes(registry);
   Bramble::Debuger::RegisterDebugConsoleTypes(registry);
   keelson::ui::RegisterUiTypes(registry);
+  keelson::world::RegisterWorldTypes(registry);
   keelson::render::RegisterRenderTypes(registry);
 }
 

@@ -1,0 +1,11 @@
+#pragma once
+// The world components' script-visible types: the joystick.
+namespace keelson::js {
+class TypeRegistry;
+}
+
+namespace keelson::world {
+
+void RegisterWorldTypes(js::TypeRegistry& registry);
+
+}  // namespace keelson::world
