@@ -172,7 +172,8 @@ void ParseRun(const std::vector<std::string>& args, CommandLine& line) {
       throw std::invalid_argument("unknown option '" + word + "'");
     }
   }
-  if (const auto& a = line.safeArea; a && (int64_t(a->x) + a->width > line.width || int64_t(a->y) + a->height > line.height))
+  const auto& a = line.safeArea;
+  if (a && (int64_t(a->x) + a->width > line.width || int64_t(a->y) + a->height > line.height))
     throw std::invalid_argument("--safe-area " + std::to_string(a->x) + "," + std::to_string(a->y) + "," +
                                 std::to_string(a->width) + "," + std::to_string(a->height) +
                                 " reaches past the screen of " + std::to_string(line.width) + "x" +
