@@ -10,6 +10,7 @@
 #include "content/content_host.h"
 #include "debugconsole/console.h"
 #include "debugconsole/console_keys.h"
+#include "debugconsole/console_view.h"
 #include "platform/assets/catalog.h"
 #include "platform/display/display.h"
 #include "platform/engine/application.h"
@@ -154,6 +155,8 @@ int RunGame(const CommandLine& line, const std::vector<std::string>& args) {
   ui::UiStage& stage = ui::UiStage::AddTo(engine);
   stage.TakeEngineInput(static_cast<float>(screen->GetGraphics().Renderer().ScreenHeight()));
   ui::ScreenPass::AddTo(engine, stage, screen->GetGraphics());
+  // Over everything the render phase drew before it.
+  Bramble::Debuger::InstallConsoleView(engine, screen->GetGraphics().Renderer());
   const TerminalFrontEnd terminal({line.yes, !line.window});
   try {
     Keelson::BuildLaunchScene();

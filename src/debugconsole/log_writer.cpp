@@ -88,11 +88,12 @@ bool LogWriter::TakeBatch(bool draining) {
     queue_.pop_front();
   }
   counter_ += static_cast<int>(count);
+  bufferFile_ = file_;
   return !buffer_.empty();
 }
 
 bool LogWriter::WriteBuffer() {
-  const std::filesystem::path file = CurrentFile();
+  const std::filesystem::path& file = bufferFile_;
   std::ofstream out(file, std::ios::binary | std::ios::app);
   out.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
   out.flush();

@@ -4,7 +4,8 @@
 // most 10 entries a pass; once more than 100 wait it writes all of them at once, so a burst never
 // piles up. The queue holds at most kQueueCap entries; what does not fit is counted and written as
 // one line "N entries dropped". A file takes at most `entriesPerFile` entries; the owner rotates it
-// (Rotate) once EntriesInFile reaches that. Stop writes everything still queued, rotating files itself
+// (Rotate) once EntriesInFile reaches that; a batch goes to the file it was counted for, even when the
+// rotation comes before it is written. Stop writes everything still queued, rotating files itself
 // as needed, then joins the thread.
 #include <condition_variable>
 #include <cstdint>
@@ -55,8 +56,9 @@ class LogWriter {
   int counter_ = 0;
   bool stopping_ = false;
   std::filesystem::path file_;
-  std::string buffer_;   // writer thread only
-  bool warned_ = false;  // writer thread only
+  std::string buffer_;                // writer thread only
+  std::filesystem::path bufferFile_;  // the file buffer_ was counted for; writer thread only
+  bool warned_ = false;               // writer thread only
   std::thread thread_;
 };
 

@@ -9,8 +9,8 @@
 #include "debugconsole/log_folder.h"
 #include "debugconsole/log_writer.h"
 #include "support/frames_until.h"
-#include "support/temp_dir.h"
 #include "support/numbered.h"
+#include "support/temp_dir.h"
 
 namespace Bramble::Debuger {
 namespace {
@@ -151,9 +151,10 @@ TEST_F(DebugConsoleLogFiles, ANewFileEvery20000Entries) {
   Frames(1);
   const fs::path next = c.currentAsyncLogFilePath();
   EXPECT_NE(next, first);
-  ASSERT_TRUE(FramesUntil([&] { Frames(1); }, [&] { return c.asyncWriteCounter() == 4; }));
+  // Counted when taken, written after: wait for the file itself.
+  ASSERT_TRUE(FramesUntil([&] { Frames(1); }, [&] { return Count(ReadFile(next), "entry") == 4; }));
+  EXPECT_EQ(c.asyncWriteCounter(), 4);
   EXPECT_EQ(Count(ReadFile(first), "entry"), 20000u);
-  EXPECT_EQ(Count(ReadFile(next), "entry"), 4u);
 }
 
 TEST_F(DebugConsoleLogFiles, TheLogCommandStartsTheFileLogOnlyOnce) {
