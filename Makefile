@@ -16,16 +16,28 @@ build: configure
 	@cmake --build --preset dev -j $(JOBS)
 
 # The demo talks to keelson-harbor: started on a free loopback port, named to the game with -harbor,
-# and stopped when the host exits (its input is a pipe that only the host holds open).
+# and stopped when the host exits (its input is a pipe that only the host holds open). Its content
+# comes the way a player's does: the built-in copy, and an update served by keelson-content serve
+# (tools/demo-content), which the launch page finds, asks about and downloads. Without a terminal to
+# ask on, the prompt is confirmed (--yes).
+HOST = build/dev/apps/keelson/keelson
 HARBOR = build/dev/apps/keelson-harbor/keelson-harbor
+CONTENT_TOOL = build/dev/apps/keelson-content/keelson-content
+DEMO = build/dev/demo-content
 run: build
-	@dir=$$(mktemp -d) && mkfifo $$dir/in && \
-	{ $(HARBOR) --until-stdin-closes < $$dir/in > $$dir/out & } && exec 4> $$dir/in && \
-	until grep -q listening $$dir/out 2>/dev/null; do \
-	  kill -0 $$! 2>/dev/null || { echo "keelson-harbor did not start" >&2; exit 1; }; sleep 0.1; done && \
-	address=$$(sed -n 's/^keelson-harbor listening on //p' $$dir/out) && rm -r $$dir && \
-	echo "keelson-harbor listening on $$address" && \
-	exec build/dev/apps/keelson/keelson run --content content/demo -harbor $$address $(RUN_ARGS)
+	@tools/demo-content $(CONTENT_TOOL) content/demo $(DEMO) && \
+	dir=$$(mktemp -d) && mkfifo $$dir/in $$dir/cin && \
+	{ $(HARBOR) --until-stdin-closes < $$dir/in > $$dir/out & } && harbor=$$! && exec 4> $$dir/in && \
+	{ $(CONTENT_TOOL) serve $(DEMO)/served --until-stdin-closes < $$dir/cin > $$dir/cout & } && server=$$! && \
+	exec 5> $$dir/cin && \
+	until grep -q listening $$dir/out 2>/dev/null && grep -q serving $$dir/cout 2>/dev/null; do \
+	  kill -0 $$harbor 2>/dev/null && kill -0 $$server 2>/dev/null || \
+	    { echo "keelson-harbor or the content server did not start" >&2; exit 1; }; sleep 0.1; done && \
+	address=$$(sed -n 's/^keelson-harbor listening on //p' $$dir/out) && \
+	url=$$(sed -n 's/^keelson-content serving .* on //p' $$dir/cout) && rm -r $$dir && \
+	echo "keelson-harbor listening on $$address; content served on $$url" && \
+	exec $(HOST) run --content $(DEMO)/app --content-url $$url \
+	  --content-key $(DEMO)/key.pub -harbor $$address $(RUN_ARGS) $$([ -t 0 ] || echo --yes)
 
 test: build
 	ctest --preset dev -j $(JOBS)

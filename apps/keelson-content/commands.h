@@ -10,5 +10,7 @@ int Build(const std::vector<std::string>& args);
 int Keygen(const std::vector<std::string>& args);
 int Verify(const std::vector<std::string>& args);
 int List(const std::vector<std::string>& args);
+// Serves built content over HTTP on loopback until interrupted (or until standard input closes).
+int Serve(const std::vector<std::string>& args);
 
 }  // namespace keelson::content_tool

@@ -16,7 +16,9 @@ constexpr const char* kUsage =
     "to "
     "KEY.pub\n"
     "  keelson-content verify DIR|CATALOG --pub PUB        check signature, hashes and bundles\n"
-    "  keelson-content ls DIR|CATALOG                      list bundles and assets\n";
+    "  keelson-content ls DIR|CATALOG                      list bundles and assets\n"
+    "  keelson-content serve DIR [--port P] [--until-stdin-closes]\n"
+    "                                                      serve built content over HTTP on loopback\n";
 
 }  // namespace
 
@@ -32,6 +34,7 @@ int main(int argc, char** argv) {
   if (command == "keygen") return tool::Keygen(args);
   if (command == "verify") return tool::Verify(args);
   if (command == "ls") return tool::List(args);
+  if (command == "serve") return tool::Serve(args);
   std::cerr << "keelson-content: unknown command '" << command << "'\n" << kUsage;
   return 2;
 }
