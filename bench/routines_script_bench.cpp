@@ -1,7 +1,9 @@
 // Per-frame cost of script generators under controllers: 10 000 controllers, each running a 3-deep
-// nest of generators whose innermost waits a frame, forever. Side by side in the same environment:
-// a plain script loop driving the same shape of generators itself (a stack per item, next() on the
-// top, children pushed, yields of null ending the item's frame), the floor the adapter builds on.
+// nest of generators, forever. Side by side in the same environment: a plain script loop driving
+// the same shape of generators itself (a stack per item, next() on the top, children pushed, yields
+// of null ending the item's frame), the floor the adapter builds on. Two shapes: the innermost
+// generator waits a frame forever (one generator resumed per step), or the nest is built afresh
+// every frame (five resumed per step: two finish, two yield a child, the new innermost waits).
 // Figures are per item per frame.
 #include <benchmark/benchmark.h>
 
@@ -46,20 +48,26 @@ void RegisterTypes(kjs::TypeRegistry& registry) {
   });
 }
 
-constexpr const char* kGenerators = R"(
+constexpr const char* kWaiting = R"(
   function* inner() { for (;;) yield null; }
   function* middle() { yield inner(); }
   function* outer() { yield middle(); }
 )";
 
+constexpr const char* kFreshEveryFrame = R"(
+  function* inner() { yield null; }
+  function* middle() { yield inner(); }
+  function* outer() { for (;;) yield middle(); }
+)";
+
 class ScriptBench {
  public:
-  explicit ScriptBench(const char* setup) {
+  ScriptBench(const char* generators, const char* setup) {
     kjs::EnvironmentOptions options;
     options.loader = std::make_shared<NoModules>();
     options.registerTypes = &RegisterTypes;
     env_ = std::make_unique<kjs::Environment>(std::move(options));
-    env_->Evaluate(std::string(kGenerators) + "const N = " + std::to_string(kItems) + ";\n" + setup, "bench");
+    env_->Evaluate(std::string(generators) + "const N = " + std::to_string(kItems) + ";\n" + setup, "bench");
     engine_.Step(0);
   }
   ~ScriptBench() { BenchHost::Frame() = nullptr; }
@@ -79,8 +87,8 @@ void PerItem(benchmark::State& state, const char* name) {
                          benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-void BM_ScriptGeneratorsUnderControllers(benchmark::State& state) {
-  ScriptBench bench(R"(
+void BM_ScriptGeneratorsUnderControllers(benchmark::State& state, const char* generators) {
+  ScriptBench bench(generators, R"(
     const K = native.Keelson, host = native.Bench.Host.Inst;
     var controllers = [];
     for (let i = 0; i < N; i++)
@@ -91,10 +99,12 @@ void BM_ScriptGeneratorsUnderControllers(benchmark::State& state) {
       "if (!controllers.every((c) => c.IsRunning())) throw new Error('a controller stopped');", "check");
   PerItem(state, "per_controller");
 }
-BENCHMARK(BM_ScriptGeneratorsUnderControllers)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_ScriptGeneratorsUnderControllers, waiting, kWaiting)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_ScriptGeneratorsUnderControllers, fresh_every_frame, kFreshEveryFrame)
+    ->Unit(benchmark::kMicrosecond);
 
-void BM_ScriptLoopCallingNext(benchmark::State& state) {
-  ScriptBench bench(R"(
+void BM_ScriptLoopCallingNext(benchmark::State& state, const char* generators) {
+  ScriptBench bench(generators, R"(
     const stacks = [];
     for (let i = 0; i < N; i++) stacks.push([outer()]);
     function isIterator(v) { return v !== null && typeof v === 'object' && typeof v.next === 'function'; }
@@ -114,6 +124,8 @@ void BM_ScriptLoopCallingNext(benchmark::State& state) {
   for (auto _ : state) frame();
   PerItem(state, "per_item");
 }
-BENCHMARK(BM_ScriptLoopCallingNext)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_ScriptLoopCallingNext, waiting, kWaiting)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_ScriptLoopCallingNext, fresh_every_frame, kFreshEveryFrame)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

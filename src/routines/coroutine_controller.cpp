@@ -12,45 +12,59 @@ using keelson::engine::YieldValue;
 
 // The controller's own engine routine. One resumption by the engine steps the stack until a real
 // wait, the cap of pops in a row, or the end.
-class CoroutineController::Stepper final : public Routine {
+class CoroutineController::Stepper final : public Routine, private EnumeratorStack::StepObserver {
  public:
   Stepper(std::shared_ptr<CoroutineController> controller, uint64_t start)
       : controller_(std::move(controller)), start_(start) {}
 
   bool MoveNext() override {
     CoroutineController& c = *controller_;
-    for (;;) {
-      // A failure leaves CurrentExecuting set until the next step of any controller.
-      currentExecuting_ = &c;
-      YieldValue result = c._enumeratorStack.RunOnce();
-      currentExecuting_ = nullptr;
-      if (c.starts_ != start_) return false;  // stopped and started afresh from inside the step
-      if (c._enumeratorStack.Count() == 0) {
-        c.Stop();
-        return false;
-      }
-      if (EnumeratorStack::IsChildCoroutine(result) || IsBreakZeroFrame(result)) {
-        poppedInARow_ = 0;
-        continue;
-      }
-      if (EnumeratorStack::WasChildCoroutinePopped(result)) {
-        if (++poppedInARow_ < MaxCoroutinePoppedCountBeforeYield) continue;
-        poppedInARow_ = 0;
-        current_ = nullptr;
-        return true;
-      }
-      poppedInARow_ = 0;
-      current_ = std::move(result);
-      return true;
-    }
+    // A failure leaves CurrentExecuting set until the next step of any controller.
+    do currentExecuting_ = &c;
+    while (c._enumeratorStack.ResumeTop(*this));
+    return !finished_;
   }
   YieldValue Current() const override { return current_; }
   std::string TypeName() const override { return "CoroutineController"; }
 
  private:
+  bool AfterStep(YieldValue result) override {
+    CoroutineController& c = *controller_;
+    currentExecuting_ = nullptr;
+    if (c.starts_ != start_) return End();  // stopped and started afresh from inside the step
+    if (c._enumeratorStack.Count() == 0) {
+      c.Stop();
+      return End();
+    }
+    if (EnumeratorStack::IsChildCoroutine(result) || IsBreakZeroFrame(result)) {
+      poppedInARow_ = 0;
+      return GoOn();
+    }
+    if (EnumeratorStack::WasChildCoroutinePopped(result)) {
+      if (++poppedInARow_ < MaxCoroutinePoppedCountBeforeYield) return GoOn();
+      poppedInARow_ = 0;
+      return Wait(nullptr);
+    }
+    poppedInARow_ = 0;
+    return Wait(std::move(result));
+  }
+  bool GoOn() {
+    currentExecuting_ = controller_.get();
+    return true;
+  }
+  bool Wait(YieldValue wait) {
+    current_ = std::move(wait);
+    return false;
+  }
+  bool End() {
+    finished_ = true;
+    return false;
+  }
+
   std::shared_ptr<CoroutineController> controller_;
   uint64_t start_;
   int poppedInARow_ = 0;
+  bool finished_ = false;
   YieldValue current_;
 };
 

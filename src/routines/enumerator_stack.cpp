@@ -48,14 +48,47 @@ bool EnumeratorStack::WasChildCoroutinePopped(const YieldValue& coroutineReturnV
   return coroutineReturnValue == _coroutineWasPoppedResult;
 }
 
+bool EnumeratorStack::ResumeTop(StepObserver& observer) {
+  if (_couroutineStack.empty()) return observer.AfterStep(nullptr);
+  // Held here too: the routine may reset the stack while it runs (a stop and a fresh start of its
+  // controller), which would free it mid-step.
+  const std::shared_ptr<Routine> top = _couroutineStack.back();
+  if (!top) throw std::invalid_argument("EnumeratorStack: the routine on top of the stack is null");
+  // A fresh start from inside the step resumes this stack again before the step has settled.
+  struct Restore {
+    EnumeratorStack& stack;
+    StepObserver* observer;
+    uint64_t resets;
+    ~Restore() {
+      stack.observer_ = observer;
+      stack.stepResets_ = resets;
+    }
+  } restore{*this, observer_, stepResets_};
+  observer_ = &observer;
+  stepResets_ = resets_;
+  return top->ResumeInChain(*this);
+}
+
+bool EnumeratorStack::Settle(bool moved) {
+  YieldValue result = Finish(moved, stepResets_);
+  const bool goesOn = observer_->AfterStep(std::move(result));
+  stepResets_ = resets_;
+  if (goesOn && !_couroutineStack.back())
+    throw std::invalid_argument("EnumeratorStack: the routine on top of the stack is null");
+  return goesOn;
+}
+
 YieldValue EnumeratorStack::Advance() {
   // Held here too: the routine may reset the stack while it runs (a stop and a fresh start of its
   // controller), which would free it mid-step.
   const std::shared_ptr<Routine> top = _couroutineStack.back();
   if (!top) throw std::invalid_argument("EnumeratorStack: the routine on top of the stack is null");
   const uint64_t resetsBefore = resets_;
-  const bool moved = top->MoveNext();
-  // After such a reset, what is on the stack belongs to the fresh start.
+  return Finish(top->MoveNext(), resetsBefore);
+}
+
+YieldValue EnumeratorStack::Finish(bool moved, uint64_t resetsBefore) {
+  // After a reset during the step, what is on the stack belongs to the fresh start.
   if (resets_ != resetsBefore || _couroutineStack.empty()) return nullptr;
 
   // Read from the stack again: the routine may have pushed onto it.

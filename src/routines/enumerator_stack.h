@@ -24,8 +24,18 @@ class CoroutineWasPopped final : public keelson::engine::Yieldable {
   CoroutineWasPopped() : Yieldable(keelson::engine::YieldKind::Other) {}
 };
 
-class EnumeratorStack {
+class EnumeratorStack : private keelson::engine::RoutineChain {
  public:
+  // Told of each step ResumeTop takes, with what RunOnce would have answered for it; true when the
+  // caller's step goes on with the routine then on top.
+  class StepObserver {
+   public:
+    virtual bool AfterStep(keelson::engine::YieldValue result) = 0;
+
+   protected:
+    ~StepObserver() = default;
+  };
+
   static constexpr size_t InitialDefaultCapacity = 20;
 
   EnumeratorStack();
@@ -39,6 +49,10 @@ class EnumeratorStack {
   keelson::engine::YieldValue RunOnce();
   // Steps until the stack is empty, ignoring every wait.
   void Run();
+  // Steps as RunOnce does, handing each step to `observer`, and goes on while it says so as far as
+  // the top routine can take the stack without returning here (script routines walk their own nest
+  // in one call into script). True when the step goes on with a routine left to the caller.
+  bool ResumeTop(StepObserver& observer);
   // Honoured at the next step in which a routine moves without finishing or breaking.
   void Stop();
   // Clears the stop request and empties the stack.
@@ -53,6 +67,10 @@ class EnumeratorStack {
 
  private:
   keelson::engine::YieldValue Advance();
+  // What RunOnce answers for a step the top routine has taken, once the stack has settled it.
+  keelson::engine::YieldValue Finish(bool moved, uint64_t resetsBefore);
+  const std::shared_ptr<keelson::engine::Routine>& Top() const override { return _couroutineStack.back(); }
+  bool Settle(bool moved) override;
 
   static const std::shared_ptr<CoroutineWasPopped> _coroutineWasPoppedResult;
 
@@ -61,6 +79,9 @@ class EnumeratorStack {
   std::atomic<bool> stopRunning{false};
   // Counts resets, so that a step can tell that the routine it resumed reset the stack under it.
   uint64_t resets_ = 0;
+  // The step ResumeTop is taking: who is told of it, and the resets before it.
+  StepObserver* observer_ = nullptr;
+  uint64_t stepResets_ = 0;
 };
 
 }  // namespace Keelson

@@ -68,6 +68,42 @@ TEST_F(RoutinesBindings, AThrowingGeneratorReachesTheEngineLogWithTheScriptMessa
   EXPECT_EQ(Eval("controller.IsRunning()"), "true");
 }
 
+TEST_F(RoutinesBindings, AFailureDeepInAControllersStepNamesOnlyTheScriptAndLeavesTheStackAsItWas) {
+  struct Case {
+    const char* what;
+    const char* child;
+    const char* logged;  // the log line up to the script stack
+    const char* stackTop;
+    const char* printout;
+  };
+  const Case cases[] = {
+      {"a throw", "function* child() { yield null; throw new Error('aground'); }",
+       "Routine CoroutineController failed: Error: aground", "child@test:1:", "child,middle,parent"},
+      {"an answer that is not a step", "function child() { return { next: () => 3 }; }",
+       "Routine CoroutineController failed: the routine Object answered next() with 3, not an object "
+       "with done and value",
+       nullptr, "Object,middle,parent"},
+  };
+  for (const auto& c : cases) {
+    const size_t before = Exceptions().size();
+    Eval(std::string(c.child) +
+         "\nfunction* middle() { yield child(); }"
+         "function* parent() { yield middle(); }"
+         "var controller = K.CoroutineControllerExtensions.StartCoroutineController(host, parent());");
+    Frames(2);
+    const auto exceptions = Exceptions();
+    ASSERT_EQ(exceptions.size(), before + 1) << c.what;
+    // The script's frames alone: the generators' own, nothing of the native side's walk.
+    const std::string expected = c.stackTop ? std::string(c.logged) + "\n" + c.stackTop : c.logged;
+    const std::string& logged = exceptions.back();
+    EXPECT_EQ(logged.rfind(expected, 0), 0u) << c.what << ": " << logged;
+    EXPECT_EQ(logged.find('\n', expected.size()), std::string::npos) << c.what << ": " << logged;
+    EXPECT_EQ(Eval("controller.PrintStack(',')"), c.printout) << c.what;
+    EXPECT_EQ(Eval("controller.IsRunning()"), "true") << c.what;
+    Eval("controller.Stop()");
+  }
+}
+
 TEST_F(RoutinesBindings, AThrowingDelayCallbackIsLoggedAndEndsOnlyThatDelay) {
   Eval(
       "K.DelayForFrames.Start(1, () => { throw new Error('no wind'); });"

@@ -34,11 +34,31 @@ class Yieldable {
 
 using YieldValue = std::shared_ptr<Yieldable>;
 
+class Routine;
+
+// Routines nested in one another and stepped as one chain, innermost on top (the routines layer's
+// enumerator stack). Resuming the top routine is one step of the chain; the chain settles each step.
+class RoutineChain {
+ public:
+  // Never null while the chain goes on.
+  virtual const std::shared_ptr<Routine>& Top() const = 0;
+  // Settles the step the top routine has just taken (its MoveNext answered `moved`, and Current()
+  // is what it yielded): true when the chain's step goes on with the routine now on top.
+  virtual bool Settle(bool moved) = 0;
+
+ protected:
+  ~RoutineChain() = default;
+};
+
 class Routine : public Yieldable {
  public:
   Routine() : Yieldable(YieldKind::Routine) {}
   // Runs the body to its next yield; false when the body has finished instead.
   virtual bool MoveNext() = 0;
+  // Resumes this routine, the top of `chain`, and settles its step there; a routine that can resume
+  // others of its kind without leaving its runtime goes on with those while the chain goes on with
+  // them. True when the chain goes on with a routine left to the caller.
+  virtual bool ResumeInChain(RoutineChain& chain) { return chain.Settle(MoveNext()); }
   // What the last MoveNext yielded.
   virtual YieldValue Current() const = 0;
   // The name that stack printouts show.

@@ -34,6 +34,8 @@ class ScriptObjectRef {
   JSObject* Get() const { return object_; }
   // Its environment while that is alive.
   std::shared_ptr<EnvironmentState> Environment() const { return env_.lock(); }
+  // The same without taking a reference: null once the environment is disposed.
+  EnvironmentState* LinkedEnvironment() const { return linkedTo_; }
 
  private:
   friend class EnvironmentState;
@@ -67,8 +69,9 @@ class ScriptCall {
 
  private:
   [[noreturn]] void ThrowPending();
-  struct Scope;
-  std::unique_ptr<Scope> scope_;
+  // The environment's entry, kept in place: a call is too frequent for a heap allocation.
+  static constexpr size_t kEntrySize = 4 * sizeof(void*);
+  alignas(void*) unsigned char entry_[kEntrySize];
   JSContext* cx_;
   const ScriptObjectRef& target_;
 };

@@ -2,6 +2,7 @@
 #include <js/Wrapper.h>
 #include <jsfriendapi.h>
 
+#include <new>
 #include <optional>
 
 #include "platform/engine/profiler.h"
@@ -27,24 +28,23 @@ bool InCompartment(JSContext* cx, JSObject* object) {
   return JS::GetCompartment(object) == ::js::GetContextCompartment(cx);
 }
 
-struct ScriptCall::Scope {
-  explicit Scope(EnvironmentState& env) : entry(env) {}
-  EnvironmentState::Entry entry;
-};
+static_assert(sizeof(EnvironmentState::Entry) <= 4 * sizeof(void*) &&
+              alignof(EnvironmentState::Entry) <= alignof(void*));
 
 ScriptCall::ScriptCall(const ScriptObjectRef& target) : target_(target) {
-  std::shared_ptr<EnvironmentState> env = target.env_.lock();
+  // A reference stays linked to its environment until that is disposed.
+  EnvironmentState* env = target.linkedTo_;
   if (!env || env->Disposed() || !target.object_)
     throw std::runtime_error("a script callback was called after its script environment was disposed");
   try {
-    scope_ = std::make_unique<Scope>(*env);
+    new (entry_) EnvironmentState::Entry(*env);
   } catch (const std::logic_error& e) {
     throw std::runtime_error(std::string("a script callback could not be called: ") + e.what());
   }
   cx_ = env->Context();
 }
 
-ScriptCall::~ScriptCall() = default;
+ScriptCall::~ScriptCall() { std::launder(reinterpret_cast<EnvironmentState::Entry*>(entry_))->~Entry(); }
 
 void ScriptCall::Call(const JS::HandleValueArray& args, JS::MutableHandleValue result) {
   engine::ProfileSpan span("script", [&] { return DescribeFunction(cx_, target_.Get()); });

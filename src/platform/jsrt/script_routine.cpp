@@ -10,6 +10,7 @@
 #include "platform/jsrt/binding.h"
 #include "platform/jsrt/globals_internal.h"
 #include "platform/jsrt/script_failure_internal.h"
+#include "platform/jsrt/script_routine_internal.h"
 
 namespace keelson::js::detail {
 
@@ -19,11 +20,6 @@ using engine::Routine;
 using engine::Yieldable;
 using engine::YieldKind;
 using engine::YieldValue;
-
-[[noreturn]] void ThrowRoutineFailure(JSContext* cx) {
-  ScriptFailure failure = TakePendingFailure(cx);
-  throw ScriptRoutineError(failure.message, std::move(failure.stack));
-}
 
 bool IsClass(JSObject* object, const char* name) {
   return std::strcmp(JS::GetClass(object)->name, name) == 0;
@@ -57,53 +53,6 @@ std::string RoutineName(JSContext* cx, JS::HandleObject iterator) {
   return JS::GetClass(iterator)->name;
 }
 
-class ScriptRoutine final : public Routine {
- public:
-  ScriptRoutine(JSContext* cx, JS::HandleObject iterator, JS::HandleObject next, std::string name)
-      : iterator_(cx, iterator), next_(cx, next), name_(std::move(name)) {}
-
-  bool MoveNext() override {
-    ScriptCall call(next_);  // enters the environment; throws when it is gone
-    JSContext* cx = call.Context();
-    JS::RootedValue self(cx, JS::ObjectValue(*iterator_.Get()));
-    JS::RootedValue next(cx, JS::ObjectValue(*next_.Get()));
-    JS::RootedValue result(cx);
-    {
-      engine::ProfileSpan span("script", [&] { return "routine: " + name_; });
-      if (!JS::Call(cx, self, next, JS::HandleValueArray::empty(), &result)) ThrowRoutineFailure(cx);
-    }
-    if (!result.isObject())
-      throw std::runtime_error("the routine " + name_ + " answered next() with " + DescribeValue(cx, result) +
-                               ", not an object with done and value");
-    JS::RootedObject step(cx, &result.toObject());
-    JS::RootedValue done(cx);
-    if (!JS_GetProperty(cx, step, "done", &done)) ThrowRoutineFailure(cx);
-    if (JS::ToBoolean(done)) {
-      current_ = nullptr;
-      return false;
-    }
-    JS::RootedValue value(cx);
-    if (!JS_GetProperty(cx, step, "value", &value)) ThrowRoutineFailure(cx);
-    try {
-      current_ = YieldValueOf(cx, value);
-    } catch (const PendingException&) {
-      ThrowRoutineFailure(cx);
-    }
-    return true;
-  }
-  YieldValue Current() const override { return current_; }
-  std::string TypeName() const override { return name_; }
-
-  // Null once the environment has been disposed.
-  JSObject* Iterator() const { return iterator_.Get(); }
-
- private:
-  ScriptObjectRef iterator_;
-  ScriptObjectRef next_;
-  std::string name_;
-  YieldValue current_;
-};
-
 // What a script yielded that is neither a wait nor a routine: the engine waits a frame; scripts that
 // read it back get the value itself. It is kept in a one-element array, since the environment keeps
 // objects, not values, alive for native code.
@@ -128,6 +77,49 @@ void BindYieldable(ClassBuilder<Yieldable>&) {}
 void BindRoutine(ClassBuilder<Routine>& c) { c.base<Yieldable>(); }
 
 }  // namespace
+
+bool ScriptRoutine::MoveNext() {
+  ScriptCall call(next_);  // enters the environment; throws when it is gone
+  JSContext* cx = call.Context();
+  JS::RootedValue self(cx, JS::ObjectValue(*iterator_.Get()));
+  JS::RootedValue next(cx, JS::ObjectValue(*next_.Get()));
+  JS::RootedValue result(cx);
+  {
+    engine::ProfileSpan span("script", [&] { return "routine: " + name_; });
+    if (!JS::Call(cx, self, next, JS::HandleValueArray::empty(), &result)) ThrowRoutineFailure(cx);
+  }
+  return TakeStep(cx, result);
+}
+
+bool ScriptRoutine::TakeStep(JSContext* cx, JS::HandleValue result) {
+  if (!result.isObject()) ThrowNotAStep(cx, result);
+  JS::RootedObject step(cx, &result.toObject());
+  JS::RootedValue done(cx);
+  if (!JS_GetProperty(cx, step, "done", &done)) ThrowRoutineFailure(cx);
+  if (JS::ToBoolean(done)) return TakeEnd();
+  JS::RootedValue value(cx);
+  if (!JS_GetProperty(cx, step, "value", &value)) ThrowRoutineFailure(cx);
+  return TakeYield(cx, value);
+}
+
+bool ScriptRoutine::TakeYield(JSContext* cx, JS::HandleValue value) {
+  try {
+    current_ = YieldValueOf(cx, value);
+  } catch (const PendingException&) {
+    ThrowRoutineFailure(cx);
+  }
+  return true;
+}
+
+bool ScriptRoutine::TakeEnd() {
+  current_ = nullptr;
+  return false;
+}
+
+void ScriptRoutine::ThrowNotAStep(JSContext* cx, JS::HandleValue step) const {
+  throw std::runtime_error("the routine " + name_ + " answered next() with " + DescribeValue(cx, step) +
+                           ", not an object with done and value");
+}
 
 bool IsScriptIterator(JSContext* cx, JS::HandleValue value) {
   if (!value.isObject() || HolderOf(value) || JS::IsCallable(&value.toObject())) return false;

@@ -13,6 +13,7 @@
 #include "platform/jsrt/globals_internal.h"
 #include "platform/jsrt/module_compile.h"
 #include "platform/jsrt/script_failure_internal.h"
+#include "platform/jsrt/script_routine_internal.h"
 #include "platform/jsrt/script_source.h"
 #include "platform/jsrt/state_internal.h"
 
@@ -71,6 +72,11 @@ void EnvironmentState::Initialize() {
   }
   try {
     BuildNativeRoot();
+    // Before any script of the game runs, so that the walk holds the original built-ins.
+    JS::RootedObject walk(cx_), handOn(cx_);
+    DefineRoutineWalk(cx_, &walk, &handOn);
+    routineWalk_ = walk;
+    routineHandOn_ = handOn;
   } catch (const PendingException&) {
     ScriptFailure failure = TakePendingFailure(cx_);
     throw std::runtime_error("the script environment could not be set up: " + failure.message);
@@ -275,6 +281,8 @@ void EnvironmentState::Dispose() {
   modules_.clear();
   wrappers_.clear();
   nativeRoot_ = nullptr;
+  routineWalk_ = nullptr;
+  routineHandOn_ = nullptr;
   for (auto& [type, binding] : bindings_) {
     binding->prototype = nullptr;
     binding->constructor = nullptr;
@@ -309,6 +317,8 @@ void EnvironmentState::Dispose() {
 void EnvironmentState::Trace(JSTracer* trc) {
   JS::TraceEdge(trc, &global_, "keelson global");
   JS::TraceEdge(trc, &nativeRoot_, "keelson native root");
+  JS::TraceEdge(trc, &routineWalk_, "keelson routine walk");
+  JS::TraceEdge(trc, &routineHandOn_, "keelson routine hand-on");
   for (auto& [path, module] : modules_) JS::TraceEdge(trc, &module, "keelson module");
   for (auto& [id, timer] : timers_) {
     JS::TraceEdge(trc, &timer.function, "keelson timer");

@@ -112,6 +112,11 @@ class EnvironmentState : public std::enable_shared_from_this<EnvironmentState> {
   void ReleaseDeferred();
   size_t HolderCount() const;
 
+  // The script side of routine steps under a chain (script_routine_walk.cpp): the walk function and
+  // the array its native settling hands the next routine on in. Null once disposed.
+  JSObject* RoutineWalk() const { return routineWalk_; }
+  JSObject* RoutineHandOn() const { return routineHandOn_; }
+
   // Native tables of this environment (js::SideTable), one per key; dropped at Dispose.
   std::shared_ptr<void>& SideTable(const void* key) { return sideTables_[key]; }
 
@@ -142,6 +147,8 @@ class EnvironmentState : public std::enable_shared_from_this<EnvironmentState> {
 
   JS::Heap<JSObject*> global_;
   JS::Heap<JSObject*> nativeRoot_;
+  JS::Heap<JSObject*> routineWalk_;
+  JS::Heap<JSObject*> routineHandOn_;
   std::unordered_map<std::string, JS::Heap<JSObject*>> modules_;
   ModuleCounts moduleCounts_;
   std::map<uint32_t, Timer> timers_;

@@ -306,3 +306,93 @@ exports['what is not a routine is refused with a clear error'] = () => {
   );
   assert.equal(controller.IsRunning(), false);
 };
+
+exports['a controller started inside another one\'s step leaves the outer step going on'] = async () => {
+  const seen = [];
+  const outer = new CoroutineController();
+  const inner = new CoroutineController();
+  function* innerBody() {
+    seen.push('inner ' + (CoroutineController.CurrentExecuting === inner));
+    yield null;
+  }
+  function* child() {
+    seen.push('child ' + (CoroutineController.CurrentExecuting === outer));
+    yield null;
+  }
+  function* outerBody() {
+    inner.StartCoroutine(host(), innerBody());
+    seen.push('after ' + CoroutineController.CurrentExecuting);
+    yield child();
+    seen.push('outer resumed');
+  }
+  outer.StartCoroutine(host(), outerBody());
+  assert.deepEqual(seen, ['inner true', 'after null', 'child true']);
+  assert.equal(outer.PrintStack(','), 'child,outerBody');
+  assert.equal(inner.PrintStack(','), 'innerBody');
+  await frames(1);
+  assert.deepEqual(seen.slice(3), ['outer resumed']);
+  assert.equal(outer.IsRunning(), false);
+  assert.equal(inner.IsRunning(), false);
+};
+
+exports['Stop and a fresh start from inside a generator hand the controller to the new routine'] = async () => {
+  for (const restarterFinishes of [false, true]) {
+    const log = [];
+    const controller = new CoroutineController();
+    function* fresh() {
+      log.push('fresh');
+      yield null;
+      log.push('fresh end');
+    }
+    function restart() {
+      log.push('restart');
+      controller.Stop();
+      controller.StartCoroutine(host(), fresh());
+    }
+    function* restarter() {
+      restart();
+      if (restarterFinishes) return;
+      yield null;
+      log.push('restarter resumed');
+    }
+    function* old() {
+      log.push('old');
+      yield null;
+      yield restarter();
+      log.push('old resumed');
+    }
+    // Only the controller holds these generators: the restart drops them while the restarter runs.
+    controller.StartCoroutine(host(), old());
+    await frames(1);
+    assert.deepEqual(log, ['old', 'restart', 'fresh'], String(restarterFinishes));
+    assert.equal(controller.PrintStack(','), 'fresh');
+    await frames(2);
+    assert.deepEqual(log, ['old', 'restart', 'fresh', 'fresh end'], String(restarterFinishes));
+    assert.equal(controller.IsRunning(), false);
+  }
+};
+
+exports['routines run on when a script replaces the built-ins that call functions'] = () => {
+  const saved = [Reflect.apply, Function.prototype.call, Function.prototype.apply];
+  const log = [];
+  let controller;
+  function* child() {
+    log.push('child');
+    yield null;
+  }
+  function* parent() {
+    log.push('parent');
+    yield child();
+  }
+  Reflect.apply = Function.prototype.call = Function.prototype.apply = () => {
+    throw new Error('replaced');
+  };
+  try {
+    controller = start(parent());
+  } finally {
+    [Reflect.apply, Function.prototype.call, Function.prototype.apply] = saved;
+  }
+  assert.deepEqual(log, ['parent', 'child']);
+  assert.equal(controller.PrintStack(','), 'child,parent');
+  controller.Stop();
+};

@@ -114,9 +114,16 @@ function setExceptionBreakpoints(request) {
   respond(request, {});
 }
 
+// The host's own script that resumes routines (native code as far as the game is concerned).
+const routineWalk = 'keelson:routine-walk';
+function gameFrame(frame) {
+  return Boolean(frame && frame.script && frame.script.url !== routineWalk);
+}
+
 function exceptionUnwind(frame, value) {
+  if (!gameFrame(frame)) return undefined;
   // Uncaught: the exception leaves the outermost script frame of this call from native code.
-  if (exceptionMode === 'uncaught' && frame.older) return undefined;
+  if (exceptionMode === 'uncaught' && gameFrame(frame.older)) return undefined;
   return pause(frame, 'exception', describe(value));
 }
 
@@ -127,7 +134,7 @@ function pause(frame, reason, text) {
   dbg.onEnterFrame = undefined;
   paused = { frame, reason };
   frames = [];
-  for (let f = frame; f; f = f.older) if (f.script) frames.push(f);
+  for (let f = frame; f; f = f.older) if (gameFrame(f)) frames.push(f);
   refs = new Map();
   nextRef = 1;
   event('stopped', { reason, threadId: 1, allThreadsStopped: true, text });
@@ -185,7 +192,7 @@ function step(kind) {
     f.onPop = function onPop() {
       if (stepping !== mine) return undefined;
       const older = this.older;
-      if (older && older.script) pause(older, 'step');
+      if (gameFrame(older)) pause(older, 'step');
       return undefined;
     };
   };
@@ -193,7 +200,7 @@ function step(kind) {
   // Into a call: its first line of code, past the line that declares it.
   if (kind === 'stepIn') {
     dbg.onEnterFrame = (f) => {
-      if (stepping !== mine || !f.script) return undefined;
+      if (stepping !== mine || !gameFrame(f)) return undefined;
       dbg.onEnterFrame = undefined;
       watch(f, lineOf(f).lineNumber);
       return undefined;
