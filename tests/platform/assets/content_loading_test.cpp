@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "fixtures/content_fixture.h"
 #include "fixtures/media_files.h"
 #include "platform/assets/content_builder.h"
@@ -185,6 +188,25 @@ TEST_P(ContentLoadingTest, RoutinesResumeOnceTheOperationIsDone) {
   keelson::testing::FramesUntil([&] { Frames(1); }, [&] { return resumes >= 2; });
   EXPECT_EQ(resumes, 2);
   EXPECT_TRUE(sawDone);
+}
+
+TEST_P(ContentLoadingTest, ASystemEndedWhileItLoadsLeavesNothingToResume) {
+  // Ended at each stage a load goes through: waiting for the catalogs, reading, and read with the
+  // answers queued for the main thread (the pause gives the readers time to get there; when they have
+  // not, the case is a weaker one, never a wrong one). Nothing runs on for the system that is gone.
+  const ContentSettings settings = Content().Settings();
+  for (int stage = 0; stage < 3; ++stage) {
+    StartContent(settings);
+    if (stage > 0) Await(Content().InitializeAsync());
+    auto scripts = Content().LoadAssetsAsync<TextAsset>({"JS"}, [](const std::shared_ptr<TextAsset>&) {});
+    auto clip = Content().LoadAssetAsync<AudioClip>("sfx/bell.wav");
+    auto scene = Content().LoadSceneAsync("missing.scene", engine::SceneLoadMode::Additive);
+    if (stage == 2) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    system_.reset();
+    Frames(4);
+    EXPECT_FALSE(scripts.State()->IsDone()) << stage;
+    EXPECT_TRUE(log_.Texts(LogType::Exception).empty()) << stage;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(ContentLoading, ContentLoadingTest, ::testing::Values(false, true),
