@@ -32,8 +32,8 @@ ResolvedAsset ContentSystem::Impl::ResolveReference(const AssetReference& refere
   return ResolveKeys({reference.address}, type).front();
 }
 
-engine::Task<ContentSystem::Impl::Gathered> ContentSystem::Impl::AcquireAll(
-    std::vector<ResolvedAsset> list, int priority, Arrived arrived) {
+engine::Task<ContentSystem::Impl::Gathered> ContentSystem::Impl::AcquireAll(std::vector<ResolvedAsset> list,
+                                                                            int priority, Arrived arrived) {
   // Counted down by the table's waiters, on the main thread.
   struct Gather {
     ResolvedAssets assets;
