@@ -1,10 +1,11 @@
 // The content update as a user sees it: content built and signed with keelson-content, served over
 // HTTP on loopback, and a running host that detects, verifies, downloads and uses the update.
 #include <gtest/gtest.h>
-
+#include <netinet/in.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include "fixtures/http_test_server.h"
 #include "fixtures/test_files.h"
 #include "support/frames_until.h"
+#include "support/free_port.h"
 #include "support/program_run.h"
 #include "support/temp_dir.h"
 
@@ -98,10 +100,10 @@ class ContentUpdateHost : public ::testing::Test {
 
   // The host on the old built content, with the server and its trusted key; its cache in our folder.
   // The download prompt is confirmed with --yes unless `options` says otherwise.
-  std::string HostCommand(const std::string& options = "--yes") const {
+  std::string HostCommand(const std::string& options = "--yes", const std::string& url = "") const {
     return "env XDG_DATA_HOME=" + Quoted(At("data")) + " " + Quoted(KEELSON_HOST) + " run --content " +
-           Quoted(At("app")) + " --content-url " + Quoted(server_->BaseUrl()) + " --content-key " +
-           Quoted(At("key.pub")) + " --frames 30 --fps 0 " + options;
+           Quoted(At("app")) + " --content-url " + Quoted(url.empty() ? server_->BaseUrl() : url) +
+           " --content-key " + Quoted(At("key.pub")) + " --frames 30 --fps 0 " + options;
   }
   Outcome RunHost() { return RunProgram(HostCommand()); }
   fs::path Cache() const { return temp_ / "data/keelson/content"; }
@@ -133,11 +135,12 @@ TEST_F(ContentUpdateHost, TheBootFlowRunsInOrderWithYes) {
   const Outcome run = RunProgram(HostCommand("--yes --frames 90 --fps 30"));
   EXPECT_EQ(run.exitCode, 0) << run.output;
   const std::string size = std::to_string(fs::file_size(temp_ / "served/bundles/story.zip"));
-  ExpectInOrder(run.output, {"checkUpdateState:Succeeded", "download catalogs start", "download catalogs finish",
-                             "A content update of ", " MiB is ready. Download it now? [Y/n] y (--yes)",
-                             "downloads size\xEF\xBC\x9A" + size, "download bundle finish", "checkUpDatedata ok",
-                             "playing content version 2", "GameLaunch: JsLuanchFinish", "userIdentifier:",
-                             "LaunchPage: the launch page is hidden"});
+  ExpectInOrder(run.output,
+                {"checkUpdateState:Succeeded", "download catalogs start", "download catalogs finish",
+                 "A content update of ", " MiB is ready. Download it now? [Y/n] y (--yes)",
+                 "downloads size\xEF\xBC\x9A" + size, "download bundle finish", "checkUpDatedata ok",
+                 "playing content version 2", "GameLaunch: JsLuanchFinish",
+                 "userIdentifier:", "LaunchPage: the launch page is hidden"});
   // Not a terminal: the download shows as plain lines.
   EXPECT_NE(run.output.find("download 0%"), std::string::npos) << run.output;
 }
@@ -166,6 +169,55 @@ TEST_F(ContentUpdateHost, ATerminalIsAskedAndShownTheDownloadAsABar) {
   // The bar is redrawn in place, with the bytes and the rate.
   EXPECT_NE(run.output.find("\r["), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("/s"), std::string::npos) << run.output;
+}
+
+// The first line of the answer to a GET of `path`.
+std::string StatusOf(int port, const std::string& path) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  std::string answer;
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+    const std::string request = "GET " + path + " HTTP/1.1\r\nHost: x\r\n\r\n";
+    [[maybe_unused]] const auto sent = ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+    char buffer[512];
+    while (answer.find("\r\n") == std::string::npos) {
+      const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+      if (n <= 0) break;
+      answer.append(buffer, static_cast<size_t>(n));
+    }
+  }
+  ::close(fd);
+  return answer.substr(0, answer.find("\r\n"));
+}
+
+// What make run does: the content tool serves the newer build, the host takes it from there.
+TEST_F(ContentUpdateHost, TheContentToolServesTheUpdateAndNothingOutsideItsFolder) {
+  const int port = keelson::testing::FreeLoopbackPort();
+  FILE* serve = ::popen((Quoted(KEELSON_CONTENT_TOOL) + " serve " + Quoted(At("served")) + " --port " +
+                         std::to_string(port) + " --until-stdin-closes > " + Quoted(At("serve.log")))
+                            .c_str(),
+                        "w");
+  ASSERT_NE(serve, nullptr);
+  EXPECT_TRUE(keelson::testing::FramesUntil(
+      [] { std::this_thread::sleep_for(std::chrono::milliseconds(10)); },
+      [&] { return ReadTestFile(temp_ / "serve.log").find("serving") != std::string::npos; }));
+  const Outcome run = RunProgram(HostCommand("--yes", "http://127.0.0.1:" + std::to_string(port) + "/"));
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  ExpectInOrder(run.output, {"download bundle finish", "playing content version 2"});
+  const struct {
+    const char* path;
+    const char* status;
+  } requests[] = {
+      {"/catalog.json", "HTTP/1.1 200 OK"},
+      {"/../key", "HTTP/1.1 404 Not Found"},
+      {"/bundles", "HTTP/1.1 404 Not Found"},  // a folder
+      {"/nothing.zip", "HTTP/1.1 404 Not Found"},
+  };
+  for (const auto& r : requests) EXPECT_EQ(StatusOf(port, r.path), r.status) << r.path;
+  EXPECT_EQ(::pclose(serve), 0);  // its input closed, it stopped
 }
 
 TEST_F(ContentUpdateHost, ACatalogSignedByAnotherKeyIsRefusedAndTheGameRunsOnWhatItHad) {
