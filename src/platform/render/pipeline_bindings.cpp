@@ -83,7 +83,7 @@ void BindMesh(js::ClassBuilder<Mesh>& c) {
       .extensionProperty<&TriangleCount>("triangleCount")
       .extensionProperty<&LocalBoundsOf>("bounds")
       .doc("", "Triangles in an object's own space; fixed once made")
-      .doc("triangles", "Vertex indices, three to a triangle")
+      .doc("triangleCount", "The triangles, three vertex indices each")
       .doc("bounds", "The box around the vertices, in the mesh's own space");
 }
 
