@@ -1,0 +1,72 @@
+// The doc comments of the host's own registry: every one names a member of its type (a misspelt
+// name would be dropped from the typings without a word), and the layers that document themselves
+// in full leave no type or member without one.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "platform/jsrt/binding_description.h"
+#include "platform/jsrt/type_registry.h"
+#include "script/auto_static_code_register.h"
+
+namespace {
+
+using keelson::js::TypeDescription;
+using keelson::js::TypeRegistry;
+
+std::set<std::string> MemberNames(const TypeDescription& d) {
+  std::set<std::string> names;
+  for (const auto& c : d.constants) names.insert(c.name);
+  for (const auto& p : d.properties) names.insert(p.name);
+  for (const auto& m : d.methods) names.insert(m.name);
+  return names;
+}
+
+class RegisteredTypings : public ::testing::Test {
+ protected:
+  void SetUp() override { Keelson::AutoStaticCodeRegister::Register(registry); }
+  TypeRegistry registry;
+};
+
+TEST_F(RegisteredTypings, EveryDocCommentNamesAMemberOfItsType) {
+  for (const auto& entry : registry.Entries()) {
+    const TypeDescription& d = registry.Describe(*entry.type);
+    const std::set<std::string> names = MemberNames(d);
+    for (const auto& [member, text] : d.docs) {
+      EXPECT_TRUE(member.empty() || names.count(member) == 1)
+          << entry.fullName << " documents no member " << member;
+      EXPECT_FALSE(text.empty()) << entry.fullName << "." << member;
+    }
+  }
+}
+
+// Logging, the network layer, the debug console, the UI with its tweens, and the renderer's types.
+TEST_F(RegisteredTypings, TheDocumentedLayersCoverEveryTypeAndMember) {
+  const std::set<std::string> layers[] = {
+      {"Keelson.Log", "Keelson.LogSettings", "Keelson.ILogProvider", "Keelson.LogCleanup"},
+      {"Keelson.Stream", "Keelson.MemoryStream", "Keelson.CircularBuffer", "Keelson.Packet",
+       "Keelson.PacketParser", "Keelson.TChannel", "Keelson.TService", "SceneSingleton<TService>",
+       "Keelson.MemoryStreamPool", "Keelson.OneThreadSynchronizationContext", "Keelson.ErrorCode",
+       "Keelson.ByteHelper", "Keelson.TimeHelper", "Keelson.IPEndPoint", "Keelson.NetworkHelper"},
+      {"Bramble.Debuger.BrambleDebuger", "Bramble.Debuger.Console", "Bramble.Debuger.FPSCounter",
+       "Bramble.Debuger.MemoryCounter"},
+      {"Engine.Quaternion", "Engine.Rect", "Engine.Matrix4x4", "Engine.Screen", "Engine.Touch",
+       "Engine.Input", "Engine.Camera", "Engine.RenderTexture", "Engine.Shader", "Engine.Material",
+       "Engine.SpriteRenderer", "Engine.TextRenderer", "Engine.AudioSource", "Engine.AudioListener"},
+  };
+  int checked = 0;
+  for (const auto& entry : registry.Entries()) {
+    bool documented = entry.fullName.starts_with("UI.");
+    for (const auto& layer : layers) documented = documented || layer.count(entry.fullName) > 0;
+    if (!documented) continue;
+    ++checked;
+    const TypeDescription& d = registry.Describe(*entry.type);
+    EXPECT_EQ(d.docs.count(""), 1u) << entry.fullName << " has no doc comment";
+    for (const std::string& member : MemberNames(d))
+      EXPECT_EQ(d.docs.count(member), 1u) << entry.fullName << "." << member << " has no doc comment";
+  }
+  EXPECT_GE(checked, 54);
+}
+
+}  // namespace
