@@ -56,7 +56,11 @@ void BindBounds(js::ClassBuilder<Bounds>& c) {
       .extensionMethod<&EncapsulateBounds>("Encapsulate", {"bounds"})
       .doc("", "An axis-aligned box: a centre and half its size along each axis")
       .doc("FromCenterAndSize", "The box of that centre and full size")
+      .doc("center", "The box's centre")
       .doc("extents", "Half the size")
+      .doc("size", "The full size along each axis")
+      .doc("min", "The corner of the smallest coordinates")
+      .doc("max", "The corner of the largest coordinates")
       .doc("Contains", "Whether the point is inside or on the box")
       .doc("Encapsulate", "Grows the box to enclose the point or the other box");
 }
@@ -83,6 +87,7 @@ void BindMesh(js::ClassBuilder<Mesh>& c) {
       .extensionProperty<&TriangleCount>("triangleCount")
       .extensionProperty<&LocalBoundsOf>("bounds")
       .doc("", "Triangles in an object's own space; fixed once made")
+      .doc("vertexCount", "How many vertices it has")
       .doc("triangleCount", "The triangles, three vertex indices each")
       .doc("bounds", "The box around the vertices, in the mesh's own space");
 }
@@ -112,6 +117,8 @@ void BindMeshRenderer(js::ClassBuilder<MeshRenderer>& c) {
       .extensionProperty<&OwnMaterialOf>("material")
       .extensionProperty<&WorldBoundsOf>("bounds")
       .doc("", "Draws a mesh with its material's \"_MainTex\" (white without one)")
+      .doc("AddTo", "Adds a mesh renderer to the scene object")
+      .doc("mesh", "The mesh drawn; null draws nothing")
       .doc("sharedMaterial", "The material this renderer shares with others")
       .doc("material", "This renderer's own copy of the shared material, made on first use")
       .doc("bounds", "The box around the mesh in the world");
@@ -122,6 +129,8 @@ void BindLight(js::ClassBuilder<L>& c) {
   c.template base<engine::Component>()
       .template method<&AddTo<L>>("AddTo", {"sceneObject"})
       .fields()
+      .doc("", "A light of the scene; the built-in shaders that use lights are lit by their sum")
+      .doc("AddTo", "Adds the light to the scene object")
       .doc("color", "Its colour; the scene's light is the sum of colour times intensity")
       .doc("intensity", "How strongly it lights");
 }
@@ -165,6 +174,9 @@ void BindDescriptor(js::ClassBuilder<RenderTextureDescriptor>& c) {
       .property<&RenderTextureDescriptor::depthBits>("depthBits")
       .property<&RenderTextureDescriptor::sampleCount>("sampleCount")
       .doc("", "The size and buffers of a render texture")
+      .doc("Of", "A descriptor of that size, 32-bit depth and one sample unless given")
+      .doc("width", "Pixels across")
+      .doc("height", "Pixels up")
       .doc("depthBits", "0 or 32")
       .doc("sampleCount", "Multisamples asked for (recorded; drawing is single-sampled)");
 }
@@ -214,7 +226,10 @@ void BindCommandBuffer(js::ClassBuilder<CommandBuffer>& c) {
       .doc("GetTemporaryRT", "A render texture of the drawing camera under that name, released when it ends")
       .doc("ReleaseTemporaryRT", "Gives the temporary of that name back early")
       .doc("Blit", "Draws the source over the whole destination with the material (a plain copy without)")
-      .doc("SetGlobalTexture", "Lets every shader sample the source under that name");
+      .doc("SetGlobalTexture", "Lets every shader sample the source under that name")
+      .doc("Clear", "Forgets the commands recorded")
+      .doc("commandCount", "How many commands are recorded")
+      .doc("name", "The name it was made with");
 }
 
 using PassFunction = std::function<void(std::shared_ptr<CommandBuffer>, Camera*, RenderTextureDescriptor)>;
@@ -280,7 +295,13 @@ void BindRenderPass(js::ClassBuilder<ScriptRenderPass>& c) {
       .constant("AfterRenderingTransparents", static_cast<int32_t>(E::AfterRenderingTransparents))
       .constant("AfterRendering", static_cast<int32_t>(E::AfterRendering))
       .doc("", "A pass run for every camera at its event: execute(commands, camera, target) records commands")
-      .doc("event", "When in a camera's drawing it runs; passes of one event run in the order added");
+      .doc("event", "When in a camera's drawing it runs; passes of one event run in the order added")
+      .doc("BeforeRendering", "First, after the camera's clear")
+      .doc("BeforeRenderingOpaques", "Before the opaque renderers")
+      .doc("AfterRenderingOpaques", "After the opaque renderers")
+      .doc("BeforeRenderingTransparents", "Before the transparent renderers")
+      .doc("AfterRenderingTransparents", "After the transparent renderers (what a screen copy takes)")
+      .doc("AfterRendering", "After everything the camera draws");
 }
 
 struct RenderFeaturesView {};
