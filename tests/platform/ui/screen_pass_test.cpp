@@ -13,6 +13,7 @@
 #include "platform/ui/scroll_pane.h"
 #include "platform/ui/ui_stage.h"
 #include "platform/ui/widgets.h"
+#include "support/numbered.h"
 #include "ui_test_support.h"
 
 namespace keelson::ui {
@@ -189,7 +190,7 @@ TEST_F(UiScreen, DrawsAreRunsOfTextureAndClip) {
        2},
       {"texts next to each other share the glyph atlas",
        [](UiScreen& t) {
-         for (int i = 0; i < 5; ++i) t.AddText(t.Root(), "A" + std::to_string(i), 0, i * 10.0f, 8);
+         for (int i = 0; i < 5; ++i) t.AddText(t.Root(), keelson::testing::Numbered("A", i), 0, i * 10.0f, 8);
        },
        1},
       {"a clip starts a draw, its rows share it",
