@@ -163,7 +163,9 @@ class ContentSystem::Impl : public std::enable_shared_from_this<Impl> {
     return {std::move(task), weak_from_this()};
   }
 
-  // Runs `work` on a reader thread; the task gives its result or its failure.
+  // Runs `work` on a reader thread; the task gives its result or its failure. The answer reaches the
+  // main thread through its queue, so that a read never finishes inside the request that started it,
+  // however fast the reader was.
   template <class F>
   engine::Task<std::invoke_result_t<F&>> OnReaders(int priority, F work) {
     using R = std::invoke_result_t<F&>;
@@ -171,16 +173,14 @@ class ContentSystem::Impl : public std::enable_shared_from_this<Impl> {
     engine::Task<R> task = source->GetTask();
     readers_.Submit(
         [source, work = std::move(work)]() mutable {
+          std::function<void()> answer;
           try {
-            if constexpr (std::is_void_v<R>) {
-              work();
-              source->SetResult();
-            } else {
-              source->SetResult(work());
-            }
+            auto result = std::make_shared<R>(work());
+            answer = [source, result] { source->SetResult(std::move(*result)); };
           } catch (...) {
-            source->SetException(std::current_exception());
+            answer = [source, failure = std::current_exception()] { source->SetException(failure); };
           }
+          engine::MainThread::Post(std::move(answer));
         },
         priority);
     return task;
