@@ -41,7 +41,9 @@ class ScriptObjectRef {
   friend class EnvironmentState;
   friend class ScriptCall;
   std::weak_ptr<EnvironmentState> env_;
-  EnvironmentState* linkedTo_;
+  EnvironmentState* linkedTo_ = nullptr;
+  ScriptObjectRef* prev_ = nullptr;  // the environment's list of references
+  ScriptObjectRef* next_ = nullptr;
   JS::Heap<JSObject*> object_;
 };
 

@@ -16,7 +16,6 @@ namespace keelson::js::detail {
 ScriptObjectRef::ScriptObjectRef(JSContext* cx, JSObject* object) : object_(object) {
   EnvironmentState& env = EnvironmentState::Current(cx);
   env_ = env.shared_from_this();
-  linkedTo_ = &env;
   env.Link(this);
 }
 

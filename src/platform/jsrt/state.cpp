@@ -250,6 +250,23 @@ void EnvironmentState::Unlink(Holder* holder) {
   holder->env = nullptr;
 }
 
+// References come and go with every script routine: a list through them costs no allocation.
+void EnvironmentState::Link(ScriptObjectRef* ref) {
+  ref->linkedTo_ = this;
+  ref->prev_ = nullptr;
+  ref->next_ = refs_;
+  if (refs_) refs_->prev_ = ref;
+  refs_ = ref;
+}
+
+void EnvironmentState::Unlink(ScriptObjectRef* ref) {
+  if (ref->prev_) ref->prev_->next_ = ref->next_;
+  if (ref->next_) ref->next_->prev_ = ref->prev_;
+  if (refs_ == ref) refs_ = ref->next_;
+  ref->prev_ = ref->next_ = nullptr;
+  ref->linkedTo_ = nullptr;
+}
+
 void EnvironmentState::DeferRelease(Holder* holder) {
   Unlink(holder);
   deferred_.push_back(holder);
@@ -287,11 +304,10 @@ void EnvironmentState::Dispose() {
     binding->prototype = nullptr;
     binding->constructor = nullptr;
   }
-  for (ScriptObjectRef* ref : refs_) {
+  while (ScriptObjectRef* ref = refs_) {
     ref->object_ = nullptr;
-    ref->linkedTo_ = nullptr;
+    Unlink(ref);
   }
-  refs_.clear();
   // Side tables go after the references they hold read as disposed, and may hold native objects.
   auto sideTables = std::move(sideTables_);
   sideTables_.clear();
@@ -330,7 +346,8 @@ void EnvironmentState::Trace(JSTracer* trc) {
     JS::TraceEdge(trc, &binding->prototype, "keelson prototype");
     JS::TraceEdge(trc, &binding->constructor, "keelson constructor");
   }
-  for (ScriptObjectRef* ref : refs_) JS::TraceEdge(trc, &ref->object_, "keelson native reference");
+  for (ScriptObjectRef* ref = refs_; ref; ref = ref->next_)
+    JS::TraceEdge(trc, &ref->object_, "keelson native reference");
 }
 
 void EnvironmentState::SweepWeak(JSTracer* trc) {

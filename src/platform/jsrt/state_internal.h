@@ -12,7 +12,6 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "platform/jsrt/binding_description.h"
@@ -121,8 +120,8 @@ class EnvironmentState : public std::enable_shared_from_this<EnvironmentState> {
   std::shared_ptr<void>& SideTable(const void* key) { return sideTables_[key]; }
 
   // Native references to script objects.
-  void Link(ScriptObjectRef* ref) { refs_.insert(ref); }
-  void Unlink(ScriptObjectRef* ref) { refs_.erase(ref); }
+  void Link(ScriptObjectRef* ref);
+  void Unlink(ScriptObjectRef* ref);
 
   // GC hooks, called by the runtime.
   void Trace(JSTracer* trc);
@@ -160,7 +159,7 @@ class EnvironmentState : public std::enable_shared_from_this<EnvironmentState> {
   std::unordered_map<IdentityKey, JS::Heap<JSObject*>, IdentityKeyHash> wrappers_;  // weak
   Holder* holders_ = nullptr;  // every live holder, to release them all at dispose
   std::vector<Holder*> deferred_;
-  std::unordered_set<ScriptObjectRef*> refs_;
+  ScriptObjectRef* refs_ = nullptr;  // every live reference, linked through the references themselves
   std::unique_ptr<debugger::ScriptDebugger> debugger_;  // while a port is set
   std::unordered_map<const void*, std::shared_ptr<void>> sideTables_;
 };
