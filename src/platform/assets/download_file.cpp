@@ -11,8 +11,8 @@
 namespace keelson::assets {
 namespace {
 
-constexpr size_t kBlockBytes = size_t{1} << 20;
-// The filling block, the queued ones and the one being written: what one download holds in memory.
+constexpr size_t kBlockBytes = size_t{512} << 10;
+// The filling block, the queued ones and the one being written: at most 2 MiB held for one download.
 constexpr size_t kMaxBlocks = 4;
 
 }  // namespace
