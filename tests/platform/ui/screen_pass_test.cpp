@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "platform/render/render_fixture.h"
@@ -263,6 +264,35 @@ TEST_F(UiScreen, TextSitsInItsBoxAsAligned) {
     const Covered covered = CoveredBy(Draw());
     EXPECT_TRUE(c.fits(covered)) << int(c.align) << ": " << covered.left << "," << covered.top << " to "
                                  << covered.right << "," << covered.bottom;
+  }
+}
+
+// The renderer's quad commands that the pass records: pixels from the top left, cut at the scissor.
+TEST_F(UiScreen, QuadCommandsDrawInTargetPixelsInsideTheirScissorAndRefuseBrokenQuads) {
+  Draw();  // the camera's black
+  std::shared_ptr<const engine::Texture> red = ImageTexture::Solid(4, 0xff0000ffu);
+  const engine::Color white{1, 1, 1, 1};
+  engine::CommandBuffer commands("test");
+  commands.Draw({red,
+                 {{{0, 0, 0}, {0, 0}, white},
+                  {{64, 0, 0}, {1, 0}, white},
+                  {{64, 32, 0}, {1, 1}, white},
+                  {{0, 32, 0}, {0, 1}, white}},
+                 engine::PixelRect{8, 4, 16, 8}});
+  graphics_->Renderer().ExecuteOnScreen(commands);
+  const auto pixels = graphics_->Renderer().ReadScreen();
+  EXPECT_EQ(PixelAt(pixels, 8, 4), 0xff0000ffu);
+  EXPECT_EQ(PixelAt(pixels, 23, 11), 0xff0000ffu);
+  EXPECT_EQ(PixelAt(pixels, 24, 11), 0x000000ffu);
+  EXPECT_EQ(PixelAt(pixels, 8, 12), 0x000000ffu);
+  EXPECT_EQ(PixelAt(pixels, 30, 40), 0x000000ffu);  // below the quad
+  engine::CommandBuffer broken("broken");
+  broken.Draw({red, std::vector<engine::QuadVertex>(6), std::nullopt});
+  try {
+    graphics_->Renderer().ExecuteOnScreen(broken);
+    ADD_FAILURE() << "six vertices were drawn as quads";
+  } catch (const std::invalid_argument& e) {
+    EXPECT_STREQ(e.what(), "a quad command's vertices are not whole quads");
   }
 }
 
