@@ -20,6 +20,7 @@ std::set<std::string> MemberNames(const TypeDescription& d) {
   for (const auto& c : d.constants) names.insert(c.name);
   for (const auto& p : d.properties) names.insert(p.name);
   for (const auto& m : d.methods) names.insert(m.name);
+  if (d.indexer) names.insert("length");
   return names;
 }
 
@@ -41,7 +42,8 @@ TEST_F(RegisteredTypings, EveryDocCommentNamesAMemberOfItsType) {
   }
 }
 
-// Logging, the network layer, the debug console, the UI with its tweens, and the renderer's types.
+// Logging, the network layer, the debug console, the engine's own types, the runtime's arrays, the UI
+// with its tweens, and the renderer's types.
 TEST_F(RegisteredTypings, TheDocumentedLayersCoverEveryTypeAndMember) {
   const std::set<std::string> layers[] = {
       {"Keelson.Log", "Keelson.LogSettings", "Keelson.ILogProvider", "Keelson.LogCleanup"},
@@ -51,6 +53,9 @@ TEST_F(RegisteredTypings, TheDocumentedLayersCoverEveryTypeAndMember) {
        "Keelson.ByteHelper", "Keelson.TimeHelper", "Keelson.IPEndPoint", "Keelson.NetworkHelper"},
       {"Bramble.Debuger.BrambleDebuger", "Bramble.Debuger.Console", "Bramble.Debuger.FPSCounter",
        "Bramble.Debuger.MemoryCounter"},
+      {"Engine.Vector2", "Engine.Vector3", "Engine.Color", "Engine.SceneObject", "Engine.Transform",
+       "Engine.Component", "Engine.Time", "Engine.Preferences", "Engine.Application", "Engine.Debug",
+       "ByteArray", "StringArray"},
       {"Engine.Quaternion", "Engine.Rect", "Engine.Matrix4x4", "Engine.Screen", "Engine.Touch",
        "Engine.Input", "Engine.Camera", "Engine.RenderTexture", "Engine.Shader", "Engine.Material",
        "Engine.SpriteRenderer", "Engine.TextRenderer", "Engine.AudioSource", "Engine.AudioListener"},
@@ -66,7 +71,7 @@ TEST_F(RegisteredTypings, TheDocumentedLayersCoverEveryTypeAndMember) {
     for (const std::string& member : MemberNames(d))
       EXPECT_EQ(d.docs.count(member), 1u) << entry.fullName << "." << member << " has no doc comment";
   }
-  EXPECT_GE(checked, 54);
+  EXPECT_GE(checked, 66);
 }
 
 }  // namespace

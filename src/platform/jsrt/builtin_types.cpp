@@ -41,20 +41,31 @@ void BindArray(ClassBuilder<V>& c) {
       .template ctor<uint32_t>({"length"})
       .template indexer<&Length<V>, &Element<V>, &SetElement<V>>()
       .template extensionMethod<&ToArray<V>>("ToArray")
-      .template method<&FromArray<V>>("FromArray", {"array"});
+      .template method<&FromArray<V>>("FromArray", {"array"})
+      .doc("length", "The elements; fixed once made")
+      .doc("ToArray", "The elements copied into a script array")
+      .doc("FromArray", "A new one holding a copy of the script array's elements");
 }
 
 void BindBytes(ClassBuilder<Bytes>& c) {
   BindArray(c);
   c.extensionMethod<&ToArrayBuffer>("ToArrayBuffer");
   c.method<&FromArrayBuffer>("FromArrayBuffer", {"buffer"});
+  c.doc("", "A native byte array, read and written by index (0 to 255)")
+      .doc("ToArrayBuffer", "The bytes copied into an ArrayBuffer")
+      .doc("FromArrayBuffer", "A new one holding a copy of the buffer's bytes");
+}
+
+void BindStrings(ClassBuilder<Strings>& c) {
+  BindArray(c);
+  c.doc("", "A native array of strings, read and written by index");
 }
 
 }  // namespace
 
 void AddBuiltinTypes(TypeRegistry& registry) {
   AddType<Bytes>(registry, "ByteArray", &BindBytes);
-  AddType<Strings>(registry, "StringArray", &BindArray<Strings>);
+  AddType<Strings>(registry, "StringArray", &BindStrings);
   AddRoutineTypes(registry);
 }
 

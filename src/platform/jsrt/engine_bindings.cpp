@@ -39,7 +39,13 @@ void BindVector2(ClassBuilder<Vector2>& c) {
       .property<&Vector2::y>("y")
       .property<&Vector2::Magnitude>("magnitude")
       .method<&AddVector2>("Add", {"a", "b"})
-      .method<&SubtractVector2>("Subtract", {"a", "b"});
+      .method<&SubtractVector2>("Subtract", {"a", "b"})
+      .doc("", "A 2D vector; scripts hold copies")
+      .doc("x", "The x component")
+      .doc("y", "The y component")
+      .doc("magnitude", "The length")
+      .doc("Add", "a + b")
+      .doc("Subtract", "a - b");
 }
 
 void BindVector3(ClassBuilder<Vector3>& c) {
@@ -51,7 +57,15 @@ void BindVector3(ClassBuilder<Vector3>& c) {
       .property<&Vector3::Magnitude>("magnitude")
       .method<&AddVector3>("Add", {"a", "b"})
       .method<&SubtractVector3>("Subtract", {"a", "b"})
-      .method<&Vector3::Scale>("Scale", {"a", "b"});
+      .method<&Vector3::Scale>("Scale", {"a", "b"})
+      .doc("", "A 3D vector; scripts hold copies")
+      .doc("x", "The x component")
+      .doc("y", "The y component")
+      .doc("z", "The z component")
+      .doc("magnitude", "The length")
+      .doc("Add", "a + b")
+      .doc("Subtract", "a - b")
+      .doc("Scale", "a and b multiplied component by component");
 }
 
 void BindColor(ClassBuilder<Color>& c) {
@@ -61,7 +75,12 @@ void BindColor(ClassBuilder<Color>& c) {
       .property<&Color::r>("r")
       .property<&Color::g>("g")
       .property<&Color::b>("b")
-      .property<&Color::a>("a");
+      .property<&Color::a>("a")
+      .doc("", "A colour of four components from 0 to 1; alpha 1 unless given")
+      .doc("r", "Red")
+      .doc("g", "Green")
+      .doc("b", "Blue")
+      .doc("a", "Alpha: 0 transparent, 1 opaque");
 }
 
 // ---- scene objects, transforms, components
@@ -79,7 +98,14 @@ void BindTransform(ClassBuilder<engine::Transform>& c) {
       .property<&Transform::Parent>("parent")
       .property<&Transform::Owner>("sceneObject")
       .doc("", "Position, rotation (Euler degrees) and scale relative to the parent, and their world values")
-      .doc("parent", "The parent's transform, or null at a root");
+      .doc("localPosition", "The position relative to the parent")
+      .doc("position", "The position in the world")
+      .doc("localEulerAngles", "The rotation relative to the parent, Euler angles in degrees")
+      .doc("eulerAngles", "The rotation in the world, Euler angles in degrees")
+      .doc("localScale", "The scale relative to the parent")
+      .doc("lossyScale", "The scale in the world, as far as a vector can tell it")
+      .doc("parent", "The parent's transform, or null at a root")
+      .doc("sceneObject", "The scene object it belongs to");
 }
 
 SceneObject& CreateSceneObject(std::string name) { return SceneObject::Create(std::move(name)); }
@@ -126,7 +152,19 @@ void BindSceneObject(ClassBuilder<SceneObject>& c) {
       .doc("Create", "A new active object at the root of the active scene")
       .doc("Find", "The first active object of that name in the loaded scenes, or null")
       .doc("Destroy", "Destroys it, its children and components at the end of the frame")
-      .doc("MarkSurviveSceneChanges", "Moves its root to the scene that scene changes never unload");
+      .doc("MarkSurviveSceneChanges", "Moves its root to the scene that scene changes never unload")
+      .doc("name", "The object's name")
+      .doc("activeSelf", "Its own active flag")
+      .doc("activeInHierarchy", "Whether it and every parent are active")
+      .doc("SetActive", "Sets its own active flag")
+      .doc("layer", "The layer cameras cull by")
+      .doc("SetParent", "Moves it under parent, or to the root for null")
+      .doc("GetChild", "The child at index; an index out of range throws")
+      .doc("GetComponentAt", "The component at index; an index out of range throws")
+      .doc("transform", "Its transform")
+      .doc("parent", "The parent, or null at the root")
+      .doc("childCount", "The children")
+      .doc("componentCount", "The components");
 }
 
 SceneObject* OwnerOf(const Component& component) { return &component.Owner(); }
@@ -138,7 +176,10 @@ void BindComponent(ClassBuilder<Component>& c) {
       .extensionMethod<&DestroyComponent>("Destroy")
       .extensionProperty<&OwnerOf>("sceneObject")
       .doc("", "Behaviour attached to a scene object; held by weak handle")
-      .doc("Destroy", "Destroys this component alone, at the end of the frame");
+      .doc("Destroy", "Destroys this component alone, at the end of the frame")
+      .doc("enabled", "Whether the component runs")
+      .doc("isActiveAndEnabled", "Enabled, on an object active in its hierarchy")
+      .doc("sceneObject", "The scene object it is on");
 }
 
 // ---- time, preferences, application, debug log
@@ -152,7 +193,14 @@ void BindTime(ClassBuilder<engine::Time>& c) {
       .property<&engine::Time::UnscaledDeltaTime>("unscaledDeltaTime")
       .property<&engine::Time::TimeScale, &engine::Time::SetTimeScale>("timeScale")
       .property<&engine::Time::GameTime>("time")
-      .property<&engine::Time::RealtimeSinceStartup>("realtimeSinceStartup");
+      .property<&engine::Time::RealtimeSinceStartup>("realtimeSinceStartup")
+      .doc("", "The running engine's frame and clock readings")
+      .doc("frameCount", "Frames completed since the engine started")
+      .doc("deltaTime", "Game seconds the last frame took (scaled)")
+      .doc("unscaledDeltaTime", "Seconds the last frame took, not scaled")
+      .doc("timeScale", "How fast game time runs: 1 normal, 0 stopped")
+      .doc("time", "Game seconds since start at the beginning of this frame (scaled)")
+      .doc("realtimeSinceStartup", "Wall-clock seconds since the engine started");
 }
 
 std::string GetString(std::string key) { return engine::Preferences::GetString(key); }
@@ -178,7 +226,20 @@ void BindPreferences(ClassBuilder<engine::Preferences>& c) {
       .method<&Preferences::HasKey>("HasKey", {"key"})
       .method<&Preferences::DeleteKey>("DeleteKey", {"key"})
       .method<&Preferences::DeleteAll>("DeleteAll")
-      .method<&Preferences::Save>("Save");
+      .method<&Preferences::Save>("Save")
+      .doc("", "Stored preferences: strings, integers and floats by key, kept across runs")
+      .doc("SetString", "Stores the text under key; the write is durable when it returns")
+      .doc("GetString",
+           "The text under key; defaultValue (or empty) when there is none or it is of another type")
+      .doc("SetInt", "Stores the integer under key")
+      .doc("GetInt", "The integer under key; defaultValue (or 0) when there is none or it is of another type")
+      .doc("SetFloat", "Stores the number under key")
+      .doc("GetFloat",
+           "The number under key; defaultValue (or 0) when there is none or it is of another type")
+      .doc("HasKey", "Whether a value is stored under key")
+      .doc("DeleteKey", "Removes the value under key")
+      .doc("DeleteAll", "Removes every value")
+      .doc("Save", "Folds the store's log into its file; writes are durable without it");
 }
 
 void Quit() { engine::Application::Quit(0); }
@@ -199,7 +260,13 @@ void BindApplication(ClassBuilder<engine::Application>& c) {
       .property<&PersistentDataPath>("persistentDataPath")
       .property<&CommandLineArgs>("commandLineArgs")
       .doc("", "The running application: its platform, version, folders and command line")
-      .doc("Quit", "Ends the game after this frame; every component's quit hook runs");
+      .doc("Quit", "Ends the game after this frame; every component's quit hook runs")
+      .doc("platform", "The platform as the engine names it")
+      .doc("version", "The application's version")
+      .doc("isEditor", "Whether the host runs in development mode (--editor)")
+      .doc("dataPath", "The application's data folder")
+      .doc("persistentDataPath", "The folder the application writes what it keeps")
+      .doc("commandLineArgs", "A copy of the command line's arguments");
 }
 
 // The engine log from script; distinct from the script's console only in its name.
@@ -212,7 +279,11 @@ struct Debug {
 void BindDebug(ClassBuilder<Debug>& c) {
   c.method<&Debug::Log>("Log", {"message"})
       .method<&Debug::LogWarning>("LogWarning", {"message"})
-      .method<&Debug::LogError>("LogError", {"message"});
+      .method<&Debug::LogError>("LogError", {"message"})
+      .doc("", "The engine's log")
+      .doc("Log", "An information line")
+      .doc("LogWarning", "A warning")
+      .doc("LogError", "An error");
 }
 
 }  // namespace

@@ -135,6 +135,7 @@ class Writer {
             << "): " << Type(o.signature.result) << ";\n";
     }
     if (d.indexer) {
+      memberDoc("length");
       out << in << "readonly length: number;\n";
       out << in << "[index: number]: " << Type(d.indexer->element) << ";\n";
     }
