@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "content/content_host.h"
 #include "content/resource_manager.h"
 #include "platform/assets/content_system.h"
 #include "platform/engine/engine_log.h"
@@ -122,10 +123,7 @@ void LaunchPage::SelectState(const char* page) {
 
 keelson::engine::Task<> LaunchPage::CheckUpdate() {
   SelectState("check");
-  const auto init = ContentSystem::Current().InitializeAsync();
-  co_await init;
-  if (init.Status() != OperationStatus::Succeeded)
-    throw std::runtime_error("its content could not be opened");
+  if (!co_await Keelson::ContentOpened()) throw std::runtime_error("its content could not be opened");
 
   std::optional<std::vector<keelson::assets::ResourceLocator>> locators;
   std::string failure;
