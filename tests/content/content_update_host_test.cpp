@@ -27,6 +27,7 @@ namespace fs = std::filesystem;
 // A program on a pseudo-terminal: its output read until it prints `prompt`, then `answer` typed, then
 // read to its end. Bounded: a program that never asks, or never ends, is killed after 60 s.
 struct TerminalRun {
+  bool started = false;  // false: this machine gives no pseudo-terminal
   bool asked = false;
   int exitCode = -1;
   std::string output;
@@ -37,6 +38,7 @@ TerminalRun RunOnTerminal(const std::string& command, const std::string& prompt,
   int master = -1;
   const pid_t child = ::forkpty(&master, nullptr, nullptr, nullptr);
   if (child < 0) return run;
+  run.started = true;
   if (child == 0) {
     ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
     ::_exit(127);
@@ -163,6 +165,7 @@ TEST_F(ContentUpdateHost, AnsweringNoQuitsWithoutDownloading) {
 
 TEST_F(ContentUpdateHost, ATerminalIsAskedAndShownTheDownloadAsABar) {
   const TerminalRun run = RunOnTerminal(HostCommand(""), "[Y/n]", "y\n");
+  if (!run.started) GTEST_SKIP() << "no pseudo-terminal can be opened here";
   EXPECT_TRUE(run.asked) << run.output;
   EXPECT_EQ(run.exitCode, 0) << run.output;
   ExpectInOrder(run.output, {"[Y/n]", "download bundle finish", "playing content version 2"});
