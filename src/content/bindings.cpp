@@ -80,37 +80,70 @@ void BindResourceManager(js::ClassBuilder<ResourceManager>& c) {
       .doc("ReleaseAddressGO", "Gives back one reference that a load took")
       .doc("LoadConfigAsset", "Loads the configuration table for LoadConfig to return")
       .doc("LoadScene", "Loads a scene; update hears the fraction complete once a frame")
-      .doc("UpdateData", "Checks the content server, downloads what the new catalogs need; true when it went well")
+      .doc("UpdateData",
+           "Checks the content server, downloads what the new catalogs need; true when it went well")
       .doc("init", "Lets the UI give its textures back to the content system (once, however often it runs)")
-      .doc("LoadPanePackage", "Registers the UI package described at address, packageName the prefix of its files")
-      .doc("ReleasePanePackage", "Removes the UI package of that name; its textures go back to the content system");
+      .doc("LoadPanePackage",
+           "Registers the UI package described at address, packageName the prefix of its files")
+      .doc("ReleasePanePackage",
+           "Removes the UI package of that name; its textures go back to the content system")
+      .doc("PreloadJS", "Loads every script of the label into the script cache; true when all loaded")
+      .doc("LoadTemplate", "The object template at the address, or null when it did not load")
+      .doc("LoadMusicAsset", "The audio clip at the address, or null when it did not load")
+      .doc("LoadSprite", "The sprite at the address, or null when it did not load")
+      .doc("LoadAllConfigBytes", "Loads every configuration table, each under its asset name + \".json\"")
+      .doc("LoadConfig", "The configuration table under that key, or null")
+      .doc("ReleaseConfigAsset", "Gives the configuration table back; an unknown key throws")
+      .doc("GetStatusSummary", "A summary of the content system's state; empty")
+      .doc("UnloadScene",
+           "Unloads a scene LoadScene gave, giving its content back unless autoReleaseHandler is false");
 }
 
 // The engine's two modes as scripts name them.
 struct SceneLoadModes {};
 void BindSceneLoadModes(js::ClassBuilder<SceneLoadModes>& c) {
   c.constant("Single", static_cast<int32_t>(SceneLoadMode::Single))
-      .constant("Additive", static_cast<int32_t>(SceneLoadMode::Additive));
+      .constant("Additive", static_cast<int32_t>(SceneLoadMode::Additive))
+      .doc("", "How LoadScene adds a scene")
+      .doc("Single", "In place of the loaded scenes")
+      .doc("Additive", "Beside the loaded scenes");
 }
 
-void BindAsset(js::ClassBuilder<Asset>& c) { c.property<&Asset::Name>("name"); }
+void BindAsset(js::ClassBuilder<Asset>& c) {
+  c.property<&Asset::Name>("name").doc("", "Content loaded by address").doc("name", "The asset's name");
+}
 
 // A copy: the script may keep or change it without touching the loaded asset.
 js::ArrayBuffer TextBytes(const TextAsset& asset) { return {{asset.Bytes().begin(), asset.Bytes().end()}}; }
 
 void BindTextAsset(js::ClassBuilder<TextAsset>& c) {
-  c.base<Asset>().property<&TextAsset::Text>("text").extensionMethod<&TextBytes>("ToArrayBuffer");
+  c.base<Asset>()
+      .property<&TextAsset::Text>("text")
+      .extensionMethod<&TextBytes>("ToArrayBuffer")
+      .doc("", "A text or data file of the content")
+      .doc("text", "The contents as UTF-8 text")
+      .doc("ToArrayBuffer", "A copy of the contents' bytes");
 }
 
 void BindTexture(js::ClassBuilder<Texture2D>& c) {
-  c.base<Asset>().property<&Texture2D::Width>("width").property<&Texture2D::Height>("height");
+  c.base<Asset>()
+      .property<&Texture2D::Width>("width")
+      .property<&Texture2D::Height>("height")
+      .doc("", "An image of the content")
+      .doc("width", "Pixels across")
+      .doc("height", "Pixels up");
 }
 
 void BindSpriteRect(js::ClassBuilder<SpriteRect>& c) {
   c.readonly<&SpriteRect::x>("x")
       .readonly<&SpriteRect::y>("y")
       .readonly<&SpriteRect::width>("width")
-      .readonly<&SpriteRect::height>("height");
+      .readonly<&SpriteRect::height>("height")
+      .doc("", "Where a sprite lies in its texture, in pixels from the bottom left")
+      .doc("x", "The left edge")
+      .doc("y", "The bottom edge")
+      .doc("width", "The width")
+      .doc("height", "The height");
 }
 
 void BindSprite(js::ClassBuilder<Sprite>& c) {
@@ -118,14 +151,23 @@ void BindSprite(js::ClassBuilder<Sprite>& c) {
       .property<&Sprite::Texture>("texture")
       .property<&Sprite::Rect>("rect")
       .property<&Sprite::Pivot>("pivot")
-      .property<&Sprite::PixelsPerUnit>("pixelsPerUnit");
+      .property<&Sprite::PixelsPerUnit>("pixelsPerUnit")
+      .doc("", "A region of a texture drawn as one picture")
+      .doc("texture", "The texture it lies in")
+      .doc("rect", "Where it lies in the texture")
+      .doc("pivot", "The point of the sprite that its position stands for")
+      .doc("pixelsPerUnit", "Texture pixels per world unit");
 }
 
 void BindAudioClip(js::ClassBuilder<AudioClip>& c) {
   c.base<Asset>()
       .property<&AudioClip::Channels>("channels")
       .property<&AudioClip::Frequency>("frequency")
-      .property<&AudioClip::Length>("length");
+      .property<&AudioClip::Length>("length")
+      .doc("", "Sound of the content")
+      .doc("channels", "Interleaved channels: 1 mono, 2 stereo")
+      .doc("frequency", "Samples per second")
+      .doc("length", "Seconds");
 }
 
 // The new object tree, in the active scene or under `parent`.
@@ -134,19 +176,32 @@ SceneObject& Instantiate(const ObjectTemplate& objectTemplate, SceneObject* pare
 }
 
 void BindObjectTemplate(js::ClassBuilder<ObjectTemplate>& c) {
-  c.base<Asset>().extensionMethod<&Instantiate>("Instantiate", {{"parent", static_cast<SceneObject*>(nullptr)}});
+  c.base<Asset>()
+      .extensionMethod<&Instantiate>("Instantiate", {{"parent", static_cast<SceneObject*>(nullptr)}})
+      .doc("", "A tree of scene objects to make copies of")
+      .doc("Instantiate", "A new copy in the active scene, or under parent");
 }
 
 // Scenes reach scripts only through what LoadScene gives them.
 void BindScene(js::ClassBuilder<keelson::engine::Scene>& c) {
-  c.property<&keelson::engine::Scene::Name>("name").property<&keelson::engine::Scene::IsLoaded>("isLoaded");
+  c.property<&keelson::engine::Scene::Name>("name")
+      .property<&keelson::engine::Scene::IsLoaded>("isLoaded")
+      .doc("", "A scene of the content")
+      .doc("name", "The scene's name")
+      .doc("isLoaded", "Whether it is loaded");
 }
 
 void BindSceneInstance(js::ClassBuilder<SceneInstance>& c) {
   c.property<&SceneInstance::Valid>("isValid")
       .property<&SceneInstance::Scene>("scene")
       .property<&SceneInstance::IsActivated>("isActivated")
-      .method<&SceneInstance::Activate>("Activate");
+      .method<&SceneInstance::Activate>("Activate")
+      .doc("", "What LoadScene gives: the loaded scene, for UnloadScene")
+      .doc("isValid", "Whether it stands for a loaded scene")
+      .doc("scene", "The scene; null until activated and once unloaded")
+      .doc("isActivated", "Whether its objects have been built")
+      .doc("Activate",
+           "Builds a scene loaded without activation; throws when the load failed or it is active");
 }
 
 }  // namespace

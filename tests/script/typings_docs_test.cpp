@@ -42,8 +42,8 @@ TEST_F(RegisteredTypings, EveryDocCommentNamesAMemberOfItsType) {
   }
 }
 
-// Logging, the network layer, the debug console, the engine's own types, the runtime's arrays, the UI
-// with its tweens, and the renderer's types.
+// Logging, the network layer, the debug console, the engine's own types, the runtime's arrays, the
+// content facade and its assets, the UI with its tweens, and the renderer's types.
 TEST_F(RegisteredTypings, TheDocumentedLayersCoverEveryTypeAndMember) {
   const std::set<std::string> layers[] = {
       {"Keelson.Log", "Keelson.LogSettings", "Keelson.ILogProvider", "Keelson.LogCleanup"},
@@ -56,6 +56,9 @@ TEST_F(RegisteredTypings, TheDocumentedLayersCoverEveryTypeAndMember) {
       {"Engine.Vector2", "Engine.Vector3", "Engine.Color", "Engine.SceneObject", "Engine.Transform",
        "Engine.Component", "Engine.Time", "Engine.Preferences", "Engine.Application", "Engine.Debug",
        "ByteArray", "StringArray"},
+      {"Keelson.ResourceManager", "Engine.SceneLoadMode", "Engine.Asset", "Engine.TextAsset",
+       "Engine.Texture2D", "Engine.SpriteRect", "Engine.Sprite", "Engine.AudioClip", "Engine.ObjectTemplate",
+       "Engine.Scene", "Engine.SceneInstance"},
       {"Engine.Quaternion", "Engine.Rect", "Engine.Matrix4x4", "Engine.Screen", "Engine.Touch",
        "Engine.Input", "Engine.Camera", "Engine.RenderTexture", "Engine.Shader", "Engine.Material",
        "Engine.SpriteRenderer", "Engine.TextRenderer", "Engine.AudioSource", "Engine.AudioListener"},
@@ -71,7 +74,7 @@ TEST_F(RegisteredTypings, TheDocumentedLayersCoverEveryTypeAndMember) {
     for (const std::string& member : MemberNames(d))
       EXPECT_EQ(d.docs.count(member), 1u) << entry.fullName << "." << member << " has no doc comment";
   }
-  EXPECT_GE(checked, 66);
+  EXPECT_GE(checked, 77);
 }
 
 }  // namespace
