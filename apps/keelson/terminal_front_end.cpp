@@ -48,6 +48,7 @@ class TerminalFrontEnd::State : public std::enable_shared_from_this<State> {
 
  private:
   void OnShown(UINoticeWin& notice) {
+    if (!options_.yes && !options_.ask) return;  // a window: the player clicks
     std::fprintf(stderr, "%s [Y/n] ", notice.Message().c_str());
     if (options_.yes) {
       std::fputs("y (--yes)\n", stderr);
@@ -60,7 +61,6 @@ class TerminalFrontEnd::State : public std::enable_shared_from_this<State> {
       return;
     }
     std::fflush(stderr);
-    if (!options_.ask) return;  // a window: the player clicks
     waiting_ = engine::HandleOf(notice);
     if (inputClosed_) return InputClosed();
     lines_->Start();
