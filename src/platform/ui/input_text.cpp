@@ -1,5 +1,7 @@
 #include "platform/ui/input_text.h"
 
+#include <algorithm>
+
 #include "platform/ui/root.h"
 
 namespace keelson::ui {
@@ -24,6 +26,18 @@ std::string Cut(const std::string& text, size_t characters) {
   return text;
 }
 
+// The character boundary before or after byte `i`.
+size_t PreviousStart(const std::string& text, size_t i) {
+  while (i > 0 && !StartsCharacter(text, --i)) {
+  }
+  return i;
+}
+size_t NextStart(const std::string& text, size_t i) {
+  while (i < text.size() && !StartsCharacter(text, ++i)) {
+  }
+  return std::min(i, text.size());
+}
+
 }  // namespace
 
 size_t Utf8Length(const std::string& text) {
@@ -46,7 +60,15 @@ InputText::InputText() {
 }
 
 void InputText::SetText(const std::string& text) {
-  TextField::SetText(maxLength_ ? Cut(text, maxLength_) : text);
+  const std::string kept = maxLength_ ? Cut(text, maxLength_) : text;
+  caret_ = kept.size();
+  TextField::SetText(kept);
+}
+
+void InputText::Edit(std::string text, size_t caret) {
+  caret_ = caret;
+  TextField::SetText(text);
+  DispatchEvent(kChanged, EventData(Text()));
 }
 
 void InputText::SetPrompt(const std::string& prompt) {
@@ -61,7 +83,8 @@ void InputText::SetPassword(bool password) {
 
 void InputText::SetMaxLength(size_t characters) {
   maxLength_ = characters;
-  SetText(Text());
+  const std::string text = Text();
+  if (maxLength_ && Utf8Length(text) > maxLength_) SetText(text);  // cut: the caret goes to the end
 }
 
 std::vector<TextRun> InputText::DisplayedRuns() const {
@@ -72,16 +95,18 @@ std::vector<TextRun> InputText::DisplayedRuns() const {
     return runs;
   }
   std::string shown = password_ ? std::string(Utf8Length(text), '*') : text;
-  if (focused_) shown += '|';
+  if (focused_) shown.insert(password_ ? Utf8Length(text.substr(0, caret_)) : caret_, 1, '|');
   runs.push_back({std::move(shown), Color()});
   return runs;
 }
 
 void InputText::Type(const std::string& typed) {
-  if (typed.empty()) return;
-  const std::string before = Text();
-  SetText(before + typed);
-  if (Text() != before) DispatchEvent(kChanged, EventData(Text()));
+  std::string text = Text();
+  const size_t room = maxLength_ ? maxLength_ - std::min(maxLength_, Utf8Length(text)) : typed.size();
+  const std::string kept = Cut(typed, room);
+  if (kept.empty()) return;
+  text.insert(caret_, kept);
+  Edit(std::move(text), caret_ + kept.size());
 }
 
 void InputText::Key(const std::string& key) {
@@ -89,14 +114,20 @@ void InputText::Key(const std::string& key) {
     DispatchEvent(kSubmit, EventData(Text()));
   } else if (key == "Escape") {
     if (Root* root = FindRoot()) root->SetFocus(nullptr);
-  } else if (key == "Backspace") {
+  } else if (key == "Backspace" || key == "Delete") {
     std::string text = Text();
-    if (text.empty()) return;
-    size_t end = text.size() - 1;
-    while (end > 0 && !StartsCharacter(text, end)) --end;
-    text.resize(end);
-    TextField::SetText(text);
-    DispatchEvent(kChanged, EventData(Text()));
+    const size_t from = key == "Backspace" ? PreviousStart(text, caret_) : caret_;
+    const size_t to = key == "Backspace" ? caret_ : NextStart(text, caret_);
+    if (from == to) return;
+    text.erase(from, to - from);
+    Edit(std::move(text), from);
+  } else if (key == "Left" || key == "Right" || key == "Home" || key == "End") {
+    const std::string text = Text();
+    caret_ = key == "Left"    ? PreviousStart(text, caret_)
+             : key == "Right" ? NextStart(text, caret_)
+             : key == "Home"  ? 0
+                              : text.size();
+    Parse();
   }
 }
 

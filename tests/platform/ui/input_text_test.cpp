@@ -104,6 +104,36 @@ TEST_F(UiInputText, TypedTextIsNeverReadAsTagsAndIsCutAtTheMaximumLength) {
   EXPECT_EQ(input_->Text(), "日本");
 }
 
+TEST_F(UiInputText, TheCaretMovesByWholeCharactersAndTypingGoesInWhereItIs) {
+  input_->SetText("a日c");
+  Tap(20, 20);
+  struct Step {
+    const char* key;  // or typed text, after '+'
+    const char* shown;
+  };
+  const Step steps[] = {
+      {"Left", "a日|c"},  {"Left", "a|日c"},   {"+xy", "axy|日c"},     {"Delete", "axy|c"},
+      {"Home", "|axyc"},  {"Left", "|axyc"},   {"Backspace", "|axyc"}, {"End", "axyc|"},
+      {"Right", "axyc|"}, {"Delete", "axyc|"}, {"Left", "axy|c"},      {"Backspace", "ax|c"},
+  };
+  for (const auto& step : steps) {
+    if (step.key[0] == '+')
+      Type(step.key + 1);
+    else
+      Press(step.key);
+    EXPECT_EQ(Shown(), step.shown) << step.key;
+  }
+  EXPECT_EQ(changes_, (std::vector<std::string>{"axy日c", "axyc", "axc"}));  // moves change nothing
+  input_->SetMaxLength(4);
+  Type("123");  // room for one more
+  EXPECT_EQ(Shown(), "ax1|c");
+  input_->SetPassword(true);
+  Press("Left");
+  EXPECT_EQ(Shown(), "**|**");
+  input_->SetText("reset");
+  EXPECT_EQ(input_->Caret(), 4u);  // cut at the maximum length, the caret at its end
+}
+
 TEST_F(UiInputText, PasswordShowsOneMaskPerCharacterAndEscapeGivesUpTheFocus) {
   input_->SetPassword(true);
   input_->SetText("pä\xff");  // a stray byte is a character too
