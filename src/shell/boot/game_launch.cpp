@@ -6,13 +6,11 @@
 #include "platform/engine/device.h"
 #include "platform/engine/engine_log.h"
 #include "platform/engine/preferences.h"
-#include "platform/engine/screen.h"
 #include "platform/engine/time.h"
 #include "platform/ui/package.h"
-#include "platform/ui/ui_stage.h"
 #include "script/js_manager.h"
 #include "shell/boot/launch_page.h"
-#include "shell/core/build_settings.h"
+#include "shell/boot/launch_scene.h"
 
 using keelson::engine::EngineLog;
 using keelson::engine::Preferences;
@@ -48,11 +46,7 @@ keelson::engine::Task<> GameLaunch::Run() {
 }
 
 void GameLaunch::initPane() {
-  if (auto* stage = keelson::ui::UiStage::Active())
-    stage->GetRoot().SetContentScale(static_cast<float>(GlobalConfig::PaneDesignResolutionX),
-                                     static_cast<float>(GlobalConfig::PaneDesignResolutionY),
-                                     static_cast<float>(keelson::engine::Screen::Width()),
-                                     static_cast<float>(keelson::engine::Screen::Height()));
+  Keelson::ScaleUiToDesign();
   keelson::ui::PackageRegistry::Main().SetUnloadContentOnRemove(false);
   // The same installation as ResourceManager.init: however often the start runs, once.
   Keelson::ResourceManager::init();

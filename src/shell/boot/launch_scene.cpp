@@ -5,10 +5,13 @@
 #include "platform/engine/application.h"
 #include "platform/engine/engine_log.h"
 #include "platform/engine/scene_object.h"
+#include "platform/engine/screen.h"
 #include "platform/ui/package.h"
 #include "platform/ui/ui_panel.h"
+#include "platform/ui/ui_stage.h"
 #include "shell/boot/launch_page.h"
 #include "shell/boot/ui_notice_win.h"
+#include "shell/core/build_settings.h"
 
 namespace Keelson {
 namespace {
@@ -53,8 +56,17 @@ void RegisterLaunchPackages(const fs::path& folder) {
   }
 }
 
+void ScaleUiToDesign() {
+  if (auto* stage = ui::UiStage::Active())
+    stage->GetRoot().SetContentScale(static_cast<float>(GlobalConfig::PaneDesignResolutionX),
+                                     static_cast<float>(GlobalConfig::PaneDesignResolutionY),
+                                     static_cast<float>(keelson::engine::Screen::Width()),
+                                     static_cast<float>(keelson::engine::Screen::Height()));
+}
+
 void BuildLaunchScene() {
   RegisterLaunchPackages(keelson::engine::Application::DataPath() / "ui");
+  ScaleUiToDesign();  // the launch page shows at the game's scale from its first frame
   AddPanelObject<LaunchPage>("LaunchPage", LaunchPage::URL);
   AddPanelObject<UINoticeWin>("UINoticeWin", UINoticeWin::URL);
 }

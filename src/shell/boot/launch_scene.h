@@ -10,7 +10,10 @@ namespace Keelson {
 // Registers the packages that are not registered yet. Throws keelson::ui::PackageError or
 // keelson::assets::ContentError naming the file at fault.
 void RegisterLaunchPackages(const std::filesystem::path& folder);
-// Registers the packages of <DataPath>/ui and builds the two objects in the active scene.
+// Registers the packages of <DataPath>/ui, gives the UI its design scale and builds the two objects
+// in the active scene.
 void BuildLaunchScene();
+// The active UI stage's content scale from the design resolution (GlobalConfig), matched by height.
+void ScaleUiToDesign();
 
 }  // namespace Keelson
