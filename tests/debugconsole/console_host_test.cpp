@@ -51,7 +51,7 @@ TEST(ConsoleInAHost, TheTildeKeyOpensItAndATypedLineRuns) {
   std::filesystem::create_directories(plain);
   std::filesystem::create_directories(typed);
   std::ofstream(dir / "input.txt") << "# the key of ~, then a command line typed and entered\n"
-                                      "1 key down `\n1 key up `\n2 text fps 1\n3 key down Return\n"
+                                      "1 key down `\n1 key up `\n2 text fps 2\n3 key down Return\n"
                                       "3 key up Return\n";
   const auto a = RunHost(plain, "");
   ASSERT_EQ(a.exitCode, 0) << a.output;
@@ -62,12 +62,12 @@ TEST(ConsoleInAHost, TheTildeKeyOpensItAndATypedLineRuns) {
   EXPECT_GT(game.medianBrightness, 8);
   EXPECT_LT(console.medianBrightness, game.medianBrightness / 2);  // the backdrop over the game
   EXPECT_GT(console.brightBottom, 20);                             // the command line and the percentage
-  EXPECT_GT(console.brightTopRight, 20);                           // the overlay "fps 1" made
+  EXPECT_GT(console.brightTopRight, 100);  // the overlay of "fps 2": the rate and three memory lines
 
   std::string logged;
   for (const auto& file : std::filesystem::directory_iterator(typed / "keelson" / "Log"))
     logged += keelson::testing::ReadFile(file.path());
-  EXPECT_NE(logged.find(">>> fps 1"), std::string::npos) << logged;
+  EXPECT_NE(logged.find(">>> fps 2"), std::string::npos) << logged;
 }
 
 }  // namespace
