@@ -3,6 +3,7 @@
 #include <atomic>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -10,6 +11,8 @@
 #include "dap_client.h"
 #include "support/free_port.h"
 #include "js_test_support.h"
+#include "platform/engine/routine.h"
+#include "platform/jsrt/binding.h"
 
 namespace keelson::js {
 namespace {
@@ -30,14 +33,48 @@ constexpr const char* kGame =
     "exports.run = (n) => twice(n);\n"  // 9
     "exports.fail = () => { try { throw new Error('caught'); } catch (e) {} throw new Error('loose'); };\n";  // 10
 
+// routine.js: a generator for a routine chain.
+constexpr const char* kRoutine =
+    "function* thrower() {\n"         // 1
+    "  throw new Error('adrift');\n"  // 2
+    "}\n"                             // 3
+    "exports.start = () => native.Test.Chain.Keep(thrower());\n";
+
+// A script routine kept for native code to resume as a chain of its own, as a controller does.
+struct ChainProbe {
+  static std::shared_ptr<engine::Routine>& Kept() {
+    static std::shared_ptr<engine::Routine> routine;
+    return routine;
+  }
+  static void Keep(std::shared_ptr<engine::Routine> routine) { Kept() = std::move(routine); }
+};
+
+// A chain of one routine whose step ends with that routine's.
+class OneRoutineChain final : public engine::RoutineChain {
+ public:
+  explicit OneRoutineChain(std::shared_ptr<engine::Routine> routine) : routine_(std::move(routine)) {}
+  const std::shared_ptr<engine::Routine>& Top() const override { return routine_; }
+  bool Settle(bool) override { return false; }
+
+ private:
+  std::shared_ptr<engine::Routine> routine_;
+};
+
+void RegisterChainProbe(TypeRegistry& registry) {
+  AddType<ChainProbe>(registry, "Test.Chain",
+                      [](ClassBuilder<ChainProbe>& c) { c.method<&ChainProbe::Keep>("Keep", {"routine"}); });
+}
+
 class JsDebugger : public testing::ScriptTest {
  protected:
   void SetUp() override {
     loader->files["game.js"] = kGame;
+    loader->files["routine.js"] = kRoutine;
     port_ = keelson::testing::FreeLoopbackPort();
     EnvironmentOptions options;
     options.loader = loader;
     options.debugger.port = port_;
+    options.registerTypes = &RegisterChainProbe;
     env = std::make_unique<Environment>(std::move(options));
     Eval("var game = require('game');");
   }
@@ -213,6 +250,34 @@ TEST_F(JsDebugger, OnlyAnExceptionNoScriptCatchesStopsForUncaught) {
   });
   EXPECT_EQ(texts, (std::vector<std::string>{"Error: loose"}));
   EXPECT_EQ(result_, "threw Error: loose");
+}
+
+TEST_F(JsDebugger, AnUncaughtThrowInAScriptRoutineStopsInItWithTheGameFramesAlone) {
+  Eval("require('routine').start()");
+  std::string failure;
+  runner_ = [&] {
+    if (!go_.exchange(false)) return;
+    OneRoutineChain chain(ChainProbe::Kept());
+    try {
+      chain.Top()->ResumeInChain(chain);
+    } catch (const std::exception& e) {
+      failure = e.what();
+    }
+  };
+  json stack;
+  WithClient([&](DapClient& c) {
+    Configure(c, json::array(), {"uncaught"});
+    go_ = true;
+    EXPECT_EQ(c.Event("stopped")["body"]["text"], "Error: adrift");
+    stack = c.Call("stackTrace", {{"threadId", 1}})["body"]["stackFrames"];
+    c.Call("continue", {{"threadId", 1}});
+    c.Call("disconnect");
+  });
+  ASSERT_EQ(stack.size(), 1u) << stack.dump();
+  EXPECT_EQ(stack[0]["name"], "thrower");
+  EXPECT_EQ(stack[0]["line"], 2);
+  EXPECT_EQ(failure.rfind("Error: adrift", 0), 0u) << failure;
+  ChainProbe::Kept().reset();
 }
 
 TEST_F(JsDebugger, AClientThatLeavesWhileTheGameIsStoppedLetsItGoOn) {
