@@ -35,7 +35,14 @@ void BindEnumeratorStack(js::ClassBuilder<EnumeratorStack>& c) {
       .doc("", "Nested routines in progress, innermost on top, advanced one step at a time")
       .doc("RunOnce", "One step of the top routine: a yielded routine is pushed, a finished one popped")
       .doc("Run", "Steps until the stack is empty, ignoring every wait")
-      .doc("Stop", "Honoured at the next step in which a routine moves without finishing or breaking");
+      .doc("Stop", "Honoured at the next step in which a routine moves without finishing or breaking")
+      .doc("Reset", "Clears a stop request and empties the stack")
+      .doc("Push", "Puts a routine on top; it runs at the next step")
+      .doc("PrintStack", "The routines' type names from top to bottom, delimiter between them")
+      .doc("ToString", "The routines' type names from top to bottom")
+      .doc("IsChildCoroutine", "Whether a step's answer is a routine that was pushed as a child")
+      .doc("WasChildCoroutinePopped", "Whether a step's answer says a routine finished and was popped")
+      .doc("Count", "The routines on the stack");
 }
 
 void BindCoroutineController(js::ClassBuilder<CoroutineController>& c) {
@@ -48,14 +55,21 @@ void BindCoroutineController(js::ClassBuilder<CoroutineController>& c) {
       .method<&CoroutineController::ToString>("ToString")
       .property<&CoroutineController::CurrentExecuting>("CurrentExecuting")
       .doc("", "Runs nested routines as one engine routine, as far as it can go within a frame")
-      .doc("StartCoroutine", "Starts the routine on the host component (ignored while running); its first step runs now")
+      .doc("StartCoroutine",
+           "Starts the routine on the host component (ignored while running); its first step runs now")
       .doc("Stop", "Safe when idle and from inside the controller's own routines")
-      .doc("CurrentExecuting", "The controller whose step runs right now, or null");
+      .doc("CurrentExecuting", "The controller whose step runs right now, or null")
+      .doc("IsRunning", "Whether a started routine has not ended or been stopped")
+      .doc("IsExecuting", "Whether the calling code is being stepped by this controller right now")
+      .doc("PrintStack", "The nested routines' type names from top to bottom, delimiter between them")
+      .doc("ToString", "The nested routines' type names from top to bottom");
 }
 
 void BindCoroutineControllerExtensions(js::ClassBuilder<CoroutineControllerExtensions>& c) {
   c.method<&CoroutineControllerExtensions::StartCoroutineController>("StartCoroutineController",
-                                                                     {"hostComponent", "routine"});
+                                                                     {"hostComponent", "routine"})
+      .doc("", "Starting a controller in one call")
+      .doc("StartCoroutineController", "A new controller running the routine on the host component");
 }
 
 void BindDelayForFrames(js::ClassBuilder<DelayForFrames>& c) {
@@ -69,13 +83,22 @@ void BindDelayForFrames(js::ClassBuilder<DelayForFrames>& c) {
       .method<&DelayForFrames::Await>("Await", {"numFrames"})
       .doc("", "Waits a number of frames, calling back every frame and at the end")
       .doc("Run", "A delay to yield from a routine: it runs as the routine's child")
-      .doc("Await", "A promise that settles once a delay of numFrames has ended");
+      .doc("Await", "A promise that settles once a delay of numFrames has ended")
+      .doc("Start", "Starts the wait on the global update component; a running one starts its count again")
+      .doc("Stop", "Ends the wait without its callbacks; harmless when not started or over");
 }
 
-void BindBreakZeroFrame(js::ClassBuilder<BreakZeroFrame>& c) { c.ctor<>().base<Yieldable>(); }
+void BindBreakZeroFrame(js::ClassBuilder<BreakZeroFrame>& c) {
+  c.ctor<>().base<Yieldable>().doc(
+      "", "Yielded under a stack, drops the yielding routine at once; yielded to the engine, waits a frame");
+}
 
 void BindWaitForLoadingDone(js::ClassBuilder<WaitForLoadingDone>& c) {
-  c.ctor<>().base<Routine>().property<&WaitForLoadingDone::KeepWaiting>("keepWaiting");
+  c.ctor<>()
+      .base<Routine>()
+      .property<&WaitForLoadingDone::KeepWaiting>("keepWaiting")
+      .doc("", "A wait that never lets go: the routine yielding it waits until someone stops it")
+      .doc("keepWaiting", "Always true");
 }
 
 // A wait of NaN seconds (a missing or non-numeric argument) would never end; say so instead.
@@ -85,7 +108,9 @@ std::shared_ptr<WaitForSeconds> MakeWaitForSeconds(double seconds) {
 }
 
 void BindWaitForSeconds(js::ClassBuilder<WaitForSeconds>& c) {
-  c.factory<&MakeWaitForSeconds>({"seconds"}).base<Yieldable>();
+  c.factory<&MakeWaitForSeconds>({"seconds"})
+      .base<Yieldable>()
+      .doc("", "Yielded from a routine, waits that many seconds");
 }
 
 }  // namespace
