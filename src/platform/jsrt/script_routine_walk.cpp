@@ -3,7 +3,8 @@
 // chain hands it, so that pops and pushes of script routines cost no call from native code into
 // script. The chain itself stays native and settles every step: the walk calls back into native code
 // after a step that finishes a routine or yields an object (a child, a break, an engine wait), and
-// returns any other value (a wait) for native code to settle once the call is over.
+// returns any other value (a wait) for native code to settle once the call is over. Promise jobs run
+// when that call ends, as after any call into script, not between the generators it resumed.
 #include <js/CompilationAndEvaluation.h>
 #include <js/SourceText.h>
 
@@ -87,8 +88,12 @@ bool SettleAndGoOn(Walk& walk, bool moved) {
 
 bool Settle(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
-  Walk& walk = *innermostWalk;
   bool goesOn = false;
+  if (!innermostWalk) {  // only a debugger's evaluation in the walk's frame calls it outside a walk
+    args.rval().setBoolean(goesOn);
+    return true;
+  }
+  Walk& walk = *innermostWalk;
   try {
     const int kind = args.get(0).toInt32();
     if (kind == kNotAStep) walk.script->ThrowNotAStep(cx, args.get(1));
