@@ -8,6 +8,8 @@
 //     or a native routine: Engine.Yieldable and the types bound below it)
 //   anything else                           an ordinary value: the engine waits a frame
 // Scripts that read yielded values back (EnumeratorStack.RunOnce) get what the script yielded.
+// Stepped as part of a chain (a controller's stack), the chain's script routines of one environment
+// are resumed in one call into script per step (script_routine_walk.cpp).
 //
 // A stack printout names a generator by its generator function. A throw inside the script routine
 // leaves MoveNext as a ScriptRoutineError with the script's message and stack. An async generator is
