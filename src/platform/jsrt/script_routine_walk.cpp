@@ -103,7 +103,7 @@ bool Settle(JSContext* cx, unsigned argc, JS::Value* vp) {
       JS::RootedValue iterator(cx, JS::ObjectValue(*walk.script->Iterator()));
       JS::RootedValue next(cx, JS::ObjectValue(*walk.script->Next()));
       if (!JS_SetElement(cx, walk.handOn, 0, iterator) || !JS_SetElement(cx, walk.handOn, 1, next))
-        throw PendingException();
+        ThrowRoutineFailure(cx);
     }
   } catch (...) {
     walk.failure = std::current_exception();
