@@ -224,7 +224,17 @@ void BindDepInjector(js::ClassBuilder<DepInjector>& c) {
       .method<&AddProvider>("AddProvider", {"addProvider"})
       .method<&AddClient>("AddClient", {"addClient"})
       .method<&RemoveProvider>("RemoveProvider", {"removeProvider"})
-      .method<&RemoveClient>("RemoveClient", {"client"});
+      .method<&RemoveClient>("RemoveClient", {"client"})
+      .doc("", "The process's registry that connects service providers with the clients that need them")
+      .doc("ProviderCount", "The registered providers")
+      .doc("ClientCount", "The registered clients")
+      .doc("ListProviders", "The providers' names, in registration order")
+      .doc("ListClients", "The clients' names, in registration order")
+      .doc("AddProvider", "Registers a provider and tells every client of it")
+      .doc("AddClient",
+           "Registers a client (an object with the three IClient methods) and tells it of every provider")
+      .doc("RemoveProvider", "Unregisters the provider and tells every client")
+      .doc("RemoveClient", "Unregisters the client");
 }
 
 void NewProviderAvailable(IClient& client, const ProviderArg& p) { client.NewProviderAvailable(p.provider); }
@@ -236,10 +246,14 @@ void NewProviderFullyInstalled(IClient& client, const ProviderArg& p) {
 void BindIClient(js::ClassBuilder<IClient>& c) {
   c.extensionMethod<&NewProviderAvailable>("NewProviderAvailable", {"newProvider"})
       .extensionMethod<&ProviderRemoved>("ProviderRemoved", {"removeProvider"})
-      .extensionMethod<&NewProviderFullyInstalled>("NewProviderFullyInstalled", {"newProvider"});
+      .extensionMethod<&NewProviderFullyInstalled>("NewProviderFullyInstalled", {"newProvider"})
+      .doc("", "What a client of the registry hears")
+      .doc("NewProviderAvailable", "A provider was registered")
+      .doc("ProviderRemoved", "A provider was unregistered")
+      .doc("NewProviderFullyInstalled", "Every client has heard of the new provider");
 }
 
-void BindIProvider(js::ClassBuilder<IProvider>&) {}
+void BindIProvider(js::ClassBuilder<IProvider>& c) { c.doc("", "A service registered with the registry"); }
 
 void BindIdStruct(js::ClassBuilder<IdStruct>& c) {
   c.ctor<>()

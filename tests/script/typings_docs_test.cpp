@@ -43,7 +43,8 @@ TEST_F(RegisteredTypings, EveryDocCommentNamesAMemberOfItsType) {
 }
 
 // Logging, the network layer, the debug console, the engine's own types, the runtime's arrays, the
-// content facade and its assets, the routines, the UI with its tweens, and the renderer's types.
+// content facade and its assets, the routines, the profiler, the diagnostics, the dependency registry,
+// the UI with its tweens, and the renderer's types.
 TEST_F(RegisteredTypings, TheDocumentedLayersCoverEveryTypeAndMember) {
   const std::set<std::string> layers[] = {
       {"Keelson.Log", "Keelson.LogSettings", "Keelson.ILogProvider", "Keelson.LogCleanup"},
@@ -62,6 +63,8 @@ TEST_F(RegisteredTypings, TheDocumentedLayersCoverEveryTypeAndMember) {
       {"Keelson.BreakZeroFrame", "Keelson.CoroutineController", "Keelson.CoroutineControllerExtensions",
        "Keelson.DelayForFrames", "Keelson.EnumeratorStack", "Keelson.WaitForLoadingDone",
        "Engine.WaitForSeconds"},
+      {"Engine.Profiler", "Keelson.Diagnostics", "Keelson.DepInjector", "Keelson.IClient",
+       "Keelson.IProvider"},
       {"Engine.Quaternion", "Engine.Rect", "Engine.Matrix4x4", "Engine.Screen", "Engine.Touch",
        "Engine.Input", "Engine.Camera", "Engine.RenderTexture", "Engine.Shader", "Engine.Material",
        "Engine.SpriteRenderer", "Engine.TextRenderer", "Engine.AudioSource", "Engine.AudioListener"},
@@ -77,7 +80,7 @@ TEST_F(RegisteredTypings, TheDocumentedLayersCoverEveryTypeAndMember) {
     for (const std::string& member : MemberNames(d))
       EXPECT_EQ(d.docs.count(member), 1u) << entry.fullName << "." << member << " has no doc comment";
   }
-  EXPECT_GE(checked, 84);
+  EXPECT_GE(checked, 89);
 }
 
 }  // namespace

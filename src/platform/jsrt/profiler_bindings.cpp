@@ -12,6 +12,7 @@ void RegisterProfilerTypes(TypeRegistry& registry) {
         .method<&engine::Profiler::End>("End")
         .doc("", "Spans of script time in the frame profile that keelson run --trace writes")
         .doc("Begin", "Opens a span; the innermost open one is closed by End")
+        .doc("End", "Closes the innermost open span")
         .doc("enabled", "Whether a trace is being written");
   });
 }
