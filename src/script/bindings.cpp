@@ -61,7 +61,9 @@ void BindJsManager(js::ClassBuilder<JsManager>& c) {
 
 void RegisterScriptTypes(js::TypeRegistry& registry) {
   // What GetJsEnv hands out: the environment the script runs in, with nothing to call on it.
-  js::AddType<js::Environment>(registry, "Jsrt.Environment", [](js::ClassBuilder<js::Environment>&) {});
+  js::AddType<js::Environment>(registry, "Jsrt.Environment", [](js::ClassBuilder<js::Environment>& c) {
+    c.doc("", "The script environment the game runs in; nothing to call on it");
+  });
   js::AddType<JsManager>(registry, "JsManager", &BindJsManager);
 }
 

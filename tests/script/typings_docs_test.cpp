@@ -64,7 +64,7 @@ TEST_F(RegisteredTypings, TheDocumentedLayersCoverEveryTypeAndMember) {
        "Keelson.DelayForFrames", "Keelson.EnumeratorStack", "Keelson.WaitForLoadingDone",
        "Engine.WaitForSeconds"},
       {"Engine.Profiler", "Keelson.Diagnostics", "Keelson.DepInjector", "Keelson.IClient",
-       "Keelson.IProvider"},
+       "Keelson.IProvider", "Jsrt.Environment"},
       {"Engine.Quaternion", "Engine.Rect", "Engine.Matrix4x4", "Engine.Screen", "Engine.Touch",
        "Engine.Input", "Engine.Camera", "Engine.RenderTexture", "Engine.Shader", "Engine.Material",
        "Engine.SpriteRenderer", "Engine.TextRenderer", "Engine.AudioSource", "Engine.AudioListener"},
@@ -80,7 +80,7 @@ TEST_F(RegisteredTypings, TheDocumentedLayersCoverEveryTypeAndMember) {
     for (const std::string& member : MemberNames(d))
       EXPECT_EQ(d.docs.count(member), 1u) << entry.fullName << "." << member << " has no doc comment";
   }
-  EXPECT_GE(checked, 89);
+  EXPECT_GE(checked, 90);
 }
 
 }  // namespace
