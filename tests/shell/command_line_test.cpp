@@ -32,6 +32,8 @@ TEST(HostCommandLine, DefaultsAndOptions) {
   EXPECT_EQ(plain.height, 1386);
   EXPECT_FALSE(plain.window);
   EXPECT_TRUE(Parse({"run", "--window", "--input", "replay.txt"}).window);
+  EXPECT_FALSE(plain.yes);
+  EXPECT_TRUE(Parse({"run", "--yes"}).yes);
   EXPECT_EQ(Parse({"run", "--input", "replay.txt"}).inputFile, "replay.txt");
   const CommandLine shots =
       Parse({"run", "--size", "64x128", "--screenshot", "3:a.png", "--screenshot", "10:b:c.png"});
