@@ -5,7 +5,7 @@
 // command line being typed and the page percentage. Text is 14 pixels scaled like the overlay, and no
 // smaller than kMinPixelSize, so a low-density screen still reads it; the rich text's colour tags
 // become colour runs. With neither to show nothing is drawn. Layouts are kept until their text
-// changes, so an idle console costs a copy of its vertices per frame. Main thread only.
+// changes; the glyphs' quads are made every frame (the atlas may have grown). Main thread only.
 #include <string>
 #include <string_view>
 #include <vector>
