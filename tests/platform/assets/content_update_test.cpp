@@ -269,14 +269,16 @@ TEST_F(ContentUpdateTest, RefusesWhatCannotBeVerifiedOrReached) {
 TEST_F(ContentUpdateTest, AnOlderCatalogIsRefusedUnlessGoingBackIsAllowed) {
   PublishVersion2();
   RepublishBuiltAt(-3600);
-  int64_t inUse = SignedCatalog::ReadFolder(temp_ / "app").catalog.builtAt;
+  // Version 2 may have been built a second after the one in use: take both times as they are.
+  const int64_t served = SignedCatalog::ReadFolder(temp_ / "served").catalog.builtAt;
+  const int64_t inUse = SignedCatalog::ReadFolder(temp_ / "app").catalog.builtAt;
   EXPECT_EQ(Check(), std::vector<std::string>{"main"});
   log_.Clear();
   std::string error;
   EXPECT_TRUE(Update({"main"}, &error).empty());
   std::string expected = "the content server's catalog main was built ";
   EXPECT_EQ(error.rfind(expected, 0), 0u) << error;
-  EXPECT_NE(error.find("(" + std::to_string(inUse - 3600) + "), before the one in use, built "),
+  EXPECT_NE(error.find("(" + std::to_string(served) + "), before the one in use, built "),
             std::string::npos)
       << error;
   EXPECT_NE(error.find("(" + std::to_string(inUse) + "): it is refused"), std::string::npos) << error;
