@@ -22,9 +22,15 @@ std::string DownloadProgress::Line(int64_t totalBytes, float fraction, double by
   const int filled = static_cast<int>(f * kWidth);
   char percent[8];
   std::snprintf(percent, sizeof percent, "%3d%%", static_cast<int>(f * 100));
-  return "[" + std::string(filled, '#') + std::string(kWidth - filled, ' ') + "] " + percent + "  " +
-         Bytes(f * static_cast<double>(totalBytes)) + " / " + Bytes(static_cast<double>(totalBytes)) + "  " +
-         Bytes(bytesPerSecond) + "/s";
+  // Appended piece by piece: the literal-plus-string form trips GCC 12's false -Wrestrict.
+  std::string line = "[";
+  line.append(static_cast<size_t>(filled), '#').append(static_cast<size_t>(kWidth - filled), ' ');
+  line.append("] ").append(percent).append("  ");
+  line.append(Bytes(f * static_cast<double>(totalBytes)))
+      .append(" / ")
+      .append(Bytes(static_cast<double>(totalBytes)));
+  line.append("  ").append(Bytes(bytesPerSecond)).append("/s");
+  return line;
 }
 
 void DownloadProgress::Update(bool running, int64_t totalBytes, float fraction) {
