@@ -43,11 +43,14 @@ test: build
 	ctest --preset dev -j $(JOBS)
 
 # Tests again under AddressSanitizer and UndefinedBehaviorSanitizer; the graphics driver's own
-# lifetime allocations are suppressed by tools/lsan.supp (third-party libraries only).
+# lifetime allocations are suppressed by tools/lsan.supp (third-party libraries only). GCC 12's
+# sanitizer runtime misreads glibc 2.36's dynamic thread-local blocks (the driver's threads have
+# them) and its leak check crashes at exit, so it does not track them.
 asan: bootstrap
 	@cmake --preset asan >/dev/null
 	cmake --build --preset asan -j $(JOBS)
-	LSAN_OPTIONS=suppressions=$(CURDIR)/tools/lsan.supp ctest --preset asan -j $(JOBS)
+	ASAN_OPTIONS=$(ASAN_OPTIONS)$(if $(ASAN_OPTIONS),:)intercept_tls_get_addr=0 \
+	  LSAN_OPTIONS=suppressions=$(CURDIR)/tools/lsan.supp ctest --preset asan -j $(JOBS)
 
 # The shipping configuration: logging compiled out; its tests must pass too.
 release: bootstrap
