@@ -11,8 +11,9 @@ namespace keelson::host {
 const char* const kUsage =
     "usage: keelson run [--content DIR|CATALOG] [--content-url URL] [--content-key PUBFILE]\n"
     "                   [--frames N] [--fps F] [--editor] [--trace FILE] [--remote-console [PORT]]\n"
-    "                   [--size WxH] [--screenshot FRAME:PATH]... [--input FILE] [--window]\n"
-    "                   [--watch] [--yes]\n"
+    "                   [--size WxH] [--dpi N] [--safe-area X,Y,W,H] [--screenshot FRAME:PATH]...\n"
+    "                   [--input FILE] [--window] [--watch] [--yes]\n"
+    "                   [--debug-port PORT] [--debug-wait] [--debug-address ADDRESS]\n"
     "       keelson test [--root DIR] [--content DIR|CATALOG] PATH...\n"
     "       keelson typings [OUT]\n"
     "       keelson --help | --version\n"
