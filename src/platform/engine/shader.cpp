@@ -22,52 +22,37 @@ void main() {
 }
 )";
 
-constexpr const char* kSpriteFragment = R"(#version 300 es
-precision mediump float;
-in vec2 v_uv;
-in vec4 v_color;
-uniform sampler2D _MainTex;
-uniform vec4 u_color;
-out vec4 fragColor;
-void main() { fragColor = texture(_MainTex, v_uv) * v_color * u_color; }
-)";
-
-constexpr const char* kLit2DFragment = R"(#version 300 es
+// What every built-in fragment shader starts with: the sprite's texture, vertex colour and tint.
+constexpr const char* kFragmentHead = R"(#version 300 es
 precision mediump float;
 in vec2 v_uv;
 in vec4 v_color;
 uniform sampler2D _MainTex;
 uniform vec4 u_color;
 uniform vec4 u_light2D;
+uniform vec4 u_light3D;
 out vec4 fragColor;
+)";
+
+constexpr const char* kSpriteMain = R"(
+void main() { fragColor = texture(_MainTex, v_uv) * v_color * u_color; }
+)";
+
+constexpr const char* kLit2DMain = R"(
 void main() {
   vec4 c = texture(_MainTex, v_uv) * v_color * u_color;
   fragColor = vec4(c.rgb * u_light2D.rgb, c.a);
 }
 )";
 
-constexpr const char* kCharacterFragment = R"(#version 300 es
-precision mediump float;
-in vec2 v_uv;
-in vec4 v_color;
-uniform sampler2D _MainTex;
-uniform vec4 u_color;
-uniform vec4 u_light3D;
-out vec4 fragColor;
+constexpr const char* kCharacterMain = R"(
 void main() {
   vec4 c = texture(_MainTex, v_uv) * v_color * u_color;
   fragColor = vec4(c.rgb * u_light3D.rgb, c.a);
 }
 )";
 
-constexpr const char* kBattleFragment = R"(#version 300 es
-precision mediump float;
-in vec2 v_uv;
-in vec4 v_color;
-uniform sampler2D _MainTex;
-uniform vec4 u_color;
-uniform vec4 u_light3D;
-out vec4 fragColor;
+constexpr const char* kBattleMain = R"(
 void main() {
   vec4 c = texture(_MainTex, v_uv) * v_color * u_color;
   vec3 warm = mix(c.rgb, vec3(1.0, 0.25, 0.15), 0.4);
@@ -75,13 +60,7 @@ void main() {
 }
 )";
 
-constexpr const char* kBlurFragment = R"(#version 300 es
-precision mediump float;
-in vec2 v_uv;
-in vec4 v_color;
-uniform sampler2D _MainTex;
-uniform vec4 u_color;
-out vec4 fragColor;
+constexpr const char* kBlurMain = R"(
 void main() {
   vec2 texel = 1.0 / vec2(textureSize(_MainTex, 0));
   vec4 sum = vec4(0.0);
@@ -93,16 +72,16 @@ void main() {
 
 std::map<std::string, std::shared_ptr<const Shader>, std::less<>> BuiltIns() {
   std::map<std::string, std::shared_ptr<const Shader>, std::less<>> shaders;
-  auto add = [&](const char* name, const char* fragment, bool transparent) {
-    shaders[name] = std::make_shared<Shader>(name, kSpriteVertex, fragment, transparent);
+  auto add = [&](const char* name, const char* main, bool transparent) {
+    shaders[name] = std::make_shared<Shader>(name, kSpriteVertex, std::string(kFragmentHead) + main, transparent);
   };
-  add("Sprites/Default", kSpriteFragment, true);
-  add("Sprites/Lit", kLit2DFragment, true);
-  add("Sprites/Opaque", kSpriteFragment, false);
-  add("KS/MainCharactor", kCharacterFragment, false);
-  add("KS/battelCharactor", kBattleFragment, false);
-  add("Hidden/BasicBlit", kSpriteFragment, false);
-  add("Hidden/Blur", kBlurFragment, false);
+  add("Sprites/Default", kSpriteMain, true);
+  add("Sprites/Lit", kLit2DMain, true);
+  add("Sprites/Opaque", kSpriteMain, false);
+  add("KS/MainCharactor", kCharacterMain, false);
+  add("KS/battelCharactor", kBattleMain, false);
+  add("Hidden/BasicBlit", kSpriteMain, false);
+  add("Hidden/Blur", kBlurMain, false);
   return shaders;
 }
 
