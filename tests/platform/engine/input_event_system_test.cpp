@@ -7,9 +7,12 @@
 #include "platform/engine/input.h"
 #include "platform/engine/scene_object.h"
 #include "support/engine_fixture.h"
+#include "support/numbered.h"
 
 namespace keelson::engine {
 namespace {
+
+using keelson::testing::Numbered;
 
 const char* KindName(PointerEventKind kind) {
   static const char* names[] = {"Down", "Move", "Up", "Click", "Submit", "Cancel"};
@@ -22,10 +25,10 @@ class InputEventSystemTest : public keelson::testing::EngineTest {
     InstallInput(*engine_);
     token_ = InputEventSystem::PointerEvents().Subscribe([this](const PointerEvent& e) {
       std::string line = KindName(e.kind);
-      if (e.touchId >= 0)
-        line += " " + std::to_string(e.touchId) + " " + std::to_string(int(e.position.x)) + "," +
-                std::to_string(int(e.position.y)) + " from " + std::to_string(int(e.pressPosition.x)) + "," +
-                std::to_string(int(e.pressPosition.y));
+      if (e.touchId >= 0) {
+        line += Numbered(" ", e.touchId) + Numbered(" ", int(e.position.x)) + Numbered(",", int(e.position.y)) +
+                Numbered(" from ", int(e.pressPosition.x)) + Numbered(",", int(e.pressPosition.y));
+      }
       seen_.push_back(line);
     });
   }
