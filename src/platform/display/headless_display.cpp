@@ -18,6 +18,9 @@ class HeadlessDisplay final : public Display {
   render::Graphics& GetGraphics() override { return graphics_; }
   void Install(engine::Engine& engine) override {
     graphics_.Install(engine);
+    // Nothing shows a headless frame, so nothing else hands its commands to the rasteriser: the
+    // driver would keep every frame's queued draws and their buffers (gigabytes at fps 0).
+    graphics_.SetPresenter([gl = &context_.GetGl()](render::GlRenderer&) { gl->Flush(); });
     try {
       audio_ = std::make_unique<AudioOutput>(true);
       audio_->Install(engine);

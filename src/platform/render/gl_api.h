@@ -26,7 +26,7 @@ namespace keelson::render {
                                                   X(TexSubImage2D) X(Uniform1i) X(Uniform4f)                 \
                                                       X(UniformMatrix4fv) X(UseProgram)                      \
                                                           X(VertexAttribPointer) X(Viewport)                 \
-                                                              X(BlitFramebuffer) X(ReadBuffer)
+                                                              X(BlitFramebuffer) X(ReadBuffer) X(Flush)
 
 struct Gl {
 #define KEELSON_GL_MEMBER(name) decltype(&::gl##name) name = nullptr;
