@@ -375,7 +375,9 @@ TEST_F(TChannelTest, SendBufferLimitRefusesMoreAndKeepsWhatWasQueued) {
   EXPECT_EQ(codes, (std::vector<int32_t>{ErrorCode::ERR_SocketConnSucc, ErrorCode::ERR_SocketCantSend}));
 
   polled.push_back(&peer);
-  PumpUntil([&] { return peer.Received().size() >= accepted.size(); }, "everything accepted at the peer");
+  // The peer can hold the last bytes before the channel has heard its write complete.
+  PumpUntil([&] { return peer.Received().size() >= accepted.size() && channel->QueuedBytes() == 0; },
+            "everything accepted at the peer and the queue drained");
   EXPECT_TRUE(peer.Received() == accepted);
   EXPECT_EQ(channel->QueuedBytes(), 0);
   EXPECT_EQ(codes, (std::vector<int32_t>{ErrorCode::ERR_SocketConnSucc, ErrorCode::ERR_SocketCantSend}));
