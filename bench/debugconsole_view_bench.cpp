@@ -18,9 +18,13 @@
 #include "platform/engine/scene_object.h"
 #include "platform/engine/screen.h"
 #include "platform/render/graphics.h"
-#include "platform/render/headless_context.h"
+
+#include "headless_gpu.h"
 
 namespace {
+
+using keelson::bench::HeadlessGpu;
+using keelson::bench::SyncGpu;
 
 using namespace keelson;
 using Bramble::Debuger::Console;
@@ -30,18 +34,6 @@ constexpr int kWidth = 640, kHeight = 1386;
 
 enum class Shown { Closed, Overlay, OpenIdle, OpenStreaming };
 
-render::HeadlessContext& Context() {
-  static render::HeadlessContext context;
-  return context;
-}
-
-void SyncGpu(const render::Gl& gl, GLuint framebuffer) {
-  uint8_t pixel[4];
-  gl.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-  gl.ReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
-  benchmark::DoNotOptimize(pixel);
-}
-
 void ConsoleFrame(benchmark::State& state, Shown shown) {
   const fs::path data = fs::temp_directory_path() / ("keelson-console-view-" + std::to_string(getpid()));
   fs::create_directories(data);
@@ -49,7 +41,7 @@ void ConsoleFrame(benchmark::State& state, Shown shown) {
   engine::Preferences::UseStore(data / "preferences.db");
   engine::Screen::Set(kWidth, kHeight, 96);
   {
-    render::Graphics graphics(Context().GetGl(), kWidth, kHeight);
+    render::Graphics graphics(HeadlessGpu().GetGl(), kWidth, kHeight);
     auto engine = std::make_unique<engine::Engine>();
     graphics.Install(*engine);
     Bramble::Debuger::InstallConsoleView(*engine, graphics.Renderer());

@@ -12,10 +12,14 @@
 #include "platform/engine/renderer.h"
 #include "platform/engine/scene_object.h"
 #include "platform/render/graphics.h"
-#include "platform/render/headless_context.h"
 #include "platform/render/text_renderer.h"
 
+#include "headless_gpu.h"
+
 namespace {
+
+using keelson::bench::HeadlessGpu;
+using keelson::bench::SyncGpu;
 
 using namespace keelson;
 
@@ -72,19 +76,6 @@ class Cell final : public engine::Sprite {
   int cell_;
 };
 
-render::HeadlessContext& Context() {
-  static render::HeadlessContext context;
-  context.MakeCurrent();  // SDL's benchmark makes a context of its own
-  return context;
-}
-
-void SyncGpu(const render::Gl& gl, GLuint framebuffer) {
-  uint8_t pixel[4];
-  gl.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-  gl.ReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
-  benchmark::DoNotOptimize(pixel);
-}
-
 struct Scene {
   Scene() {
     graphics.Install(*engine);
@@ -94,7 +85,7 @@ struct Scene {
     camera.orthographicSize = kHeight / 200.0f;
   }
   ~Scene() { engine.reset(); }
-  render::Graphics graphics{Context().GetGl(), kWidth, kHeight};
+  render::Graphics graphics{HeadlessGpu().GetGl(), kWidth, kHeight};
   std::unique_ptr<engine::Engine> engine = std::make_unique<engine::Engine>();
 };
 
