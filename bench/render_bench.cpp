@@ -25,6 +25,16 @@ using namespace keelson;
 
 constexpr int kWidth = 640, kHeight = 1386, kSprites = 10000, kAtlas = 256, kCell = 32;
 
+// How a frame ends. Presented: handed to the rasteriser as the host's display does (a window's swap, a
+// headless flush), so the next frame is built while this one is drawn; the frame rate a player sees.
+// Finished: waited for by a one-pixel read-back, so each frame's whole cost, llvmpipe's rasterising
+// included, is in its own time. A presented run's last frame is finished, so every counted frame is drawn.
+enum class FrameEnd { kPresented, kFinished };
+
+bool WaitsForFrame(FrameEnd end, const benchmark::State& state, benchmark::IterationCount& frame) {
+  return end == FrameEnd::kFinished || ++frame == state.max_iterations;
+}
+
 // An atlas of 8 x 8 cells of 32 pixels, each a colour of its own with a transparent corner.
 std::vector<uint8_t> AtlasPixels() {
   std::vector<uint8_t> rgba(size_t(kAtlas) * kAtlas * 4);
@@ -89,7 +99,7 @@ struct Scene {
   std::unique_ptr<engine::Engine> engine = std::make_unique<engine::Engine>();
 };
 
-void KeelsonSprites(benchmark::State& state) {
+void KeelsonSprites(benchmark::State& state, FrameEnd end) {
   Scene scene;
   auto atlas = std::make_shared<AtlasTexture>();
   atlas->SetFilter(engine::FilterMode::Point);  // as SDL's default scale quality samples
@@ -99,16 +109,21 @@ void KeelsonSprites(benchmark::State& state) {
     object.AddComponent<engine::SpriteRenderer>().sprite = std::make_shared<Cell>(atlas, p.cell);
   }
   auto& renderer = scene.graphics.Renderer();
+  benchmark::IterationCount frame = 0;
   for (auto _ : state) {
     scene.engine->Step(1.0 / 60);
-    SyncGpu(renderer.GetGl(), renderer.ScreenFramebuffer());
+    if (WaitsForFrame(end, state, frame))
+      SyncGpu(renderer.GetGl(), renderer.ScreenFramebuffer());
+    else
+      renderer.GetGl().Flush();
   }
   state.counters["draws_per_frame"] = renderer.LastFrame().draws;
   state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(KeelsonSprites)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(KeelsonSprites, presented, FrameEnd::kPresented)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(KeelsonSprites, finished, FrameEnd::kFinished)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void SdlRenderCopyEx(benchmark::State& state) {
+void SdlRenderCopyEx(benchmark::State& state, FrameEnd end) {
   setenv("SDL_VIDEODRIVER", "offscreen", 0);
   SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengles2");
   SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
@@ -126,6 +141,9 @@ void SdlRenderCopyEx(benchmark::State& state) {
   SDL_UpdateTexture(atlas, nullptr, pixels.data(), kAtlas * 4);
   SDL_SetTextureBlendMode(atlas, SDL_BLENDMODE_BLEND);
   const auto placements = Placements();
+  // The offscreen driver's swap does not promise to hand the frame over; a flush does.
+  const auto flush = reinterpret_cast<void (*)()>(SDL_GL_GetProcAddress("glFlush"));
+  benchmark::IterationCount frame = 0;
   for (auto _ : state) {
     SDL_SetRenderDrawColor(renderer, 48, 77, 120, 255);
     SDL_RenderClear(renderer);
@@ -134,11 +152,14 @@ void SdlRenderCopyEx(benchmark::State& state) {
       const SDL_FRect destination{p.x, p.y, kCell, kCell};
       SDL_RenderCopyExF(renderer, atlas, &source, &destination, 0, nullptr, SDL_FLIP_NONE);
     }
-    uint8_t pixel[4];
-    const SDL_Rect one{0, 0, 1, 1};
-    SDL_RenderReadPixels(renderer, &one, SDL_PIXELFORMAT_ABGR8888, pixel, 4);
+    if (WaitsForFrame(end, state, frame)) {
+      uint8_t pixel[4];
+      const SDL_Rect one{0, 0, 1, 1};
+      SDL_RenderReadPixels(renderer, &one, SDL_PIXELFORMAT_ABGR8888, pixel, 4);
+      benchmark::DoNotOptimize(pixel);
+    }
     SDL_RenderPresent(renderer);
-    benchmark::DoNotOptimize(pixel);
+    flush();
   }
   state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
   SDL_DestroyTexture(atlas);
@@ -146,7 +167,8 @@ void SdlRenderCopyEx(benchmark::State& state) {
   SDL_DestroyWindow(window);
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
-BENCHMARK(SdlRenderCopyEx)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(SdlRenderCopyEx, presented, FrameEnd::kPresented)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(SdlRenderCopyEx, finished, FrameEnd::kFinished)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // 2 000 CJK glyphs of one text renderer, laid out once and drawn every frame.
 void CachedCjkText(benchmark::State& state) {
