@@ -123,10 +123,11 @@ void KeelsonSprites(benchmark::State& state, FrameEnd end) {
 BENCHMARK_CAPTURE(KeelsonSprites, presented, FrameEnd::kPresented)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(KeelsonSprites, finished, FrameEnd::kFinished)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void SdlRenderCopyEx(benchmark::State& state, FrameEnd end) {
+// SDL batches its queued copies into few draws by default; unbatched, every copy is a draw of its own.
+void SdlRenderCopyEx(benchmark::State& state, FrameEnd end, bool batched) {
   setenv("SDL_VIDEODRIVER", "offscreen", 0);
   SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengles2");
-  SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
+  SDL_SetHint(SDL_HINT_RENDER_BATCHING, batched ? "1" : "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return state.SkipWithError(SDL_GetError());
   SDL_Window* window =
       SDL_CreateWindow("bench", 0, 0, kWidth, kHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
@@ -167,8 +168,14 @@ void SdlRenderCopyEx(benchmark::State& state, FrameEnd end) {
   SDL_DestroyWindow(window);
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
-BENCHMARK_CAPTURE(SdlRenderCopyEx, presented, FrameEnd::kPresented)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(SdlRenderCopyEx, finished, FrameEnd::kFinished)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(SdlRenderCopyEx, presented, FrameEnd::kPresented, true)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(SdlRenderCopyEx, finished, FrameEnd::kFinished, true)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(SdlRenderCopyEx, presented_unbatched, FrameEnd::kPresented, false)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(SdlRenderCopyEx, finished_unbatched, FrameEnd::kFinished, false)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // 2 000 CJK glyphs of one text renderer, laid out once and drawn every frame.
 void CachedCjkText(benchmark::State& state) {
