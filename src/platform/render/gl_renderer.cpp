@@ -37,6 +37,7 @@ struct GlRenderer::Program {
   std::vector<GLint> samplers;
 };
 
+// Indices from `first` on, of the shared quad indices or of the frame's mesh indices.
 struct GlRenderer::Entry {
   engine::Renderer* renderer;
   const Material* material;
@@ -44,7 +45,6 @@ struct GlRenderer::Entry {
   float depth;
 };
 
-// A quad run is vertices from `first` on, a mesh run indices from `first` on of the frame's mesh indices.
 struct GlRenderer::Run {
   const Texture* texture;
   const Material* material;
@@ -52,10 +52,9 @@ struct GlRenderer::Run {
   uint32_t first, count;
 };
 
-// Gathers the quads and triangles of sorted renderers into runs of one texture and material. A quad is
-// its two triangles' six vertices, drawn without indices: llvmpipe shades an axis-aligned pair of
-// triangles as one rectangle only when they come as vertices, about 40 % less rasteriser time for
-// screen-aligned sprites. Triangles keep their own indices, moved past the vertices before them.
+// Gathers the quads and triangles of sorted renderers into runs of one texture and material. Quads
+// index a fixed pattern (four vertices each, in order); triangles their own indices, moved past the
+// vertices before them.
 class GlRenderer::QuadBatcher final : public engine::QuadSink {
  public:
   QuadBatcher(std::vector<GpuVertex>& vertices, std::vector<uint32_t>& meshIndices,
@@ -63,13 +62,13 @@ class GlRenderer::QuadBatcher final : public engine::QuadSink {
       : vertices_(vertices), meshIndices_(meshIndices), runs_(runs) {}
   void SetMaterial(const Material* material) { material_ = material; }
   void AddQuad(const Texture& texture, const engine::QuadVertex (&corners)[4]) override {
-    const auto first = static_cast<uint32_t>(vertices_.size());
+    vertices_.resize((vertices_.size() + 3) / 4 * 4);  // after triangles, back to the quad pattern
+    const auto first = static_cast<uint32_t>(vertices_.size() / 4 * 6);
     if (Extends(texture, false, first))
       runs_.back().count += 6;
     else
       runs_.push_back({&texture, material_, false, first, 6});
-    const GpuVertex v0 = Converted(corners[0]), v2 = Converted(corners[2]);
-    vertices_.insert(vertices_.end(), {v0, Converted(corners[1]), v2, v2, Converted(corners[3]), v0});
+    for (const auto& c : corners) Add(c);
   }
   void AddTriangles(const Texture& texture, std::span<const engine::QuadVertex> vertices,
                     std::span<const uint32_t> indices) override {
@@ -79,7 +78,7 @@ class GlRenderer::QuadBatcher final : public engine::QuadSink {
       runs_.back().count += static_cast<uint32_t>(indices.size());
     else
       runs_.push_back({&texture, material_, true, first, static_cast<uint32_t>(indices.size())});
-    for (const auto& v : vertices) vertices_.push_back(Converted(v));
+    for (const auto& v : vertices) Add(v);
     for (uint32_t i : indices) meshIndices_.push_back(base + i);
   }
 
@@ -90,9 +89,9 @@ class GlRenderer::QuadBatcher final : public engine::QuadSink {
     return last.texture == &texture && last.material == material_ && last.mesh == mesh &&
            last.first + last.count == first;
   }
-  static GpuVertex Converted(const engine::QuadVertex& c) {
-    return {c.position.x, c.position.y, c.position.z, c.uv.x, c.uv.y, Channel(c.color.r),
-            Channel(c.color.g), Channel(c.color.b), Channel(c.color.a)};
+  void Add(const engine::QuadVertex& c) {
+    vertices_.push_back({c.position.x, c.position.y, c.position.z, c.uv.x, c.uv.y, Channel(c.color.r),
+                         Channel(c.color.g), Channel(c.color.b), Channel(c.color.a)});
   }
 
   std::vector<GpuVertex>& vertices_;
@@ -180,6 +179,7 @@ GlRenderer::GlRenderer(const Gl& gl, int screenWidth, int screenHeight)
   gl_.GetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize_);
   gl_.GenVertexArrays(1, &vertexArray_);
   gl_.GenBuffers(1, &vertexBuffer_);
+  gl_.GenBuffers(1, &indexBuffer_);
   gl_.GenVertexArrays(1, &meshArray_);
   gl_.GenBuffers(1, &meshIndexBuffer_);
   gl_.GenVertexArrays(1, &blitArray_);
@@ -199,6 +199,7 @@ GlRenderer::GlRenderer(const Gl& gl, int screenWidth, int screenHeight)
                             reinterpret_cast<void*>(offsetof(GpuVertex, r)));
   };
   describe(vertexArray_, vertexBuffer_);
+  gl_.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
   describe(meshArray_, vertexBuffer_);
   gl_.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, meshIndexBuffer_);
   describe(blitArray_, blitBuffer_);
@@ -215,6 +216,7 @@ GlRenderer::~GlRenderer() {
   for (auto& [shader, program] : programs_)
     if (program->name) gl_.DeleteProgram(program->name);
   gl_.DeleteBuffers(1, &vertexBuffer_);
+  gl_.DeleteBuffers(1, &indexBuffer_);
   gl_.DeleteBuffers(1, &meshIndexBuffer_);
   gl_.DeleteBuffers(1, &blitBuffer_);
   gl_.DeleteBuffers(1, &commandBuffer_);
@@ -377,14 +379,9 @@ void GlRenderer::DrawRuns(std::span<const Run> runs, const engine::Matrix4x4& vi
     if (!program) continue;
     BindMaterial(*program, *run.material, *run.texture);
     gl_.UniformMatrix4fv(program->viewProjection, 1, GL_FALSE, viewProjection.m);
-    if (run.mesh) {
-      gl_.BindVertexArray(meshArray_);
-      gl_.DrawElements(GL_TRIANGLES, static_cast<GLsizei>(run.count), GL_UNSIGNED_INT,
-                       reinterpret_cast<void*>(static_cast<uintptr_t>(run.first) * sizeof(uint32_t)));
-    } else {
-      gl_.BindVertexArray(vertexArray_);
-      gl_.DrawArrays(GL_TRIANGLES, static_cast<GLint>(run.first), static_cast<GLsizei>(run.count));
-    }
+    gl_.BindVertexArray(run.mesh ? meshArray_ : vertexArray_);
+    gl_.DrawElements(GL_TRIANGLES, static_cast<GLsizei>(run.count), GL_UNSIGNED_INT,
+                     reinterpret_cast<void*>(static_cast<uintptr_t>(run.first) * sizeof(uint32_t)));
     ++stats_.draws;
   }
 }
@@ -493,6 +490,7 @@ void GlRenderer::DrawCamera(const Camera& camera, const std::shared_ptr<RenderTe
     else
       stats_.quads += static_cast<int>(run.count / 6);
   }
+  const size_t quads = vertices.size() / 4;
 
   BindTarget(*target);
   gl_.DepthMask(GL_TRUE);
@@ -516,6 +514,17 @@ void GlRenderer::DrawCamera(const Camera& camera, const std::shared_ptr<RenderTe
   gl_.BindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
   gl_.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(GpuVertex)),
                  vertices.data(), GL_STREAM_DRAW);
+  if (quads > indexedQuads_) {
+    indexedQuads_ = std::max(quads, indexedQuads_ * 2);
+    std::vector<uint32_t> indices(indexedQuads_ * 6);
+    for (size_t q = 0; q < indexedQuads_; ++q) {
+      const auto v = static_cast<uint32_t>(q * 4);
+      const uint32_t quad[6] = {v, v + 1, v + 2, v + 2, v + 3, v};
+      std::copy(quad, quad + 6, indices.begin() + static_cast<ptrdiff_t>(q * 6));
+    }
+    gl_.BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(uint32_t)),
+                   indices.data(), GL_STATIC_DRAW);
+  }
 
   const float aspect = static_cast<float>(target->Width()) / static_cast<float>(target->Height());
   const engine::Matrix4x4 viewProjection =

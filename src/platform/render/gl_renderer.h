@@ -92,7 +92,7 @@ class GlRenderer {
   std::shared_ptr<engine::RenderTexture> screen_;
   std::shared_ptr<engine::Material> plainCopy_;
   std::map<const engine::Shader*, std::unique_ptr<Program>> programs_;
-  GLuint vertexArray_ = 0, vertexBuffer_ = 0, meshArray_ = 0, meshIndexBuffer_ = 0;
+  GLuint vertexArray_ = 0, vertexBuffer_ = 0, indexBuffer_ = 0, meshArray_ = 0, meshIndexBuffer_ = 0;
   GLuint blitArray_ = 0, blitBuffer_ = 0;
   GLuint commandArray_ = 0, commandBuffer_ = 0;  // quads of command buffers, apart from the camera's
   std::shared_ptr<engine::Material> quadCommandMaterial_;
@@ -103,6 +103,7 @@ class GlRenderer {
   std::vector<uint32_t> meshIndices_;
   std::vector<Run> runs_;
   std::set<std::string> reportedFailures_;
+  size_t indexedQuads_ = 0;
   GLint maxTextureSize_ = 0;
   FrameStats stats_;
 };
