@@ -1,6 +1,7 @@
 #include "platform/jsrt/module_compile.h"
 
 #include <js/CompilationAndEvaluation.h>
+#include <js/ErrorReport.h>
 #include <js/Transcoding.h>
 #include <js/experimental/JSStencil.h>
 
@@ -27,6 +28,43 @@ RefPtr<JS::Stencil> Decoded(JSContext* cx, const JS::CompileOptions& options,
   return already_AddRefed<JS::Stencil>(stencil);
 }
 
+// Where the source ends: its last line and the column after its last character, from 0 and in UTF-16
+// units as the engine counts them.
+std::pair<uint32_t, uint32_t> EndOf(std::string_view source) {
+  uint32_t line = 1, column = 0;
+  for (const char c : WithoutByteOrderMark(source)) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '\n') {
+      ++line;
+      column = 0;
+    } else if ((byte & 0xc0) != 0x80) {
+      column += byte >= 0xf0 ? 2 : 1;  // a character beyond the first plane is two units
+    }
+  }
+  return {line, column};
+}
+
+// A body that ends too early (a brace left open) is found wanting at the closing brace the engine puts
+// after it, a line past the end of the file; the error is moved to where the file ends.
+void PlaceSyntaxErrorWithinSource(JSContext* cx, const std::string& file, std::string_view source) {
+  JS::RootedValue pending(cx);
+  if (!JS_GetPendingException(cx, &pending) || !pending.isObject()) return;
+  JS::RootedObject error(cx, &pending.toObject());
+  const JSErrorReport* report = JS_ErrorFromException(cx, error);
+  const auto [line, column] = EndOf(source);
+  if (!report || report->exnType != JSEXN_SYNTAXERR || report->lineno <= line || !report->message()) return;
+  JS::RootedString message(cx, JS_NewStringCopyUTF8Z(cx, report->message()));
+  JS::RootedString fileName(cx, JS_NewStringCopyUTF8Z(cx, JS::ConstUTF8CharsZ(file.c_str(), file.size())));
+  JS::RootedValue moved(cx);
+  if (!message || !fileName ||
+      !JS::CreateError(cx, JSEXN_SYNTAXERR, nullptr, fileName, line, column, nullptr, message,
+                       JS::NothingHandleValue, &moved)) {
+    JS_SetPendingException(cx, pending);  // keep the engine's own, a line off, rather than none
+    return;
+  }
+  JS_SetPendingException(cx, moved);
+}
+
 // The module's body, as it runs without a cache. Also the check that the source is a function body
 // and nothing more: the wrapped form alone would accept text that closes the function early.
 JSFunction* CompiledFunction(JSContext* cx, const JS::CompileOptions& options, const std::string& file,
@@ -35,7 +73,9 @@ JSFunction* CompiledFunction(JSContext* cx, const JS::CompileOptions& options, c
   JS::RootedObjectVector scope(cx);
   JS::SourceText<char16_t> text;
   if (!InitSourceText(cx, source, file, text)) return nullptr;
-  return JS::CompileFunction(cx, scope, options, nullptr, 5, kParameters, text);
+  JSFunction* function = JS::CompileFunction(cx, scope, options, nullptr, 5, kParameters, text);
+  if (!function) PlaceSyntaxErrorWithinSource(cx, file, source);
+  return function;
 }
 
 RefPtr<JS::Stencil> CompiledWrapped(JSContext* cx, const JS::CompileOptions& options, const std::string& file,

@@ -191,5 +191,31 @@ TEST_F(JsModules, TheModuleNameMustBeAString) {
   EXPECT_EQ(ErrorOf("require(1)"), "TypeError: require: the module name must be a string");
 }
 
+// The engine closes a module's body with a brace of its own, a line past the file; a body left open is
+// reported where the file ends instead.
+TEST_F(JsModules, ABodyLeftOpenIsReportedWhereItsFileEnds) {
+  Start();
+  const struct {
+    const char* source;
+    const char* stack;
+  } cases[] = {
+      {"exports.a = 1;\nfunction f() {\n", "@lib/open.js:3:1"},
+      {"exports.a = 1;\nfunction f() {", "@lib/open.js:2:15"},
+      {"exports.a = '船';\nif (ok) { exports.sail = '帆';", "@lib/open.js:2:30"},
+  };
+  for (const auto& c : cases) {
+    try {
+      env->CheckModule(c.source, "lib/open.js");
+      ADD_FAILURE() << c.source;
+    } catch (const ScriptError& e) {
+      EXPECT_STREQ(e.what(), "SyntaxError: missing } after function body") << c.source;
+      EXPECT_EQ(e.ScriptStack(), c.stack) << c.source;
+    }
+  }
+  loader->files["open.js"] = cases[0].source;
+  EXPECT_EQ(Eval("(() => { try { require('open'); } catch (e) { return e.fileName + ':' + e.lineNumber; } })()"),
+            "open.js:3");
+}
+
 }  // namespace
 }  // namespace keelson::js
