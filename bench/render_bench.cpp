@@ -2,6 +2,7 @@
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
+#include <cstddef>
 #include <cstdlib>
 #include <memory>
 #include <random>
@@ -122,6 +123,125 @@ void KeelsonSprites(benchmark::State& state, FrameEnd end) {
 }
 BENCHMARK_CAPTURE(KeelsonSprites, presented, FrameEnd::kPresented)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(KeelsonSprites, finished, FrameEnd::kFinished)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The floor under both: the same quads in one indexed draw straight to GL, with the renderer's state
+// (a depth attachment, the tint uniform, clamped sampling, the top row first) and none of the engine.
+GLuint BareProgram(const render::Gl& gl) {
+  const char* sources[] = {R"(#version 300 es
+in vec3 a_position;
+in vec2 a_uv;
+in vec4 a_color;
+uniform mat4 u_viewProjection;
+out vec2 v_uv;
+out vec4 v_color;
+void main() { v_uv = a_uv; v_color = a_color; gl_Position = u_viewProjection * vec4(a_position, 1.0); }
+)",
+                           R"(#version 300 es
+precision mediump float;
+in vec2 v_uv;
+in vec4 v_color;
+uniform sampler2D _MainTex;
+uniform vec4 u_color;
+out vec4 fragColor;
+void main() { fragColor = texture(_MainTex, v_uv) * v_color * u_color; }
+)"};
+  const GLuint program = gl.CreateProgram();
+  for (GLenum kind : {GL_VERTEX_SHADER, GL_FRAGMENT_SHADER}) {
+    const GLuint shader = gl.CreateShader(kind);
+    gl.ShaderSource(shader, 1, &sources[kind == GL_FRAGMENT_SHADER], nullptr);
+    gl.CompileShader(shader);
+    gl.AttachShader(program, shader);
+    gl.DeleteShader(shader);
+  }
+  gl.BindAttribLocation(program, 0, "a_position");
+  gl.BindAttribLocation(program, 1, "a_uv");
+  gl.BindAttribLocation(program, 2, "a_color");
+  gl.LinkProgram(program);
+  return program;
+}
+
+void BareGlQuads(benchmark::State& state, FrameEnd end) {
+  const render::Gl& gl = HeadlessGpu().GetGl();
+  GLuint target = 0, depth = 0, framebuffer = 0, atlas = 0, array = 0, buffers[2] = {};
+  gl.GenTextures(1, &target);
+  gl.BindTexture(GL_TEXTURE_2D, target);
+  gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kWidth, kHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  gl.GenRenderbuffers(1, &depth);
+  gl.BindRenderbuffer(GL_RENDERBUFFER, depth);
+  gl.RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT32F, kWidth, kHeight);
+  gl.GenFramebuffers(1, &framebuffer);
+  gl.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+  gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target, 0);
+  gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
+  const auto pixels = AtlasPixels();
+  gl.GenTextures(1, &atlas);
+  gl.BindTexture(GL_TEXTURE_2D, atlas);
+  for (GLenum parameter : {GL_TEXTURE_MIN_FILTER, GL_TEXTURE_MAG_FILTER}) gl.TexParameteri(GL_TEXTURE_2D, parameter, GL_NEAREST);
+  for (GLenum parameter : {GL_TEXTURE_WRAP_S, GL_TEXTURE_WRAP_T}) gl.TexParameteri(GL_TEXTURE_2D, parameter, GL_CLAMP_TO_EDGE);
+  gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kAtlas, kAtlas, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+  const GLuint program = BareProgram(gl);
+  gl.UseProgram(program);
+  // Pixels to clip space with the top row first, as cameras draw.
+  const float pixelsToClip[16] = {2.0f / kWidth, 0, 0, 0, 0, 2.0f / kHeight, 0, 0, 0, 0, 1, 0, -1, -1, 0, 1};
+  gl.UniformMatrix4fv(gl.GetUniformLocation(program, "u_viewProjection"), 1, GL_FALSE, pixelsToClip);
+  gl.Uniform4f(gl.GetUniformLocation(program, "u_color"), 1, 1, 1, 1);
+
+  struct Vertex {
+    float x, y, z, u, v;
+    uint8_t r, g, b, a;
+  };
+  std::vector<Vertex> vertices;
+  std::vector<uint32_t> indices;
+  for (const Placement& p : Placements()) {
+    const float u = float(p.cell % 8 * kCell) / kAtlas, v = float(p.cell / 8 * kCell) / kAtlas;
+    const float side = float(kCell) / kAtlas;
+    const auto first = static_cast<uint32_t>(vertices.size());
+    vertices.push_back({p.x, p.y + kCell, 0, u, v + side, 255, 255, 255, 255});
+    vertices.push_back({p.x + kCell, p.y + kCell, 0, u + side, v + side, 255, 255, 255, 255});
+    vertices.push_back({p.x + kCell, p.y, 0, u + side, v, 255, 255, 255, 255});
+    vertices.push_back({p.x, p.y, 0, u, v, 255, 255, 255, 255});
+    for (uint32_t corner : {0u, 1u, 2u, 2u, 3u, 0u}) indices.push_back(first + corner);
+  }
+  gl.GenVertexArrays(1, &array);
+  gl.BindVertexArray(array);
+  gl.GenBuffers(2, buffers);
+  gl.BindBuffer(GL_ARRAY_BUFFER, buffers[0]);
+  gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
+  gl.BufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * sizeof(uint32_t)), indices.data(), GL_STATIC_DRAW);
+  gl.EnableVertexAttribArray(0);
+  gl.VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), nullptr);
+  gl.EnableVertexAttribArray(1);
+  gl.VertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, u)));
+  gl.EnableVertexAttribArray(2);
+  gl.VertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, r)));
+  gl.Viewport(0, 0, kWidth, kHeight);
+  gl.Enable(GL_BLEND);
+  gl.BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  benchmark::IterationCount frame = 0;
+  for (auto _ : state) {
+    gl.ClearColor(0.19f, 0.3f, 0.47f, 1);
+    gl.Clear(GL_COLOR_BUFFER_BIT);
+    // Uploaded every frame, as the renderer's quads are.
+    gl.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertices.size() * sizeof(Vertex)), vertices.data(), GL_STREAM_DRAW);
+    gl.DrawElements(GL_TRIANGLES, GLsizei(indices.size()), GL_UNSIGNED_INT, nullptr);
+    if (WaitsForFrame(end, state, frame))
+      SyncGpu(gl, framebuffer);
+    else
+      gl.Flush();
+  }
+  gl.BindVertexArray(0);
+  gl.DeleteVertexArrays(1, &array);
+  gl.DeleteBuffers(2, buffers);
+  gl.DeleteProgram(program);
+  gl.DeleteFramebuffers(1, &framebuffer);
+  gl.DeleteRenderbuffers(1, &depth);
+  GLuint textures[] = {target, atlas};
+  gl.DeleteTextures(2, textures);
+  gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+  state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK_CAPTURE(BareGlQuads, presented, FrameEnd::kPresented)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BareGlQuads, finished, FrameEnd::kFinished)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // SDL batches its queued copies into few draws by default; unbatched, every copy is a draw of its own.
 void SdlRenderCopyEx(benchmark::State& state, FrameEnd end, bool batched) {
