@@ -123,7 +123,10 @@ std::string Quoted(const std::string& text) {
 std::string DriverSource(const std::string& module) {
   return R"((async () => {
   const results = native.KeelsonTest.Results;
-  const describe = (e) => String(e) + (e && e.stack ? '\n' + e.stack : '');
+  // A syntax error's stack reaches only the require that met it, so its own place leads.
+  const place = (e) => e instanceof SyntaxError && e.fileName
+    ? `\n@${e.fileName}:${e.lineNumber}:${e.columnNumber + 1}` : '';
+  const describe = (e) => String(e) + place(e) + (e && e.stack ? '\n' + e.stack : '');
   let tests;
   try {
     tests = require()" +

@@ -296,6 +296,22 @@ TEST_F(Host, ScriptTestsReportEachTestAndFailWhenOneFails) {
   EXPECT_NE(outside.output.find("is outside the module root"), std::string::npos) << outside.output;
 }
 
+// A syntax error's stack only reaches the require that met it; the report names the file's own place.
+TEST_F(Host, ScriptTestsNameWhereATestFileFailsToParse) {
+  WriteTestFile(temp_ / "broken/semi.test.js", "exports.a = () => {};\nexports.b = ;\n");
+  WriteTestFile(temp_ / "broken/open.test.js", "exports.a = () => {\n  const \u8239 = '\u5e06';\n");
+  const Outcome outcome =
+      Keelson("test --root " + Quoted(temp_.Path().string()) + " " + Quoted((temp_ / "broken").string()));
+  EXPECT_EQ(outcome.exitCode, 1) << outcome.output;
+  for (const char* report : {"FAIL broken/semi.test.js: (loading the file)\n"
+                             "       SyntaxError: expected expression, got ';'\n"
+                             "       @broken/semi.test.js:2:13\n",
+                             "FAIL broken/open.test.js: (loading the file)\n"
+                             "       SyntaxError: missing } after function body\n"
+                             "       @broken/open.test.js:3:1\n"})
+    EXPECT_NE(outcome.output.find(report), std::string::npos) << report << "\n" << outcome.output;
+}
+
 TEST_F(Host, TypingsDeclareEveryRegisteredType) {
   const fs::path out = temp_ / "keelson.d.ts";
   const Outcome outcome = Keelson("typings " + Quoted(out.string()));

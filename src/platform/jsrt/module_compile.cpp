@@ -2,6 +2,7 @@
 
 #include <js/CompilationAndEvaluation.h>
 #include <js/ErrorReport.h>
+#include <js/Exception.h>
 #include <js/Transcoding.h>
 #include <js/experimental/JSStencil.h>
 
@@ -54,11 +55,12 @@ void PlaceSyntaxErrorWithinSource(JSContext* cx, const std::string& file, std::s
   const auto [line, column] = EndOf(source);
   if (!report || report->exnType != JSEXN_SYNTAXERR || report->lineno <= line || !report->message()) return;
   JS_ClearPendingException(cx);
+  JS::RootedObject stack(cx, JS::ExceptionStackOrNull(error));  // where the module was asked for
   JS::RootedString message(cx, JS_NewStringCopyUTF8Z(cx, report->message()));
   JS::RootedString fileName(cx, JS_NewStringCopyUTF8Z(cx, JS::ConstUTF8CharsZ(file.c_str(), file.size())));
   JS::RootedValue moved(cx);
   if (!message || !fileName ||
-      !JS::CreateError(cx, JSEXN_SYNTAXERR, nullptr, fileName, line, column, nullptr, message,
+      !JS::CreateError(cx, JSEXN_SYNTAXERR, stack, fileName, line, column, nullptr, message,
                        JS::NothingHandleValue, &moved)) {
     JS_ClearPendingException(cx);
     JS_SetPendingException(cx, pending);  // keep the engine's own, a line off, rather than none
