@@ -121,8 +121,12 @@ void KeelsonSprites(benchmark::State& state, FrameEnd end) {
   state.counters["draws_per_frame"] = renderer.LastFrame().draws;
   state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK_CAPTURE(KeelsonSprites, presented, FrameEnd::kPresented)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(KeelsonSprites, finished, FrameEnd::kFinished)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(KeelsonSprites, presented, FrameEnd::kPresented)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(KeelsonSprites, finished, FrameEnd::kFinished)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The floor under both: the same quads in one indexed draw straight to GL, with the renderer's state
 // (a depth attachment, the tint uniform, clamped sampling, the top row first) and none of the engine.
@@ -176,8 +180,10 @@ void BareGlQuads(benchmark::State& state, FrameEnd end) {
   const auto pixels = AtlasPixels();
   gl.GenTextures(1, &atlas);
   gl.BindTexture(GL_TEXTURE_2D, atlas);
-  for (GLenum parameter : {GL_TEXTURE_MIN_FILTER, GL_TEXTURE_MAG_FILTER}) gl.TexParameteri(GL_TEXTURE_2D, parameter, GL_NEAREST);
-  for (GLenum parameter : {GL_TEXTURE_WRAP_S, GL_TEXTURE_WRAP_T}) gl.TexParameteri(GL_TEXTURE_2D, parameter, GL_CLAMP_TO_EDGE);
+  for (GLenum parameter : {GL_TEXTURE_MIN_FILTER, GL_TEXTURE_MAG_FILTER})
+    gl.TexParameteri(GL_TEXTURE_2D, parameter, GL_NEAREST);
+  for (GLenum parameter : {GL_TEXTURE_WRAP_S, GL_TEXTURE_WRAP_T})
+    gl.TexParameteri(GL_TEXTURE_2D, parameter, GL_CLAMP_TO_EDGE);
   gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kAtlas, kAtlas, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
   const GLuint program = BareProgram(gl);
   gl.UseProgram(program);
@@ -207,13 +213,16 @@ void BareGlQuads(benchmark::State& state, FrameEnd end) {
   gl.GenBuffers(2, buffers);
   gl.BindBuffer(GL_ARRAY_BUFFER, buffers[0]);
   gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
-  gl.BufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * sizeof(uint32_t)), indices.data(), GL_STATIC_DRAW);
+  gl.BufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * sizeof(uint32_t)), indices.data(),
+                GL_STATIC_DRAW);
   gl.EnableVertexAttribArray(0);
   gl.VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), nullptr);
   gl.EnableVertexAttribArray(1);
-  gl.VertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, u)));
+  gl.VertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                         reinterpret_cast<void*>(offsetof(Vertex, u)));
   gl.EnableVertexAttribArray(2);
-  gl.VertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, r)));
+  gl.VertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex),
+                         reinterpret_cast<void*>(offsetof(Vertex, r)));
   gl.Viewport(0, 0, kWidth, kHeight);
   gl.Enable(GL_BLEND);
   gl.BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
@@ -222,7 +231,8 @@ void BareGlQuads(benchmark::State& state, FrameEnd end) {
     gl.ClearColor(0.19f, 0.3f, 0.47f, 1);
     gl.Clear(GL_COLOR_BUFFER_BIT);
     // Uploaded every frame, as the renderer's quads are.
-    gl.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertices.size() * sizeof(Vertex)), vertices.data(), GL_STREAM_DRAW);
+    gl.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertices.size() * sizeof(Vertex)), vertices.data(),
+                  GL_STREAM_DRAW);
     gl.DrawElements(GL_TRIANGLES, GLsizei(indices.size()), GL_UNSIGNED_INT, nullptr);
     if (WaitsForFrame(end, state, frame))
       SyncGpu(gl, framebuffer);
@@ -288,8 +298,12 @@ void SdlRenderCopyEx(benchmark::State& state, FrameEnd end, bool batched) {
   SDL_DestroyWindow(window);
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
-BENCHMARK_CAPTURE(SdlRenderCopyEx, presented, FrameEnd::kPresented, true)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(SdlRenderCopyEx, finished, FrameEnd::kFinished, true)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(SdlRenderCopyEx, presented, FrameEnd::kPresented, true)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(SdlRenderCopyEx, finished, FrameEnd::kFinished, true)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK_CAPTURE(SdlRenderCopyEx, presented_unbatched, FrameEnd::kPresented, false)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

@@ -6,6 +6,8 @@
 #include <js/Transcoding.h>
 #include <js/experimental/JSStencil.h>
 
+#include <string>
+
 #include "platform/jsrt/script_source.h"
 
 namespace keelson::js::detail {
@@ -56,7 +58,12 @@ void PlaceSyntaxErrorWithinSource(JSContext* cx, const std::string& file, std::s
   if (!report || report->exnType != JSEXN_SYNTAXERR || report->lineno <= line || !report->message()) return;
   JS_ClearPendingException(cx);
   JS::RootedObject stack(cx, JS::ExceptionStackOrNull(error));  // where the module was asked for
-  JS::RootedString message(cx, JS_NewStringCopyUTF8Z(cx, report->message()));
+  // What the engine met there was its own brace; to the file's writer the script just ended.
+  std::string text = report->message().c_str();
+  constexpr std::string_view kMetTheBrace = "got '}'";
+  if (text.ends_with(kMetTheBrace))
+    text.replace(text.size() - kMetTheBrace.size(), kMetTheBrace.size(), "got end of script");
+  JS::RootedString message(cx, JS_NewStringCopyUTF8Z(cx, JS::ConstUTF8CharsZ(text.c_str(), text.size())));
   JS::RootedString fileName(cx, JS_NewStringCopyUTF8Z(cx, JS::ConstUTF8CharsZ(file.c_str(), file.size())));
   JS::RootedValue moved(cx);
   if (!message || !fileName ||

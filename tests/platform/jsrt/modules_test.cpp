@@ -195,26 +195,31 @@ TEST_F(JsModules, TheModuleNameMustBeAString) {
 // reported where the file ends instead.
 TEST_F(JsModules, ABodyLeftOpenIsReportedWhereItsFileEnds) {
   Start();
+  const char* const kOpenBody = "SyntaxError: missing } after function body";
   const struct {
     const char* source;
+    const char* message;
     const char* stack;
   } cases[] = {
-      {"exports.a = 1;\nfunction f() {\n", "@lib/open.js:3:1"},
-      {"exports.a = 1;\nfunction f() {", "@lib/open.js:2:15"},
-      {"exports.a = '船';\nif (ok) { exports.sail = '帆';", "@lib/open.js:2:30"},
+      {"exports.a = 1;\nfunction f() {\n", kOpenBody, "@lib/open.js:3:1"},
+      {"exports.a = 1;\nfunction f() {", kOpenBody, "@lib/open.js:2:15"},
+      {"exports.a = '船';\nif (ok) { exports.sail = '帆';", kOpenBody, "@lib/open.js:2:30"},
+      // The engine met its own closing brace; the file just ended.
+      {"exports.a = (", "SyntaxError: expected expression, got end of script", "@lib/open.js:1:14"},
   };
   for (const auto& c : cases) {
     try {
       env->CheckModule(c.source, "lib/open.js");
       ADD_FAILURE() << c.source;
     } catch (const ScriptError& e) {
-      EXPECT_STREQ(e.what(), "SyntaxError: missing } after function body") << c.source;
+      EXPECT_STREQ(e.what(), c.message) << c.source;
       EXPECT_EQ(e.ScriptStack(), c.stack) << c.source;
     }
   }
   loader->files["open.js"] = cases[0].source;
-  EXPECT_EQ(Eval("(() => { try { require('open'); } catch (e) { return e.fileName + ':' + e.lineNumber; } })()"),
-            "open.js:3");
+  EXPECT_EQ(
+      Eval("(() => { try { require('open'); } catch (e) { return e.fileName + ':' + e.lineNumber; } })()"),
+      "open.js:3");
 }
 
 }  // namespace
