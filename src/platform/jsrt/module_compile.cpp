@@ -32,15 +32,19 @@ RefPtr<JS::Stencil> Decoded(JSContext* cx, const JS::CompileOptions& options,
 }
 
 // Where the source ends: its last line and the column after its last character, from 0 and in UTF-16
-// units as the engine counts them.
+// units, both as the engine counts them (a line ends at LF, CR, CR LF, U+2028 or U+2029).
 std::pair<uint32_t, uint32_t> EndOf(std::string_view source) {
+  source = WithoutByteOrderMark(source);
   uint32_t line = 1, column = 0;
-  for (const char c : WithoutByteOrderMark(source)) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '\n') {
+  for (size_t i = 0; i < source.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(source[i]);
+    const bool crlf = byte == '\r' && i + 1 < source.size() && source[i + 1] == '\n';
+    const bool separator = source.compare(i, 3, "\u2028") == 0 || source.compare(i, 3, "\u2029") == 0;
+    if ((byte == '\n' || byte == '\r' || separator) && !crlf) {
       ++line;
       column = 0;
-    } else if ((byte & 0xc0) != 0x80) {
+      if (separator) i += 2;
+    } else if ((byte & 0xc0) != 0x80 && !crlf) {
       column += byte >= 0xf0 ? 2 : 1;  // a character beyond the first plane is two units
     }
   }
