@@ -205,7 +205,8 @@ TEST_F(JsModules, ABodyLeftOpenIsReportedWhereItsFileEnds) {
       {"exports.a = 1;\nfunction f() {", kOpenBody, "@lib/open.js:2:15"},
       {"exports.a = '船';\nif (ok) { exports.sail = '帆';", kOpenBody, "@lib/open.js:2:30"},
       // Every line ending the engine knows counts as one.
-      {"exports.a = 1;\r\nexports.b = 2;\rexports.c = 3;\u2028function f() {", kOpenBody, "@lib/open.js:4:15"},
+      {"exports.a = 1;\r\nexports.b = 2;\rexports.c = 3;\u2028function f() {", kOpenBody,
+       "@lib/open.js:4:15"},
       // An error inside the file stays where it is.
       {"exports.a = 1;\rexports.b = ;\rexports.c = 3;", "SyntaxError: expected expression, got ';'",
        "@lib/open.js:2:13"},
