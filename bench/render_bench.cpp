@@ -12,6 +12,7 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/renderer.h"
 #include "platform/engine/scene_object.h"
+#include "platform/engine/shader.h"
 #include "platform/render/graphics.h"
 #include "platform/render/text_renderer.h"
 
@@ -131,31 +132,16 @@ BENCHMARK_CAPTURE(KeelsonSprites, finished, FrameEnd::kFinished)
 // The floor under both: the same quads in one indexed draw straight to GL, with the renderer's state
 // (a depth attachment, the tint uniform, clamped sampling, the top row first) and none of the engine.
 GLuint BareProgram(const render::Gl& gl) {
-  const char* sources[] = {R"(#version 300 es
-in vec3 a_position;
-in vec2 a_uv;
-in vec4 a_color;
-uniform mat4 u_viewProjection;
-out vec2 v_uv;
-out vec4 v_color;
-void main() { v_uv = a_uv; v_color = a_color; gl_Position = u_viewProjection * vec4(a_position, 1.0); }
-)",
-                           R"(#version 300 es
-precision mediump float;
-in vec2 v_uv;
-in vec4 v_color;
-uniform sampler2D _MainTex;
-uniform vec4 u_color;
-out vec4 fragColor;
-void main() { fragColor = texture(_MainTex, v_uv) * v_color * u_color; }
-)"};
+  const auto sprites = engine::Shader::Find("Sprites/Default");  // the renderer's own sources
+  const std::string* sources[] = {&sprites->VertexSource(), &sprites->FragmentSource()};
   const GLuint program = gl.CreateProgram();
   for (GLenum kind : {GL_VERTEX_SHADER, GL_FRAGMENT_SHADER}) {
-    const GLuint shader = gl.CreateShader(kind);
-    gl.ShaderSource(shader, 1, &sources[kind == GL_FRAGMENT_SHADER], nullptr);
-    gl.CompileShader(shader);
-    gl.AttachShader(program, shader);
-    gl.DeleteShader(shader);
+    const GLuint stage = gl.CreateShader(kind);
+    const char* text = sources[kind == GL_FRAGMENT_SHADER]->c_str();
+    gl.ShaderSource(stage, 1, &text, nullptr);
+    gl.CompileShader(stage);
+    gl.AttachShader(program, stage);
+    gl.DeleteShader(stage);
   }
   gl.BindAttribLocation(program, 0, "a_position");
   gl.BindAttribLocation(program, 1, "a_uv");
