@@ -2,11 +2,8 @@
 
 #include <js/CompilationAndEvaluation.h>
 #include <js/ErrorReport.h>
-#include <js/Exception.h>
 #include <js/Transcoding.h>
 #include <js/experimental/JSStencil.h>
-
-#include <string>
 
 #include "platform/jsrt/script_source.h"
 
@@ -52,32 +49,24 @@ std::pair<uint32_t, uint32_t> EndOf(std::string_view source) {
 }
 
 // A body that ends too early (a brace left open) is found wanting at the closing brace the engine puts
-// after it, a line past the end of the file; the error is moved to where the file ends.
-void PlaceSyntaxErrorWithinSource(JSContext* cx, const std::string& file, std::string_view source) {
+// after it, a line past the end of the file; the error is moved to where the file ends. It is moved in
+// place: an error made anew would carry its file's name as single bytes, garbling one named in Chinese.
+void PlaceSyntaxErrorWithinSource(JSContext* cx, std::string_view source) {
   JS::RootedValue pending(cx);
   if (!JS_GetPendingException(cx, &pending) || !pending.isObject()) return;
   JS::RootedObject error(cx, &pending.toObject());
-  const JSErrorReport* report = JS_ErrorFromException(cx, error);
+  JSErrorReport* report = JS_ErrorFromException(cx, error);
   const auto [line, column] = EndOf(source);
-  if (!report || report->exnType != JSEXN_SYNTAXERR || report->lineno <= line || !report->message()) return;
+  if (!report || report->exnType != JSEXN_SYNTAXERR || report->lineno <= line) return;
+  // The report is what the host prints; the properties are what scripts read.
+  report->lineno = line;
+  report->column = column;
   JS_ClearPendingException(cx);
-  JS::RootedObject stack(cx, JS::ExceptionStackOrNull(error));  // where the module was asked for
-  // What the engine met there was its own brace; to the file's writer the script just ended.
-  std::string text = report->message().c_str();
-  constexpr std::string_view kMetTheBrace = "got '}'";
-  if (text.ends_with(kMetTheBrace))
-    text.replace(text.size() - kMetTheBrace.size(), kMetTheBrace.size(), "got end of script");
-  JS::RootedString message(cx, JS_NewStringCopyUTF8Z(cx, JS::ConstUTF8CharsZ(text.c_str(), text.size())));
-  JS::RootedString fileName(cx, JS_NewStringCopyUTF8Z(cx, JS::ConstUTF8CharsZ(file.c_str(), file.size())));
-  JS::RootedValue moved(cx);
-  if (!message || !fileName ||
-      !JS::CreateError(cx, JSEXN_SYNTAXERR, stack, fileName, line, column, nullptr, message,
-                       JS::NothingHandleValue, &moved)) {
-    JS_ClearPendingException(cx);
-    JS_SetPendingException(cx, pending);  // keep the engine's own, a line off, rather than none
-    return;
-  }
-  JS_SetPendingException(cx, moved);
+  JS::RootedValue lineValue(cx, JS::NumberValue(line)), columnValue(cx, JS::NumberValue(column));
+  if (!JS_SetProperty(cx, error, "lineNumber", lineValue) ||
+      !JS_SetProperty(cx, error, "columnNumber", columnValue))
+    JS_ClearPendingException(cx);  // scripts then read the engine's own place; the report is moved already
+  JS_SetPendingException(cx, pending);
 }
 
 // The module's body, as it runs without a cache. Also the check that the source is a function body
@@ -89,7 +78,7 @@ JSFunction* CompiledFunction(JSContext* cx, const JS::CompileOptions& options, c
   JS::SourceText<char16_t> text;
   if (!InitSourceText(cx, source, file, text)) return nullptr;
   JSFunction* function = JS::CompileFunction(cx, scope, options, nullptr, 5, kParameters, text);
-  if (!function) PlaceSyntaxErrorWithinSource(cx, file, source);
+  if (!function) PlaceSyntaxErrorWithinSource(cx, source);
   return function;
 }
 

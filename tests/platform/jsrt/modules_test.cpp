@@ -201,21 +201,21 @@ TEST_F(JsModules, ABodyLeftOpenIsReportedWhereItsFileEnds) {
     const char* message;
     const char* stack;
   } cases[] = {
-      {"exports.a = 1;\nfunction f() {\n", kOpenBody, "@lib/open.js:3:1"},
-      {"exports.a = 1;\nfunction f() {", kOpenBody, "@lib/open.js:2:15"},
-      {"exports.a = '船';\nif (ok) { exports.sail = '帆';", kOpenBody, "@lib/open.js:2:30"},
+      {"exports.a = 1;\nfunction f() {\n", kOpenBody, "@lib/航海.js:3:1"},
+      {"exports.a = 1;\nfunction f() {", kOpenBody, "@lib/航海.js:2:15"},
+      {"exports.a = '船';\nif (ok) { exports.sail = '帆';", kOpenBody, "@lib/航海.js:2:30"},
       // Every line ending the engine knows counts as one.
       {"exports.a = 1;\r\nexports.b = 2;\rexports.c = 3;\u2028function f() {", kOpenBody,
-       "@lib/open.js:4:15"},
+       "@lib/航海.js:4:15"},
       // An error inside the file stays where it is.
       {"exports.a = 1;\rexports.b = ;\rexports.c = 3;", "SyntaxError: expected expression, got ';'",
-       "@lib/open.js:2:13"},
-      // The engine met its own closing brace; the file just ended.
-      {"exports.a = (", "SyntaxError: expected expression, got end of script", "@lib/open.js:1:14"},
+       "@lib/航海.js:2:13"},
+      // The message is the engine's, which names the brace it met.
+      {"exports.a = (", "SyntaxError: expected expression, got '}'", "@lib/航海.js:1:14"},
   };
   for (const auto& c : cases) {
     try {
-      env->CheckModule(c.source, "lib/open.js");
+      env->CheckModule(c.source, "lib/航海.js");
       ADD_FAILURE() << c.source;
     } catch (const ScriptError& e) {
       EXPECT_STREQ(e.what(), c.message) << c.source;
@@ -223,9 +223,9 @@ TEST_F(JsModules, ABodyLeftOpenIsReportedWhereItsFileEnds) {
     }
   }
   loader->files["open.js"] = cases[0].source;
-  EXPECT_EQ(
-      Eval("(() => { try { require('open'); } catch (e) { return e.fileName + ':' + e.lineNumber; } })()"),
-      "open.js:3");
+  EXPECT_EQ(Eval("(() => { try { require('open'); } catch (e) {"
+                 " return e.fileName + ':' + e.lineNumber + ':' + e.columnNumber; } })()"),
+            "open.js:3:0");
 }
 
 }  // namespace
