@@ -334,8 +334,15 @@ TEST_F(Host, TypingsPassTheTypeScriptCompilerInStrictMode) {
                 "const channel = native.Keelson.TService.Instance.GetChannel();\n"
                 "channel.readCallback = (payload: ArrayBuffer) => native.Engine.Debug.Log(String(payload.byteLength));\n"
                 "channel.errorCallback = null;\n"
-                "const id: bigint = channel.Id;\n");
-  const Outcome tsc = RunProgram("tsc --strict --target es2020 --noEmit " + Quoted(typings.string()) + " " +
+                "const id: bigint = channel.Id;\n"
+                "const bytes: Uint8Array = new TextEncoder().encode(btoa(atob('aGk=')));\n"
+                "const text: string = new TextDecoder('utf-8', { fatal: true }).decode(bytes, { stream: true });\n"
+                "const copy: { n: number } = structuredClone({ n: performance.now() });\n"
+                "queueMicrotask(() => console.log(text, copy.n));\n"
+                "clearTimeout(setTimeout((n: number) => console.warn(n), 10, 1));\n"
+                "const util = require('lib/util');\n");
+  // The host is no browser: the language's own library and the typings, without the DOM's.
+  const Outcome tsc = RunProgram("tsc --strict --target es2020 --lib es2020 --noEmit " + Quoted(typings.string()) + " " +
                                  Quoted((temp_ / "game.ts").string()));
   EXPECT_EQ(tsc.exitCode, 0) << tsc.output;
 }

@@ -21,10 +21,8 @@ namespace keelson::js::detail {
 
 namespace {
 
-constexpr uint32_t kStateSlot = JSCLASS_GLOBAL_SLOT_COUNT;
-
 const JSClass kGlobalClass = {
-    "KeelsonGlobal", JSCLASS_GLOBAL_FLAGS_WITH_SLOTS(1), &JS::DefaultGlobalClassOps, nullptr, nullptr,
+    "KeelsonGlobal", JSCLASS_GLOBAL_FLAGS_WITH_SLOTS(kGlobalSlotCount), &JS::DefaultGlobalClassOps, nullptr, nullptr,
     nullptr};
 
 double SteadyMilliseconds() {
@@ -61,7 +59,8 @@ void EnvironmentState::Initialize() {
 
   JSAutoRealm realm(cx_, global);
   JS::SetReservedSlot(global, kStateSlot, JS::PrivateValue(this));
-  if (!JS::InitRealmStandardClasses(cx_) || !DefineConsole(cx_, global) || !DefineTimers(cx_, global)) {
+  if (!JS::InitRealmStandardClasses(cx_) || !DefineConsole(cx_, global) || !DefineTimers(cx_, global) ||
+      !DefineWebGlobals(cx_, global)) {
     ScriptFailure failure = TakePendingFailure(cx_);
     throw std::runtime_error("the script environment could not be set up: " + failure.message);
   }

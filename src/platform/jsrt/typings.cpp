@@ -12,6 +12,68 @@ namespace {
 
 constexpr const char* kRoot = "KeelsonNative";
 
+// The globals every environment has besides `native`. The host is no browser, so games check against
+// the language's own library (`--lib es2020`) and these.
+constexpr const char* kGlobals = R"(
+/** Writes to the engine log: the arguments joined by spaces, with the script stack of the call. */
+interface Console {
+  log(...data: unknown[]): void;
+  info(...data: unknown[]): void;
+  warn(...data: unknown[]): void;
+  error(...data: unknown[]): void;
+}
+declare var console: Console;
+
+/** Runs `callback` with `args` once `ms` milliseconds have passed, in a later tick. */
+declare function setTimeout<A extends unknown[]>(callback: (...args: A) => void, ms?: number, ...args: A): number;
+/** Runs `callback` with `args` every `ms` milliseconds until cleared. */
+declare function setInterval<A extends unknown[]>(callback: (...args: A) => void, ms?: number, ...args: A): number;
+declare function clearTimeout(id?: number): void;
+declare function clearInterval(id?: number): void;
+/** Runs `callback` once the current code and the jobs queued before it have run. */
+declare function queueMicrotask(callback: () => void): void;
+
+interface Performance {
+  /** Milliseconds since the script environment was made, on the timers' clock. */
+  now(): number;
+  /** The time, in milliseconds since 1970, at which now() was 0. */
+  readonly timeOrigin: number;
+}
+declare var performance: Performance;
+
+/** Base64 of a binary string (every character below 256; others throw InvalidCharacterError). */
+declare function btoa(data: string): string;
+/** The binary string of base64 text; invalid text throws InvalidCharacterError. */
+declare function atob(data: string): string;
+/** A deep copy; functions, symbols and host objects throw DataCloneError. Transferred buffers move. */
+declare function structuredClone<T>(value: T, options?: { transfer?: ArrayBuffer[] }): T;
+
+interface TextEncoderEncodeIntoResult {
+  read: number;
+  written: number;
+}
+declare class TextEncoder {
+  readonly encoding: "utf-8";
+  encode(input?: string): Uint8Array;
+  encodeInto(source: string, destination: Uint8Array): TextEncoderEncodeIntoResult;
+}
+/** UTF-8 only: any other label throws RangeError. */
+declare class TextDecoder {
+  constructor(label?: string, options?: { fatal?: boolean; ignoreBOM?: boolean });
+  readonly encoding: "utf-8";
+  readonly fatal: boolean;
+  readonly ignoreBOM: boolean;
+  decode(input?: ArrayBuffer | ArrayBufferView, options?: { stream?: boolean }): string;
+}
+declare class DOMException extends Error {
+  constructor(message?: string, name?: string);
+  readonly name: string;
+  readonly message: string;
+  /** The legacy number of the name (5 for InvalidCharacterError, 25 for DataCloneError), else 0. */
+  readonly code: number;
+}
+)";
+
 bool IsIdentifier(const std::string& name) {
   if (name.empty() || std::isdigit(static_cast<unsigned char>(name[0]))) return false;
   for (char c : name)
@@ -194,6 +256,9 @@ std::string GenerateTypings(const TypeRegistry& registry) {
   }
   out << ";\n";
   out << "declare function require(name: \"native\"): typeof native;\n";
+  out << "/** A module of the content's scripts, by its path (\"lib/util\") or relative to the caller. */\n";
+  out << "declare function require(name: string): any;\n";
+  out << kGlobals;
   return out.str();
 }
 
