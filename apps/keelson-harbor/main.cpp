@@ -19,12 +19,15 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: keelson-harbor [--host ADDRESS] [--port PORT] [--until-stdin-closes]\n"
+    "usage: keelson-harbor [--host ADDRESS] [--port PORT] [--until-stdin-closes] | --help\n"
+    "The demo game's server: echoes, server time and broadcasts over length-prefixed packets\n"
+    "(apps/keelson-harbor/README.md has the protocol).\n"
     "  --host ADDRESS        literal IP address to listen on (default 127.0.0.1)\n"
     "  --port PORT           port to listen on, 0 for any free one (default 0)\n"
     "  --until-stdin-closes  stop when standard input reaches its end\n";
 
 struct Options {
+  bool help = false;
   std::string host = "127.0.0.1";
   uint16_t port = 0;
   bool untilStdinCloses = false;
@@ -33,7 +36,9 @@ struct Options {
 bool Parse(int argc, char** argv, Options& options, std::string& error) {
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
-    if (arg == "--until-stdin-closes") {
+    if (arg == "--help" || arg == "-h") {
+      options.help = true;
+    } else if (arg == "--until-stdin-closes") {
       options.untilStdinCloses = true;
     } else if ((arg == "--host" || arg == "--port") && i + 1 < argc) {
       std::string_view value = argv[++i];
@@ -64,6 +69,10 @@ int main(int argc, char** argv) {
   if (!Parse(argc, argv, options, error)) {
     std::cerr << "keelson-harbor: " << error << "\n" << kUsage;
     return 2;
+  }
+  if (options.help) {
+    std::cout << kUsage;
+    return 0;
   }
   std::error_code ec;
   asio::ip::address address = asio::ip::make_address(options.host, ec);

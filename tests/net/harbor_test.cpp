@@ -9,6 +9,7 @@
 #include "harbor_protocol.h"
 #include "net/byte_helper.h"
 #include "net/time_helper.h"
+#include "support/program_run.h"
 
 namespace Keelson {
 namespace {
@@ -113,6 +114,16 @@ TEST_F(HarborTest, BroadcastReachesEveryClient) {
   a->Send(Request(harbor::Broadcast, {'h', 'i'}));
   PumpUntil([&] { return payloads.size() == 2; }, "both copies");
   EXPECT_EQ(payloads, std::vector<Bytes>(2, Request(harbor::Broadcast, {'h', 'i'})));
+}
+
+// A newcomer's first command: the usage on standard output and success, not an unknown argument.
+TEST(HarborCommandLine, HelpPrintsTheUsageAndSucceeds) {
+  for (const char* flag : {"--help", "-h"}) {
+    const keelson::testing::Outcome outcome =
+        keelson::testing::RunProgram(keelson::testing::Quoted(KEELSON_HARBOR_PATH) + " " + flag);
+    EXPECT_EQ(outcome.exitCode, 0) << flag << ": " << outcome.output;
+    EXPECT_NE(outcome.output.find("usage: keelson-harbor"), std::string::npos) << outcome.output;
+  }
 }
 
 }  // namespace
