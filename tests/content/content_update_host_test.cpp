@@ -261,6 +261,54 @@ TEST_F(ContentUpdateHost, ATamperedBundleIsReportedAndNeverEntersTheCache) {
                               "playing content version 2"});
 }
 
+// An update is all or nothing: a newer build served with one bundle missing (answered 404) leaves the
+// game on the old content, its entry and every module, and stores nothing; the next run tries again.
+TEST_F(ContentUpdateHost, AnUpdateWithABundleMissingRunsTheOldContent) {
+  const std::string entry =
+      "console.log('playing content version ' + require('version').number);\n"
+      "native.GameLaunch.Instance.JsLuanchFinish();\n";
+  const struct {
+    const char* what;
+    std::string entry;  // the newer build's bundle.js (in main.zip, which arrives)
+    const char* file;   // a file of its own, or null; story/version.js is at 2
+    const char* text;
+    const char* missing;  // the bundle the server does not have
+    const char* newMark;  // what only the newer content prints
+  } cases[] = {
+      {"a new script whose bundle is missing", "require('extra');\n" + entry, "quests/extra.js",
+       "console.log('the extra script ran');\n", "quests.zip", "the extra script ran"},
+      {"the entry arrives, the module it plays did not", "console.log('the new entry');\n" + entry, nullptr,
+       nullptr, "story.zip", "the new entry"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string tag = std::to_string(n++);
+    WriteSource(2);
+    WriteTestFile(temp_ / "src/bundle.js", c.entry);
+    if (c.file) WriteTestFile(temp_ / "src" / c.file, c.text);
+    Tool("build " + Quoted(At("src")) + " " + Quoted(At("served" + tag)) + " --key " + Quoted(At("key")));
+    if (c.file) fs::remove(temp_ / "src" / c.file);
+    const fs::path missing = temp_ / ("served" + tag) / "bundles" / c.missing;
+    fs::rename(missing, temp_ / ("held" + tag));
+    keelson::testing::HttpTestServer server(temp_ / ("served" + tag));
+    fs::remove_all(temp_ / "data");
+
+    const Outcome run = RunProgram(HostCommand("--yes", server.BaseUrl()));
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    ExpectInOrder(run.output, {"download catalogs finish", "/bundles/" + std::string(c.missing), "HTTP 404",
+                               "the game runs on the content it has", "playing content version 1"});
+    EXPECT_EQ(run.output.find(c.newMark), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("playing content version 2"), std::string::npos) << run.output;
+    EXPECT_EQ(Snapshot(Cache() / "catalogs"), "");
+
+    fs::rename(temp_ / ("held" + tag), missing);
+    const Outcome next = RunProgram(HostCommand("--yes", server.BaseUrl()));
+    EXPECT_EQ(next.exitCode, 0) << next.output;
+    ExpectInOrder(next.output, {"download bundle finish", c.newMark, "playing content version 2"});
+  }
+}
+
 TEST_F(ContentUpdateHost, QuitEndsAStartThatWaitsOnATricklingServer) {
   // The hash would take over a minute at this pace.
   server_->Trickle("/catalog.hash", std::chrono::milliseconds(1000));

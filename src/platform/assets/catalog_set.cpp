@@ -24,6 +24,17 @@ CatalogSlot LooseSlot(const fs::path& root) {
   return slot;
 }
 
+ResourceLocator LocatorOf(const Catalog& catalog) {
+  ResourceLocator locator{catalog.id, {}};
+  std::set<std::string> seen;
+  for (const auto& asset : catalog.assets) {
+    if (seen.insert(asset.address).second) locator.Keys.push_back(asset.address);
+    for (const auto& label : asset.labels)
+      if (seen.insert(label).second) locator.Keys.push_back(label);
+  }
+  return locator;
+}
+
 }  // namespace
 
 OpenedContent OpenContent(const fs::path& contentPath, const ContentCache& cache,
@@ -83,14 +94,7 @@ void CatalogSet::Set(std::vector<CatalogSlot> slots) {
 void CatalogSet::Replace(SignedCatalog fetched) {
   for (auto& slot : slots_)
     if (slot.catalog.id == fetched.catalog.id) {
-      if (!slot.previous) {
-        slot.previous = std::move(slot.catalog);
-        for (size_t i = 0; i < slot.previous->assets.size(); ++i)
-          slot.previousByAddress.emplace(slot.previous->assets[i].address, i);
-      }
-      slot.catalog = fetched.catalog;
-      slot.hash = fetched.Hash();
-      slot.unsettled = std::move(fetched);
+      slot.pending = std::move(fetched);
       Reindex();
       return;
     }
@@ -100,16 +104,17 @@ void CatalogSet::Replace(SignedCatalog fetched) {
 std::vector<SignedCatalog> CatalogSet::Settle(const ContentCache& cache) {
   std::vector<SignedCatalog> settled;
   for (auto& slot : slots_) {
-    if (!slot.unsettled) continue;
-    const auto& bundles = slot.catalog.bundles;
+    if (!slot.pending) continue;
+    const auto& bundles = slot.pending->catalog.bundles;
     if (!std::all_of(bundles.begin(), bundles.end(),
                      [&](const BundleInfo& bundle) { return LocalBundle(slot, bundle, cache).has_value(); }))
       continue;
-    settled.push_back(std::move(*slot.unsettled));
-    slot.unsettled.reset();
-    slot.previous.reset();
-    slot.previousByAddress.clear();
+    slot.catalog = slot.pending->catalog;
+    slot.hash = slot.pending->Hash();
+    settled.push_back(std::move(*slot.pending));
+    slot.pending.reset();
   }
+  if (!settled.empty()) Reindex();
   return settled;
 }
 
@@ -121,24 +126,35 @@ const CatalogSlot* CatalogSet::Find(std::string_view id) const {
 
 void CatalogSet::Reindex() {
   index_.clear();
-  for (size_t s = 0; s < slots_.size(); ++s)
-    for (size_t a = 0; a < slots_[s].catalog.assets.size(); ++a) {
-      const AssetEntry& asset = slots_[s].catalog.assets[a];
-      index_[asset.address].emplace_back(s, a);
+  targetIndex_.clear();
+  auto add = [](KeyIndex& index, size_t s, const Catalog& catalog) {
+    for (size_t a = 0; a < catalog.assets.size(); ++a) {
+      const AssetEntry& asset = catalog.assets[a];
+      index[asset.address].emplace_back(s, a);
       for (const auto& label : asset.labels)
-        if (label != asset.address) index_[label].emplace_back(s, a);
+        if (label != asset.address) index[label].emplace_back(s, a);
     }
+  };
+  for (size_t s = 0; s < slots_.size(); ++s) {
+    add(index_, s, slots_[s].catalog);
+    add(targetIndex_, s, slots_[s].Target());
+  }
 }
 
-std::vector<std::pair<const CatalogSlot*, const AssetEntry*>> CatalogSet::Lookup(
-    const std::vector<std::string>& keys, AssetType type) const {
+std::vector<std::pair<size_t, size_t>> CatalogSet::Positions(const std::vector<std::string>& keys,
+                                                             AssetType type, bool target) const {
+  const KeyIndex& index = target ? targetIndex_ : index_;
+  auto assetAt = [&](const std::pair<size_t, size_t>& at) -> const AssetEntry& {
+    const CatalogSlot& slot = slots_[at.first];
+    return (target ? slot.Target() : slot.catalog).assets[at.second];
+  };
   std::vector<std::pair<size_t, size_t>> found;
   for (const auto& key : keys) {
-    auto it = index_.find(key);
-    if (it == index_.end()) throw ContentError("no asset has the key '" + Printable(key) + "'");
+    auto it = index.find(key);
+    if (it == index.end()) throw ContentError("no asset has the key '" + Printable(key) + "'");
     size_t before = found.size();
     for (const auto& at : it->second)
-      if (RequestAccepts(type, slots_[at.first].catalog.assets[at.second].type)) found.push_back(at);
+      if (RequestAccepts(type, assetAt(at).type)) found.push_back(at);
     if (found.size() == before)
       throw ContentError("no asset with the key '" + Printable(key) + "' can be loaded as " +
                          std::string(AssetTypeName(type)));
@@ -146,8 +162,14 @@ std::vector<std::pair<const CatalogSlot*, const AssetEntry*>> CatalogSet::Lookup
   // In content order, each once.
   std::sort(found.begin(), found.end());
   found.erase(std::unique(found.begin(), found.end()), found.end());
+  return found;
+}
+
+std::vector<std::pair<const CatalogSlot*, const AssetEntry*>> CatalogSet::Lookup(
+    const std::vector<std::string>& keys, AssetType type) const {
   std::vector<std::pair<const CatalogSlot*, const AssetEntry*>> result;
-  for (const auto& [s, a] : found) result.emplace_back(&slots_[s], &slots_[s].catalog.assets[a]);
+  for (const auto& [s, a] : Positions(keys, type, false))
+    result.emplace_back(&slots_[s], &slots_[s].catalog.assets[a]);
   return result;
 }
 
@@ -181,19 +203,6 @@ ResolvedAsset CatalogSet::Resolve(const CatalogSlot& slot, const AssetEntry& ent
   }
   const BundleInfo* bundle = slot.catalog.FindBundle(entry.bundle);
   auto file = bundle ? LocalBundle(slot, *bundle, cache) : std::nullopt;
-  if (!file && slot.previous) {
-    const AssetEntry* old = nullptr;  // the first of this address and type, in content order
-    for (auto [at, end] = slot.previousByAddress.equal_range(entry.address); at != end; ++at) {
-      const AssetEntry& candidate = slot.previous->assets[at->second];
-      if (candidate.type == entry.type && (!old || &candidate < old)) old = &candidate;
-    }
-    const BundleInfo* oldBundle = old ? slot.previous->FindBundle(old->bundle) : nullptr;
-    if (auto oldFile = oldBundle ? LocalBundle(slot, *oldBundle, cache) : std::nullopt) {
-      resolved.entry = *old;
-      bundle = oldBundle;
-      file = oldFile;
-    }
-  }
   if (!file)
     throw ContentError("the bundle " + entry.bundle + " of '" + Printable(entry.address) +
                        "' is not downloaded: download the dependencies of its keys first");
@@ -207,28 +216,27 @@ std::vector<CatalogSet::NeededBundle> CatalogSet::BundlesFor(const std::vector<s
                                                              const ContentCache& cache) const {
   std::vector<NeededBundle> needed;
   std::set<std::string> seen;
-  for (const auto& [slot, entry] : Lookup(keys, AssetType::Bytes)) {
-    if (slot->Loose()) continue;
-    const BundleInfo* bundle = slot->catalog.FindBundle(entry->bundle);
+  for (const auto& [s, a] : Positions(keys, AssetType::Bytes, true)) {
+    const CatalogSlot& slot = slots_[s];
+    if (slot.Loose()) continue;
+    const Catalog& target = slot.Target();
+    const BundleInfo* bundle = target.FindBundle(target.assets[a].bundle);
     if (!bundle || !seen.insert(bundle->sha256).second) continue;
-    needed.push_back({*bundle, LocalBundle(*slot, *bundle, cache).has_value()});
+    needed.push_back({*bundle, LocalBundle(slot, *bundle, cache).has_value()});
   }
   return needed;
 }
 
 std::vector<ResourceLocator> CatalogSet::Locators() const {
   std::vector<ResourceLocator> locators;
-  for (const auto& slot : slots_) {
-    ResourceLocator locator{slot.catalog.id, {}};
-    std::set<std::string> seen;
-    for (const auto& asset : slot.catalog.assets) {
-      if (seen.insert(asset.address).second) locator.Keys.push_back(asset.address);
-      for (const auto& label : asset.labels)
-        if (seen.insert(label).second) locator.Keys.push_back(label);
-    }
-    locators.push_back(std::move(locator));
-  }
+  for (const auto& slot : slots_) locators.push_back(LocatorOf(slot.catalog));
   return locators;
+}
+
+ResourceLocator CatalogSet::TargetLocator(std::string_view id) const {
+  const CatalogSlot* slot = Find(id);
+  if (!slot) throw ContentError("no catalog '" + std::string(id) + "' is loaded");
+  return LocatorOf(slot->Target());
 }
 
 }  // namespace keelson::assets

@@ -27,13 +27,13 @@ struct CatalogSlot {
   std::filesystem::path looseRoot;    // set for a loose folder
   std::filesystem::path builtFolder;  // the built-in content folder
   std::optional<Catalog> builtIn;     // the catalog shipped in builtFolder, whose bundles are found there
-  // After a remote update, until every bundle of `catalog` is here: the catalog it replaced, which
-  // serves the assets whose new bundle is not, and the update as fetched, stored in the cache only
-  // then, so that a restart keeps the old content and checks for the update again.
-  std::optional<Catalog> previous;
-  std::unordered_multimap<std::string, size_t> previousByAddress;  // positions in previous->assets
-  std::optional<SignedCatalog> unsettled;
+  // A remote update, verified, whose bundles are not all here yet. An update is all or nothing: until
+  // every bundle it lists is verified and stored, `catalog` stays in use and the update is not stored,
+  // so that a failed download leaves this run and the next on the old content, and the next retries.
+  std::optional<SignedCatalog> pending;
   bool Loose() const { return !looseRoot.empty(); }
+  // What downloads are for: the pending update, else the catalog in use.
+  const Catalog& Target() const { return pending ? pending->catalog : catalog; }
 };
 
 // Where the bytes of one asset are, with what the worker needs to read them and no reference back.
@@ -64,10 +64,11 @@ OpenedContent OpenContent(const std::filesystem::path& contentPath, const Conten
 class CatalogSet {
  public:
   void Set(std::vector<CatalogSlot> slots);
-  // Replaces the catalog of the slot with the same id (a remote update), keeping its built-in bundles
-  // and the last catalog whose bundles were all here.
+  // Makes `fetched` the pending update of the slot with the same id (replacing an earlier one); the
+  // catalog in use stays until Settle finds all its bundles here.
   void Replace(SignedCatalog fetched);
-  // The updates whose bundles are now all here, for the cache; their previous catalogs are dropped.
+  // Switches every slot whose pending update has all its bundles here over to it; the updates, for the
+  // cache.
   std::vector<SignedCatalog> Settle(const ContentCache& cache);
   const std::vector<CatalogSlot>& Slots() const { return slots_; }
   const CatalogSlot* Find(std::string_view id) const;
@@ -76,26 +77,37 @@ class CatalogSet {
   // Throws ContentError naming a key that no asset has (or none of that type).
   std::vector<std::pair<const CatalogSlot*, const AssetEntry*>> Lookup(const std::vector<std::string>& keys,
                                                                        AssetType type) const;
-  // Where to read one asset from: its bundle, or while that is not here, the previous catalog's.
-  // Throws ContentError when neither is built in nor cached.
+  // Where to read one asset of the catalog in use from. Throws ContentError when its bundle is neither
+  // built in nor cached.
   ResolvedAsset Resolve(const CatalogSlot& slot, const AssetEntry& entry, AssetType type,
                         const ContentCache& cache) const;
-  // The distinct bundles the keys need (all types), with whether each is available locally.
+  // The distinct bundles the keys need (all types) in the catalogs downloads are for (a pending update,
+  // else the catalog in use), with whether each is available locally. Throws ContentError naming a key
+  // that none of those catalogs has.
   struct NeededBundle {
     BundleInfo bundle;
     bool available;
   };
   std::vector<NeededBundle> BundlesFor(const std::vector<std::string>& keys, const ContentCache& cache) const;
 
+  // The keys of the catalogs in use.
   std::vector<ResourceLocator> Locators() const;
+  // The keys of the catalog `id` is updating to (its pending update, else the one in use).
+  ResourceLocator TargetLocator(std::string_view id) const;
 
  private:
+  // Positions (slot, asset) by key.
+  using KeyIndex = std::unordered_map<std::string, std::vector<std::pair<size_t, size_t>>>;
   void Reindex();
+  // Of the catalogs in use, or of those downloads are for.
+  std::vector<std::pair<size_t, size_t>> Positions(const std::vector<std::string>& keys, AssetType type,
+                                                   bool target) const;
   std::optional<std::filesystem::path> LocalBundle(const CatalogSlot& slot, const BundleInfo& bundle,
                                                    const ContentCache& cache) const;
 
   std::vector<CatalogSlot> slots_;
-  std::unordered_map<std::string, std::vector<std::pair<size_t, size_t>>> index_;
+  KeyIndex index_;        // the catalogs in use
+  KeyIndex targetIndex_;  // the catalogs downloads are for
   // Bundles found on disk, by SHA-256: once there, a bundle stays (the cache only ever gains files).
   mutable std::unordered_map<std::string, std::filesystem::path> found_;
 };

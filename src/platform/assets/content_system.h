@@ -94,15 +94,19 @@ class ContentSystem {
   // Identifiers of the loaded catalogs whose copy on the content server differs (by SHA-256).
   OperationHandle<std::vector<std::string>> CheckForCatalogUpdates(bool autoRelease = true);
   // Downloads the server's catalogs for these identifiers, verifies their signatures against the trusted
-  // key, stores them in the cache and switches over; returns their locators. A catalog built before the
-  // one in use fails the update with a warning naming both build times, unless allowCatalogDowngrade.
+  // key and returns their locators. An update is all or nothing: an updated catalog is used, and stored
+  // in the cache, only once every bundle it lists is here (at once when they already are); until then
+  // the catalog in use stays, and the downloads below are for the update. A catalog built before the one
+  // in use fails the update with a warning naming both build times, unless allowCatalogDowngrade.
   OperationHandle<std::vector<ResourceLocator>> UpdateCatalogs(std::vector<std::string> catalogIds,
                                                                bool autoRelease = true);
+  // The catalogs in use.
   std::vector<ResourceLocator> ResourceLocators() const;
   // Bytes of the bundles that the keys need and that are neither built in nor cached.
   OperationHandle<int64_t> GetDownloadSizeAsync(std::vector<std::string> keys);
-  // Downloads those bundles into the cache, each checked against its SHA-256 first; an interrupted
-  // bundle resumes where it stopped on the next call.
+  // Downloads those bundles into the cache, each checked against its SHA-256 first, and switches to an
+  // update whose bundles are then all here; an interrupted bundle resumes where it stopped on the next
+  // call.
   OperationHandle<void> DownloadDependenciesAsync(std::vector<std::string> keys, MergeMode mode,
                                                   bool autoRelease = false);
 

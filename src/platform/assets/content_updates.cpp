@@ -98,9 +98,7 @@ OperationHandle<std::vector<ResourceLocator>> ContentSystem::UpdateCatalogs(
           return op->Fail(refusal);
         }
         self.catalogs_.Replace(std::move(*fetched));
-        Result locators;
-        for (auto& locator : self.catalogs_.Locators())
-          if (locator.LocatorId == id) locators.push_back(std::move(locator));
+        Result locators{self.catalogs_.TargetLocator(id)};
         self.StoreSettled([op, fail, locators = std::move(locators)](const std::string& storeError) mutable {
           if (!storeError.empty()) return fail(storeError);
           op->Succeed(std::move(locators));

@@ -163,10 +163,11 @@ TEST_F(ContentUpdateTest, AFailedDownloadKeepsTheContentThereWasUntilTheUpdateAr
   auto keys = Update({"main"})[0].Keys;
   EXPECT_NE(Download(keys), "");
   EXPECT_EQ(ScriptText(), "version 1");
-  auto arrived = Content().LoadAssetAsync<BytesAsset>("music/theme.bin");  // its bundle did arrive
+  // Its bundle did arrive, but an update is all or nothing: what only the new catalog has is not there.
+  auto arrived = Content().LoadAssetAsync<BytesAsset>("music/theme.bin");
   Await(arrived);
-  EXPECT_EQ(arrived.Status(), OperationStatus::Succeeded) << arrived.Error();
-  Content().Release(arrived);
+  EXPECT_EQ(arrived.Status(), OperationStatus::Failed);
+  EXPECT_EQ(arrived.Error(), "no asset has the key 'music/theme.bin'");
 
   // The update is not kept: the next start runs the old content and finds the update again.
   EXPECT_EQ(testing::Snapshot(temp_ / "cache/catalogs"), catalogsBefore);
