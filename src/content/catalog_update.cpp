@@ -24,7 +24,10 @@ Task<std::optional<std::vector<ResourceLocator>>> ResourceManager::UpdateCatalog
   ContentSystem& content = ContentSystem::Current();
   co_await content.InitializeAsync();
 
-  auto check = content.CheckForCatalogUpdates(false);
+  // The check and the catalog download share one deadline, so that a slow server holds the start
+  // no longer than that, however many files it trickles.
+  const keelson::assets::Deadline deadline = content.Settings().http.CatalogDeadlineFromNow();
+  auto check = content.CheckForCatalogUpdates(false, deadline);
   co_await check;
   EngineLog::Info("checkUpdateState:" + std::string(OperationStatusName(check.Status())));
   if (check.Status() != OperationStatus::Succeeded) {
@@ -36,7 +39,7 @@ Task<std::optional<std::vector<ResourceLocator>>> ResourceManager::UpdateCatalog
   if (catalogs.empty()) co_return std::vector<ResourceLocator>{};
 
   EngineLog::Info("download catalogs start");
-  auto update = content.UpdateCatalogs(catalogs, true);
+  auto update = content.UpdateCatalogs(catalogs, true, deadline);
   std::vector<ResourceLocator> locators = co_await update;
   if (update.State()->Status() == OperationStatus::Failed) throw ContentError(update.State()->Error());
   EngineLog::Info("download catalogs finish");

@@ -65,9 +65,11 @@ class ResourceManager {
   // True when the check succeeded; a later step that fails ends the task with its failure.
   static Task<bool> UpdateData();
 
-  // The catalog half of an update: the check and, when it found newer catalogs, their download,
-  // verification and switch-over, logged as UpdateData logs them. Null when the check failed; the
-  // locators of the updated catalogs otherwise (none without updates). A failed update throws.
+  // The catalog half of an update: the check and, when it found newer catalogs, their download and
+  // verification, within one deadline (the content system's catalogDeadlineSeconds), logged as
+  // UpdateData logs them. The updated catalogs are used once their bundles are all here. Null when the
+  // check failed; the locators of the updated catalogs otherwise (none without updates). A failed
+  // update throws.
   static Task<std::optional<std::vector<keelson::assets::ResourceLocator>>> UpdateCatalogsFound();
   // The lines UpdateData writes before and after one locator's download.
   static void LogDownloadStart(const keelson::assets::ResourceLocator& locator, int64_t bytes);

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -91,15 +92,19 @@ class ContentSystem {
   // finished wait for it; the first request starts it. Returns the same operation every time.
   OperationHandle<void> InitializeAsync();
 
-  // Identifiers of the loaded catalogs whose copy on the content server differs (by SHA-256).
-  OperationHandle<std::vector<std::string>> CheckForCatalogUpdates(bool autoRelease = true);
+  // Identifiers of the loaded catalogs whose copy on the content server differs (by SHA-256). The check
+  // and the update that follows it may share one deadline (CatalogDeadlineFromNow of the HTTP
+  // settings); each makes its own without one.
+  OperationHandle<std::vector<std::string>> CheckForCatalogUpdates(bool autoRelease = true,
+                                                                   std::optional<Deadline> deadline = {});
   // Downloads the server's catalogs for these identifiers, verifies their signatures against the trusted
   // key and returns their locators. An update is all or nothing: an updated catalog is used, and stored
   // in the cache, only once every bundle it lists is here (at once when they already are); until then
   // the catalog in use stays, and the downloads below are for the update. A catalog built before the one
   // in use fails the update with a warning naming both build times, unless allowCatalogDowngrade.
   OperationHandle<std::vector<ResourceLocator>> UpdateCatalogs(std::vector<std::string> catalogIds,
-                                                               bool autoRelease = true);
+                                                               bool autoRelease = true,
+                                                               std::optional<Deadline> deadline = {});
   // The catalogs in use.
   std::vector<ResourceLocator> ResourceLocators() const;
   // Bytes of the bundles that the keys need and that are neither built in nor cached.

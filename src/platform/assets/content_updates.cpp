@@ -18,7 +18,8 @@ std::string BuildTime(int64_t seconds) {
 
 }  // namespace
 
-OperationHandle<std::vector<std::string>> ContentSystem::CheckForCatalogUpdates(bool autoRelease) {
+OperationHandle<std::vector<std::string>> ContentSystem::CheckForCatalogUpdates(
+    bool autoRelease, std::optional<Deadline> deadline) {
   using Result = std::vector<std::string>;
   auto op = std::make_shared<TypedOperation<Result>>();
   op->SetAutoRelease(autoRelease);
@@ -26,16 +27,18 @@ OperationHandle<std::vector<std::string>> ContentSystem::CheckForCatalogUpdates(
     Impl::Report(error);
     op->Fail(error);
   };
-  impl_->WhenReady([impl = impl_.get(), op, fail](const std::string& initError) {
+  // Started now: waiting for the initialization or the transfer thread counts too.
+  const Deadline by = deadline.value_or(impl_->settings_.http.CatalogDeadlineFromNow());
+  impl_->WhenReady([impl = impl_.get(), op, fail, by](const std::string& initError) {
     if (!initError.empty()) return fail(initError);
     std::vector<std::pair<std::string, std::string>> built;  // id, hash
     for (const auto& slot : impl->catalogs_.Slots())
       if (!slot.Loose()) built.emplace_back(slot.catalog.id, slot.hash);
     if (impl->settings_.serverUrl.empty() || built.empty()) return op->Succeed(Result{});
-    impl->transfers_.Submit([impl, remote = impl->Remote(), built, op, fail] {
+    impl->transfers_.Submit([impl, remote = impl->Remote(), built, op, fail, by] {
       std::string hash, error;
       try {
-        hash = remote.FetchCatalogHash();
+        hash = remote.FetchCatalogHash(by);
       } catch (const std::exception& e) {
         error = std::string("the catalog update check failed: ") + e.what();
       }
@@ -52,7 +55,7 @@ OperationHandle<std::vector<std::string>> ContentSystem::CheckForCatalogUpdates(
 }
 
 OperationHandle<std::vector<ResourceLocator>> ContentSystem::UpdateCatalogs(
-    std::vector<std::string> catalogIds, bool autoRelease) {
+    std::vector<std::string> catalogIds, bool autoRelease, std::optional<Deadline> deadline) {
   using Result = std::vector<ResourceLocator>;
   auto op = std::make_shared<TypedOperation<Result>>();
   op->SetAutoRelease(autoRelease);
@@ -60,7 +63,9 @@ OperationHandle<std::vector<ResourceLocator>> ContentSystem::UpdateCatalogs(
     Impl::Report(error);
     op->Fail(error);
   };
-  impl_->WhenReady([impl = impl_.get(), op, fail, ids = std::move(catalogIds)](const std::string& initError) {
+  const Deadline by = deadline.value_or(impl_->settings_.http.CatalogDeadlineFromNow());
+  impl_->WhenReady([impl = impl_.get(), op, fail, by,
+                    ids = std::move(catalogIds)](const std::string& initError) {
     if (!initError.empty()) return fail(initError);
     if (ids.empty()) return op->Succeed(Result{});
     if (impl->settings_.serverUrl.empty())
@@ -73,11 +78,11 @@ OperationHandle<std::vector<ResourceLocator>> ContentSystem::UpdateCatalogs(
       if (!slot || slot->Loose()) return fail("no built catalog '" + id + "' is loaded");
     }
     impl->transfers_.Submit([impl, remote = impl->Remote(), trusted = *impl->trusted_,
-                             maxEntries = impl->settings_.limits.maxCatalogEntries, ids, op, fail] {
+                             maxEntries = impl->settings_.limits.maxCatalogEntries, ids, op, fail, by] {
       auto fetched = std::make_shared<SignedCatalog>();
       std::string error;
       try {
-        *fetched = remote.FetchCatalog(trusted, maxEntries);
+        *fetched = remote.FetchCatalog(trusted, by, maxEntries);
         if (std::find(ids.begin(), ids.end(), fetched->catalog.id) == ids.end())
           throw ContentError("the content server's catalog is '" + fetched->catalog.id +
                              "', which was not asked for");

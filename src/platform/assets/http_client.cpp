@@ -40,17 +40,12 @@ std::string JoinUrl(std::string_view base, std::string_view name) {
   return url + "/" + std::string(name);
 }
 
-HttpClient::Deadline HttpClient::RequestDeadline() const {
-  return std::chrono::steady_clock::now() + std::chrono::seconds(settings_.requestDeadlineSeconds);
-}
-
-std::string HttpClient::Get(const std::string& url, size_t maxBytes, const std::atomic<bool>* stop,
-                            std::optional<Deadline> deadline) const {
-  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline.value_or(RequestDeadline()) -
-                                                                    std::chrono::steady_clock::now());
-  if (left.count() <= 0)
-    throw ContentError("GET " + url + ": no whole answer within " +
-                       std::to_string(settings_.requestDeadlineSeconds) + " s");
+std::string HttpClient::Get(const std::string& url, size_t maxBytes, Deadline deadline,
+                            const std::atomic<bool>* stop) const {
+  const std::string late = "GET " + url + ": no whole answer within the catalog check's " +
+                           std::to_string(settings_.catalogDeadlineSeconds) + " s";
+  auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+  if (left.count() <= 0) throw ContentError(late);
   CurlPtr curl = NewCurlHandle(settings_, url);
   BodySink sink{{}, maxBytes};
   curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, WriteBody);
@@ -62,9 +57,11 @@ std::string HttpClient::Get(const std::string& url, size_t maxBytes, const std::
   CURLcode result = curl_easy_perform(curl.get());
   if (sink.tooLong)
     throw ContentError("GET " + url + ": the answer is longer than " + std::to_string(maxBytes) + " bytes");
-  if (result == CURLE_OPERATION_TIMEDOUT)
-    throw ContentError("GET " + url + ": no whole answer within " +
-                       std::to_string(settings_.requestDeadlineSeconds) + " s");
+  // A stall or a slow connect times out too, and says so below. libcurl may end the transfer a few
+  // milliseconds before the deadline by our clock.
+  if (result == CURLE_OPERATION_TIMEDOUT &&
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(100) >= deadline)
+    throw ContentError(late);
   if (result != CURLE_OK) throw ContentError("GET " + url + " failed: " + curl_easy_strerror(result));
   long status = 0;
   curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status);

@@ -2,27 +2,32 @@
 // Blocking HTTP and HTTPS transfers through libcurl, for the content system's worker thread. Only the
 // http and https schemes are allowed, redirects are not followed, and a transfer that stalls is ended.
 // Downloads run several at once on the calling thread, each file written and hashed on its own.
-// A slow server is bounded too: a small request (the catalog, its hash and signature) has a deadline,
-// and a download must keep a minimum average rate, so that a server trickling bytes cannot hold the
-// game's start for as long as it likes.
+// A slow server is bounded too: the small requests of one catalog check (the hash, the catalog and its
+// signature) share one deadline, and a download must keep a minimum average rate, so that a server
+// trickling bytes cannot hold the game's start for as long as it likes.
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <exception>
 #include <filesystem>
 #include <functional>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace keelson::assets {
 
+using Deadline = std::chrono::steady_clock::time_point;
+
 struct HttpSettings {
   std::string caFile;  // extra CA certificates for HTTPS (PEM); empty: the system's
   long connectTimeoutSeconds = 15;
-  long stallSeconds = 30;            // less than one byte a second for this long ends the transfer
-  long requestDeadlineSeconds = 60;  // the whole of one Get, or of the Gets that share a deadline
+  long stallSeconds = 30;  // less than one byte a second for this long ends the transfer
+  // The whole catalog check: the hash, then the catalog and its signature, however many files it is.
+  long catalogDeadlineSeconds = 60;
+  Deadline CatalogDeadlineFromNow() const {
+    return std::chrono::steady_clock::now() + std::chrono::seconds(catalogDeadlineSeconds);
+  }
   // After the first downloadGraceSeconds, a download that has averaged less than this is ended.
   uint64_t minDownloadBytesPerSecond = 4096;
   long downloadGraceSeconds = 30;
@@ -41,13 +46,10 @@ class HttpClient {
   explicit HttpClient(HttpSettings settings = {});
 
   // The body of a 200 answer. Throws ContentError naming the URL for a transport failure, another
-  // status, a body longer than `maxBytes`, or no whole answer by `deadline` (default: the request
-  // deadline from now); `stop` ends the transfer early.
-  using Deadline = std::chrono::steady_clock::time_point;
-  std::string Get(const std::string& url, size_t maxBytes, const std::atomic<bool>* stop = nullptr,
-                  std::optional<Deadline> deadline = std::nullopt) const;
-  // The request deadline from now.
-  Deadline RequestDeadline() const;
+  // status, a body longer than `maxBytes`, or no whole answer by `deadline` (one of the catalog check's);
+  // `stop` ends the transfer early.
+  std::string Get(const std::string& url, size_t maxBytes, Deadline deadline,
+                  const std::atomic<bool>* stop = nullptr) const;
 
   // Brings each request's `partial` up to its `expectedSize`, at most `parallelDownloads` at a time in
   // the order given: a file that already holds some continues with a range request, and starts over

@@ -18,19 +18,18 @@ RemoteContent::RemoteContent(std::string baseUrl, HttpSettings http,
                              std::shared_ptr<const std::atomic<bool>> stop)
     : baseUrl_(std::move(baseUrl)), http_(std::move(http)), stop_(std::move(stop)) {}
 
-std::string RemoteContent::FetchCatalogHash() const {
+std::string RemoteContent::FetchCatalogHash(Deadline deadline) const {
   std::string url = JoinUrl(baseUrl_, kHashFile);
-  std::string hash = TrimLine(http_.Get(url, kMaxLineBytes, stop_.get()));
+  std::string hash = TrimLine(http_.Get(url, kMaxLineBytes, deadline, stop_.get()));
   if (!IsSha256Hex(hash)) throw ContentError(url + " does not hold a SHA-256");
   return hash;
 }
 
-SignedCatalog RemoteContent::FetchCatalog(const VerifyKey& trusted, size_t maxEntries) const {
+SignedCatalog RemoteContent::FetchCatalog(const VerifyKey& trusted, Deadline deadline,
+                                          size_t maxEntries) const {
   std::string url = JoinUrl(baseUrl_, kCatalogFile);
-  // The catalog and its signature share one deadline.
-  auto deadline = http_.RequestDeadline();
-  std::string json = http_.Get(url, kMaxCatalogBytes, stop_.get(), deadline);
-  std::string signature = http_.Get(JoinUrl(baseUrl_, kSignatureFile), kMaxLineBytes, stop_.get(), deadline);
+  std::string json = http_.Get(url, kMaxCatalogBytes, deadline, stop_.get());
+  std::string signature = http_.Get(JoinUrl(baseUrl_, kSignatureFile), kMaxLineBytes, deadline, stop_.get());
   // The signature is checked before the text is parsed: nothing unverified is interpreted.
   if (!trusted.Verify(json, TrimLine(signature)))
     throw ContentError(url + ": the catalog signature does not verify against the trusted public key");

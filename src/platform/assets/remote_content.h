@@ -24,11 +24,11 @@ class RemoteContent {
 
   const std::string& BaseUrl() const { return baseUrl_; }
 
-  // The SHA-256 of the server's catalog. Throws ContentError naming the URL.
-  std::string FetchCatalogHash() const;
-  // The server's catalog, after its signature has verified against `trusted`. Throws ContentError
-  // naming the URL and what failed.
-  SignedCatalog FetchCatalog(const VerifyKey& trusted,
+  // The SHA-256 of the server's catalog, by `deadline`. Throws ContentError naming the URL.
+  std::string FetchCatalogHash(Deadline deadline) const;
+  // The server's catalog and its signature, by `deadline`, after the signature has verified against
+  // `trusted`. Throws ContentError naming the URL and what failed.
+  SignedCatalog FetchCatalog(const VerifyKey& trusted, Deadline deadline,
                              size_t maxEntries = ContentLimits{}.maxCatalogEntries) const;
   // Downloads (or resumes) bundles, a few at once, and admits each to the cache once its SHA-256
   // matches; a finished bundle is flushed to disk and admitted while the others transfer. `progress`

@@ -38,6 +38,8 @@ class RemoteContentTest : public ::testing::Test {
     remote = std::make_unique<RemoteContent>(server->BaseUrl(), HttpSettings{});
   }
   const BundleInfo& DataBundle() const { return *catalog.FindBundle("data.zip"); }
+  // A catalog check's deadline as the settings give it.
+  static Deadline CheckDeadline() { return HttpSettings{}.CatalogDeadlineFromNow(); }
 
   testing::TempDir temp;
   SigningKey key = SigningKey::Generate();
@@ -49,8 +51,9 @@ class RemoteContentTest : public ::testing::Test {
 };
 
 TEST_F(RemoteContentTest, FetchesHashAndVerifiedCatalog) {
-  EXPECT_EQ(remote->FetchCatalogHash(), Sha256Hex(testing::ReadTestFile(temp / "served/catalog.json")));
-  SignedCatalog fetched = remote->FetchCatalog(trusted);
+  EXPECT_EQ(remote->FetchCatalogHash(CheckDeadline()),
+            Sha256Hex(testing::ReadTestFile(temp / "served/catalog.json")));
+  SignedCatalog fetched = remote->FetchCatalog(trusted, CheckDeadline());
   EXPECT_EQ(fetched.catalog.ToJson(), catalog.ToJson());
 }
 
@@ -59,7 +62,7 @@ TEST_F(RemoteContentTest, ForeignSignatureIsRejectedBeforeParsing) {
   testing::WriteTestFile(temp / "served/catalog.sig",
                          other.SignHex(testing::ReadTestFile(temp / "served/catalog.json")));
   try {
-    remote->FetchCatalog(trusted);
+    remote->FetchCatalog(trusted, CheckDeadline());
     FAIL();
   } catch (const ContentError& e) {
     EXPECT_NE(std::string(e.what()).find(
@@ -69,19 +72,20 @@ TEST_F(RemoteContentTest, ForeignSignatureIsRejectedBeforeParsing) {
   }
   testing::WriteTestFile(temp / "served/catalog.json", "{ not json");
   testing::WriteTestFile(temp / "served/catalog.sig", key.SignHex("{ not json"));
-  EXPECT_THROW(remote->FetchCatalog(trusted), ContentError);  // signed but malformed: still refused
+  // Signed but malformed: still refused.
+  EXPECT_THROW(remote->FetchCatalog(trusted, CheckDeadline()), ContentError);
 }
 
 TEST_F(RemoteContentTest, MissingFilesAndDeadServersAreNamed) {
   fs::remove(temp / "served/catalog.hash");
   try {
-    remote->FetchCatalogHash();
+    remote->FetchCatalogHash(CheckDeadline());
     FAIL();
   } catch (const ContentError& e) {
     EXPECT_EQ(std::string(e.what()), "GET " + server->BaseUrl() + "/catalog.hash answered HTTP 404");
   }
   server->Stop();
-  EXPECT_THROW(remote->FetchCatalogHash(), ContentError);
+  EXPECT_THROW(remote->FetchCatalogHash(CheckDeadline()), ContentError);
 }
 
 TEST_F(RemoteContentTest, DroppedTransferKeepsThePartAndResumesWithARange) {
@@ -147,18 +151,18 @@ TEST_F(RemoteContentTest, TamperedBundleIsDiscardedAndNeverEntersTheCache) {
 
 TEST_F(RemoteContentTest, ASlowServerMeetsTheDeadlineAndTheLeastRate) {
   HttpSettings impatient;
-  impatient.requestDeadlineSeconds = 1;
+  impatient.catalogDeadlineSeconds = 1;
   impatient.minDownloadBytesPerSecond = 1 << 20;
   impatient.downloadGraceSeconds = 1;
   RemoteContent slow(server->BaseUrl(), impatient);
   server->Trickle("/catalog.json", std::chrono::milliseconds(20));
   server->Trickle("/bundles/data.zip", std::chrono::milliseconds(20));
   try {
-    slow.FetchCatalog(trusted);
+    slow.FetchCatalog(trusted, impatient.CatalogDeadlineFromNow());
     FAIL() << "a trickled catalog arrived";
   } catch (const ContentError& e) {
     EXPECT_EQ(std::string(e.what()),
-              "GET " + server->BaseUrl() + "/catalog.json: no whole answer within 1 s");
+              "GET " + server->BaseUrl() + "/catalog.json: no whole answer within the catalog check's 1 s");
   }
   try {
     slow.DownloadBundles({DataBundle()}, cache, {});
@@ -175,7 +179,7 @@ TEST_F(RemoteContentTest, StopEndsTheTransfer) {
   auto stop = std::make_shared<std::atomic<bool>>(true);
   RemoteContent stopped(server->BaseUrl(), HttpSettings{}, stop);
   EXPECT_THROW(stopped.DownloadBundles({DataBundle()}, cache, {}), ContentError);
-  EXPECT_THROW(stopped.FetchCatalogHash(), ContentError);
+  EXPECT_THROW(stopped.FetchCatalogHash(CheckDeadline()), ContentError);
   EXPECT_FALSE(cache.HasBundle(DataBundle()));
 }
 
@@ -184,14 +188,15 @@ TEST_F(RemoteContentTest, HttpsWithTheServersCertificateTrustedAndOnlyThen) {
   HttpSettings trusting;
   trusting.caFile = tls.Certificate().string();
   RemoteContent secure(tls.BaseUrl(), trusting);
-  EXPECT_EQ(secure.FetchCatalogHash(), Sha256Hex(testing::ReadTestFile(temp / "served/catalog.json")));
-  EXPECT_EQ(secure.FetchCatalog(trusted).catalog.ToJson(), catalog.ToJson());
+  EXPECT_EQ(secure.FetchCatalogHash(CheckDeadline()),
+            Sha256Hex(testing::ReadTestFile(temp / "served/catalog.json")));
+  EXPECT_EQ(secure.FetchCatalog(trusted, CheckDeadline()).catalog.ToJson(), catalog.ToJson());
   secure.DownloadBundles({DataBundle()}, cache, {});
   EXPECT_TRUE(cache.HasBundle(DataBundle()));
 
   RemoteContent untrusting(tls.BaseUrl(), HttpSettings{});
   try {
-    untrusting.FetchCatalogHash();
+    untrusting.FetchCatalogHash(CheckDeadline());
     FAIL() << "a self-signed certificate was accepted";
   } catch (const ContentError& e) {
     EXPECT_NE(std::string(e.what()).find("certificate"), std::string::npos) << e.what();

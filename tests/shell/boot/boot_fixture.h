@@ -25,8 +25,10 @@ class BootTest : public ContentTest {
   }
 
   // The boot reaches the content system as the host's code does: the installed one.
-  void StartContent(std::filesystem::path content, std::string serverUrl = "", std::string trustedKey = "") {
+  void StartContent(std::filesystem::path content, std::string serverUrl = "", std::string trustedKey = "",
+                    assets::HttpSettings http = {}) {
     assets::ContentSettings settings;
+    settings.http = std::move(http);
     settings.contentPath = std::move(content);
     settings.serverUrl = std::move(serverUrl);
     settings.trustedPublicKeyPem = std::move(trustedKey);

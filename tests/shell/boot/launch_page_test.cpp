@@ -45,10 +45,10 @@ class LaunchPageTest : public BootTest {
   }
 
   // The server serves a build of the source as it is now (or the app's own content).
-  void Serve(bool rebuild = true) {
+  void Serve(bool rebuild = true, keelson::assets::HttpSettings http = {}) {
     if (rebuild) BuildContent(temp_ / "src", temp_ / "served", key_);
     server_ = std::make_unique<HttpTestServer>(temp_ / (rebuild ? "served" : "app"));
-    StartContent(temp_ / "app", server_->BaseUrl(), key_.PublicPem());
+    StartContent(temp_ / "app", server_->BaseUrl(), key_.PublicPem(), std::move(http));
   }
 
   // The launch scene's two objects; the page's state changes are recorded from the start.
@@ -189,6 +189,34 @@ TEST_F(LaunchPageTest, ADroppedBundleIsShownAsFailedAndTheGameStartsOnWhatItHad)
   for (const auto& e : log_.Texts(keelson::engine::LogType::Error))
     reported |= e.find("the content update failed") != std::string::npos;
   EXPECT_TRUE(reported);
+  EXPECT_EQ(LoadB(), "b1");
+}
+
+// The check's files share one deadline: a server that sends the hash just in time and then stalls on
+// the catalog holds the start no longer than the deadline, not a deadline per file.
+TEST_F(LaunchPageTest, ACatalogCheckThatStallsEndsByItsOneDeadlineAndTheGameStarts) {
+  WriteSource(temp_ / "src", "b2");
+  keelson::assets::HttpSettings http;
+  http.catalogDeadlineSeconds = 4;
+  Serve(true, http);
+  server_->Trickle("/catalog.hash", std::chrono::milliseconds(30));  // its 65 bytes take about 2 s
+  server_->HoldAfter("/catalog.json", 0);
+  const auto started = std::chrono::steady_clock::now();
+  LaunchPage& page = Launch();
+  FinishBoot(page);
+  const auto took = std::chrono::steady_clock::now() - started;
+  EXPECT_LT(took, std::chrono::milliseconds(5500)) << "the check took a deadline per file";
+  EXPECT_EQ(states_, (std::vector<std::string>{"check", "start"}));
+  const std::string late =
+      "GET " + server_->BaseUrl() + "/catalog.json: no whole answer within the catalog check's 4 s";
+  const auto errors = log_.Texts(keelson::engine::LogType::Error);
+  EXPECT_NE(std::find(errors.begin(), errors.end(),
+                      "Keelson: the content update failed: the catalog update failed: " + late +
+                          "; the game runs on the content it has"),
+            errors.end())
+      << ::testing::PrintToString(errors);
+  const auto lines = log_.Texts(keelson::engine::LogType::Log);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "the game started"), 1);
   EXPECT_EQ(LoadB(), "b1");
 }
 
