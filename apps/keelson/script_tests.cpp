@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "content/content_host.h"
+#include "platform/assets/content_system.h"
 #include "platform/engine/application.h"
 #include "platform/engine/engine_log.h"
 #include "platform/engine/engine.h"
@@ -223,7 +224,10 @@ int RunScriptTests(const CommandLine& line, const std::vector<std::string>& args
   engine::Application::SetCommandLineArgs(args);
   engine::Engine engine;
   const auto logToken = engine::EngineLog::MessageReceived().Subscribe(&EngineLogRecord::Add);
-  if (!line.content.empty()) {
+  if (line.content.empty()) {
+    keelson::assets::ContentSystem::SetAdviceWhenMissing(
+        "keelson test runs without content; pass --content DIR|CATALOG to load some");
+  } else {
     try {
       Keelson::StartContentSystem({line.content, "", ""});
     } catch (const std::exception& e) {

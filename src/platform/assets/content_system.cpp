@@ -15,6 +15,11 @@ std::unique_ptr<ContentSystem>& Installed() {
   return system;
 }
 
+std::string& AdviceWhenMissing() {
+  static std::string advice;
+  return advice;
+}
+
 }  // namespace
 
 // ---- SceneInstance
@@ -42,8 +47,12 @@ ContentSystem::~ContentSystem() = default;
 void ContentSystem::Install(std::unique_ptr<ContentSystem> system) { Installed() = std::move(system); }
 void ContentSystem::Uninstall() { Installed().reset(); }
 bool ContentSystem::Exists() { return Installed() != nullptr; }
+void ContentSystem::SetAdviceWhenMissing(std::string advice) { AdviceWhenMissing() = std::move(advice); }
 ContentSystem& ContentSystem::Current() {
-  if (!Installed()) throw ContentError("no content system is installed");
+  if (!Installed()) {
+    const std::string& advice = AdviceWhenMissing();
+    throw ContentError("no content system is installed" + (advice.empty() ? "" : ": " + advice));
+  }
   return *Installed();
 }
 

@@ -83,6 +83,9 @@ class ContentSystem {
   static void Uninstall();
   static ContentSystem& Current();
   static bool Exists();
+  // What to do when none is installed, for the error of Current() (a host that runs without content
+  // names the option that gives it some); empty by default.
+  static void SetAdviceWhenMissing(std::string advice);
 
   const ContentSettings& Settings() const;
   // The content server's base URL; takes effect for the next check.

@@ -30,11 +30,15 @@ async function rejection(promise) {
   return 'resolved';
 }
 
-// PreloadJS reaching the content system shows the script host's preload is the one installed.
-exports['without a content system a load rejects'] = async () => {
-  for (const load of [() => RM.LoadTextAsset('bundle.js'), () => RM.PreloadJS('JS')]) {
+// PreloadJS reaching the content system shows the script host's preload is the one installed. The
+// error says what to do: keelson test has content only when given --content.
+exports['without a content system a load rejects naming --content'] = async () => {
+  const loads = [() => RM.LoadTextAsset('bundle.js'), () => RM.PreloadJS('JS'), () => RM.LoadSprite('boat'),
+    () => RM.LoadTemplate('ship'), () => RM.LoadMusicAsset('waves')];
+  for (const load of loads) {
     const message = await rejection(load());
-    assert.equal(message.startsWith('native exception: no content system is installed,stack:'), true, message);
+    assert.equal(message, 'native exception: no content system is installed: keelson test runs without ' +
+      'content; pass --content DIR|CATALOG to load some', String(load));
   }
 };
 
