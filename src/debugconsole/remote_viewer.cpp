@@ -51,7 +51,7 @@ RemoteViewer::RemoteViewer(std::shared_ptr<MessageStore> store, int port, bool a
   address.sin_addr.s_addr = htonl(allAddresses ? INADDR_ANY : INADDR_LOOPBACK);
   if (port < 0 || port > 65535 ||
       bind(listenFd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      listen(listenFd_, 1) != 0) {
+      listen(listenFd_, 4) != 0) {
     const std::string reason = port < 0 || port > 65535 ? "not a port" : std::strerror(errno);
     close(listenFd_);
     throw std::runtime_error("remote console cannot listen on port " + std::to_string(port) + ": " + reason);
@@ -64,12 +64,9 @@ RemoteViewer::RemoteViewer(std::shared_ptr<MessageStore> store, int port, bool a
 
 RemoteViewer::~RemoteViewer() {
   stopping_ = true;
+  // The accept thread ends the session it serves before it returns.
   if (acceptThread_.joinable()) acceptThread_.join();
-  // The accept thread has ended, so the reader and writer threads are what it left.
-  if (readThread_.joinable()) readThread_.join();
-  if (writeThread_.joinable()) writeThread_.join();
-  if (listenFd_ >= 0) close(listenFd_);
-  if (clientFd_ >= 0) close(clientFd_);
+  close(listenFd_);
 }
 
 int RemoteViewer::RequestMore(int count) {
@@ -81,20 +78,42 @@ int RemoteViewer::RequestMore(int count) {
 void RemoteViewer::Accept() {
   NameThread("RemoteAccept");
   while (!stopping_) {
+    if (clientFd_ >= 0 && !connected_) EndSession();
     const int ready = WaitFor(listenFd_, POLLIN);
     if (ready < 0) break;
     if (ready == 0) continue;
     const int client = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
     if (client < 0) continue;
-    // One client per listen: the listener stops here.
-    close(listenFd_);
-    listenFd_ = -1;
-    clientFd_ = client;
-    connected_ = true;
-    if (callbacks_.onConnected) callbacks_.onConnected();
-    readThread_ = std::thread([this] { Read(); });
-    writeThread_ = std::thread([this] { Write(); });
-    return;
+    if (clientFd_ >= 0) {
+      // One client at a time: the newcomer is closed at once rather than left waiting unanswered.
+      close(client);
+      keelson::engine::EngineLog::Warning("remote console: another client was turned away; one client at a time");
+      continue;
+    }
+    StartSession(client);
+  }
+  if (clientFd_ >= 0) EndSession();
+}
+
+void RemoteViewer::StartSession(int client) {
+  clientFd_ = client;
+  firstPass_ = true;
+  finished_ = false;
+  connected_ = true;
+  if (callbacks_.onConnected) callbacks_.onConnected();
+  readThread_ = std::thread([this] { Read(); });
+  writeThread_ = std::thread([this] { Write(); });
+}
+
+void RemoteViewer::EndSession() {
+  connected_ = false;  // both loops end within one poll interval
+  readThread_.join();
+  writeThread_.join();
+  close(clientFd_);
+  clientFd_ = -1;
+  {
+    std::lock_guard lock(startLock_);
+    requestedStart_ = -1;
   }
   finished_ = true;
 }
@@ -122,7 +141,6 @@ void RemoteViewer::Read() {
   }
   connected_ = false;
   shutdown(clientFd_, SHUT_RDWR);
-  finished_ = true;
 }
 
 bool RemoteViewer::SendAll(const std::string& bytes) {

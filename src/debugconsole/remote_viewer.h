@@ -1,6 +1,8 @@
 #pragma once
-// The remote viewer: one TCP client per Listen, served by three background threads (accept, then a
-// reader and a writer once the client is in). The reader hands each non-empty command line to
+// The remote viewer: one TCP client at a time, served by three background threads (accept, then a
+// reader and a writer while a client is in). The listener stays open for the viewer's life: when the
+// client leaves, or its connection ends on a bad frame, the next client is taken, and one that
+// connects while another is in is closed at once. The reader hands each non-empty command line to
 // `onCommand`; the writer sends what changed in the shown messages every 100 ms: "R" (clear) on the
 // first pass and when the channel filter changes, the newest 20 shown messages as "E" strings, newer
 // ones as they come, older ones asked for by RequestMore as "S" strings, then an empty string. Sent
@@ -37,12 +39,16 @@ class RemoteViewer {
 
   int Port() const { return port_; }
   bool Connected() const { return connected_; }
+  // The last client's connection has ended (and the next one has not begun).
   bool Finished() const { return finished_; }
   // Moves the requested start `count` messages back (not below 0); returns the new start.
   int RequestMore(int count);
 
  private:
   void Accept();
+  // Accept thread only.
+  void StartSession(int client);
+  void EndSession();
   void Read();
   void Write();
   bool WritePass(std::string& out);
@@ -58,7 +64,7 @@ class RemoteViewer {
   std::atomic<bool> finished_{false};
   std::mutex startLock_;
   int requestedStart_ = -1;  // guarded by startLock_
-  // Writer thread only.
+  // Writer thread only (and the accept thread between sessions).
   bool firstPass_ = true;
   std::string rememberedChannel_;
   uint64_t lastSentSequence_ = 0;

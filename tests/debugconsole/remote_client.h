@@ -16,15 +16,16 @@ namespace keelson::testing {
 
 class RemoteClient {
  public:
-  explicit RemoteClient(int port) {
+  // `address`: an IPv4 address in dotted form.
+  explicit RemoteClient(int port, const char* address = "127.0.0.1") {
     fd_ = socket(AF_INET, SOCK_STREAM, 0);
     timeval timeout{20, 0};
     setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    connected_ = connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    sockaddr_in peer{};
+    peer.sin_family = AF_INET;
+    peer.sin_port = htons(static_cast<uint16_t>(port));
+    inet_pton(AF_INET, address, &peer.sin_addr);
+    connected_ = connect(fd_, reinterpret_cast<sockaddr*>(&peer), sizeof peer) == 0;
   }
   ~RemoteClient() { close(fd_); }
   RemoteClient(const RemoteClient&) = delete;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
 
 #include "console_fixture.h"
@@ -7,6 +8,7 @@
 #include "debugconsole/remote_wire.h"
 #include "remote_client.h"
 #include "support/frames_until.h"
+#include "support/free_port.h"
 
 namespace Bramble::Debuger {
 namespace {
@@ -138,12 +140,64 @@ TEST_F(DebugConsoleRemote, BadLengthsCloseTheConnectionAndTheConsoleGoesOn) {
   ASSERT_TRUE(FramesUntil([&] { Frames(1); }, [&] { return ShownTexts().back().size() == 64 * 1024; }));
 }
 
-TEST_F(DebugConsoleRemote, OneClientPerListen) {
+TEST_F(DebugConsoleRemote, TheNextClientIsTakenHoweverTheLastOneLeft) {
+  const struct {
+    const char* name;
+    std::function<void(RemoteClient&)> leave;
+  } cases[] = {
+      {"it read a pass and closed", [](RemoteClient& c) { ASSERT_TRUE(c.Pass()); }},
+      {"it sent a malformed frame", [](RemoteClient& c) {
+         c.SendRaw(std::string("\xff\xff\xff\xff\xff\x01", 6));
+         EXPECT_TRUE(c.ClosedByPeer());
+       }},
+      {"it connected and closed at once (a port scan)", [](RemoteClient&) {}},
+  };
+  const int port = Listen(3);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      RemoteClient first(port);
+      ASSERT_TRUE(first.Connected());
+      c.leave(first);
+    }
+    ASSERT_TRUE(FramesUntil([&] { Frames(1); }, [&] { return TheConsole().Remote()->Finished(); }));
+    RemoteClient next(port);
+    auto pass = next.Pass();
+    ASSERT_TRUE(pass);
+    ASSERT_FALSE(pass->empty());
+    EXPECT_EQ(pass->front(), "R");  // a new client starts from a reset
+    EXPECT_EQ(pass->size(), 4u);
+  }
+}
+
+TEST_F(DebugConsoleRemote, OneClientAtATimeAnotherIsClosedAtOnce) {
   const int port = Listen(0);
   RemoteClient first(port);
   ASSERT_TRUE(first.Pass());
   RemoteClient second(port);
-  EXPECT_FALSE(second.Connected() && second.Next().has_value());
+  EXPECT_TRUE(second.ClosedByPeer());
+  Console::Log("still here", "t");
+  std::vector<std::string> pass;
+  while (pass.empty()) pass = *first.Pass();
+  EXPECT_EQ(pass, Expected("E", 0, 1));  // the first client is served on
+}
+
+// 127.0.0.2 reaches a listener on every address but not one bound to 127.0.0.1.
+TEST_F(DebugConsoleRemote, ARemoteClientsRemoteCommandStaysOnLoopback) {
+  const int port = Listen(0);
+  RemoteClient client(port);
+  ASSERT_TRUE(client.Pass());
+  const int next = keelson::testing::FreeLoopbackPort();
+  client.Send("remote " + std::to_string(next));
+  ASSERT_TRUE(FramesUntil([&] { Frames(1); }, [&] { return TheConsole().Remote()->Port() == next; }));
+  EXPECT_TRUE(client.ClosedByPeer());  // the viewer it spoke to made way for the new one
+  EXPECT_TRUE(RemoteClient(next).Pass());
+  EXPECT_FALSE(RemoteClient(next, "127.0.0.2").Connected());
+
+  Console::remoteListenAllAddresses = true;  // the control: the host's own choice widens it
+  const int wide = TheConsole().StartRemote(0);
+  Console::remoteListenAllAddresses = false;
+  EXPECT_TRUE(RemoteClient(wide, "127.0.0.2").Pass());
 }
 
 TEST_F(DebugConsoleRemote, TheRemoteCommandAnswersItsPort) {
