@@ -6,6 +6,7 @@
 #include "debugconsole/console.h"
 #include "debugconsole/remote_viewer.h"
 #include "debugconsole/system_report.h"
+#include "platform/engine/engine_log.h"
 #include "platform/engine/preferences.h"
 
 namespace Bramble::Debuger {
@@ -86,6 +87,13 @@ Result Remote(Console& console, const Words& args) {
   return "remote console listen on " + std::to_string(console.StartRemote(port));
 }
 
+Result NativeStack(const Words& args) {
+  using keelson::engine::EngineLog;
+  if (args.size() == 2 && (args[1] == "on" || args[1] == "off")) EngineLog::SetNativeStacks(args[1] == "on");
+  else if (args.size() > 1) return std::string("nativestack on|off");
+  return std::string(EngineLog::NativeStacks() ? "native stacks on" : "native stacks off");
+}
+
 }  // namespace
 
 void BuiltinCommands::Register(Console& c) {
@@ -125,6 +133,8 @@ void BuiltinCommands::Register(Console& c) {
   add("2u", "设置某些消息类型输出到Engine的Console,如果输入消息空则清空所有消息设置",
       [](const Words& args) { return TwoU(args); });
   add("remote", "打开远程控制台，参数port，默认8888", [&c](const Words& args) { return Remote(c, args); });
+  add("nativestack", "引擎消息附带原生调用栈，on开启，off关闭，默认关闭[Native Stack On/Off]",
+      [](const Words& args) { return NativeStack(args); });
 }
 
 }  // namespace Bramble::Debuger

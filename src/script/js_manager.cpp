@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "logging/log.h"
 #include "platform/engine/engine_log.h"
 #include "platform/engine/stack_trace.h"
 #include "platform/jsrt/binding_callback.h"
@@ -51,6 +52,10 @@ Task<> JsManager::InitJsEnv(uint64_t start) {
   options.compiledCache = std::make_shared<CompiledScriptFolder>(CompiledScriptFolder::BesideContentCache());
   options.debugger = debuggerOptions;
   options.registerTypes = &Keelson::AutoStaticCodeRegister::Register;
+  options.onNativeFailure = [](std::string_view message, std::string_view nativeStack) {
+    KEELSON_LOG_DEBUG(Keelson::LogGroups::Engine,
+                      "a native failure reached the script: " + std::string(message) + "\n" + std::string(nativeStack));
+  };
   jsEnv = std::make_shared<keelson::js::Environment>(std::move(options));
 }
 

@@ -22,7 +22,7 @@ void RegisterTypes(js::TypeRegistry& registry) {
 }
 
 bool IsNativeFailure(const std::string& message, const std::string& native) {
-  return message.rfind(std::string(js::kNativeErrorPrefix) + native + ",stack:", 0) == 0;
+  return message == std::string(js::kNativeErrorPrefix) + native;
 }
 
 class ResourceManagerBindings : public testing::ContentBindingsTest {
@@ -58,8 +58,7 @@ TEST_F(ResourceManagerBindings, TextAssetLoadsAsOneSharedHostObjectAndIsGivenBac
   Eval("RM.ReleaseAddressGO(b);");
   EXPECT_EQ(Content().LoadedAssetCount(), 0u);
   const std::string overRelease = ErrorOf("RM.ReleaseAddressGO(a)");
-  EXPECT_NE(overRelease.find("released more than was loaded: the asset 'greeting' is not held,stack:"),
-            std::string::npos)
+  EXPECT_TRUE(overRelease.ends_with(": released more than was loaded: the asset 'greeting' is not held"))
       << overRelease;
   EXPECT_NE(ErrorOf("RM.ReleaseAddressGO(null)").find("cannot release a null asset"), std::string::npos);
   EXPECT_EQ(Eval("a.text"), "h\xC3\xA9llo");  // the script's object outlives the content system's reference
@@ -215,9 +214,7 @@ Task<bool> RecordingPreload(std::string label) {
 
 TEST_F(ResourceManagerBindings, PreloadJSIsTheScriptHostsPreload) {
   SetPreloadJS(nullptr);
-  EXPECT_NE(
-      ErrorOf("RM.PreloadJS('JS')").find("PreloadJS: the script host has not installed its preload,stack:"),
-      std::string::npos);
+  EXPECT_TRUE(ErrorOf("RM.PreloadJS('JS')").ends_with("PreloadJS: the script host has not installed its preload"));
   SetPreloadJS(&RecordingPreload);
   EXPECT_EQ(Resolve("return await RM.PreloadJS('JS');"), "true");
   SetPreloadJS(nullptr);

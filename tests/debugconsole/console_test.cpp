@@ -147,10 +147,30 @@ TEST_F(DebugConsole, HelpListsTheCommandsInRegistrationOrder) {
                  0),
       0u)
       << help;
-  EXPECT_NE(help.find("打开远程控制台，参数port，默认8888    [enter]> remote\nlast one    [enter]> zz\n"
+  EXPECT_NE(help.find("打开远程控制台，参数port，默认8888    [enter]> remote\n"
+                      "引擎消息附带原生调用栈，on开启，off关闭，默认关闭[Native Stack On/Off]    [enter]> nativestack\n"
+                      "last one    [enter]> zz\n"
                       "--------------------------PC端：数字键左边~键开关、[键←翻页，]键→翻页"),
             std::string::npos)
       << help;
+}
+
+TEST_F(DebugConsole, NativestackSwitchesNativeFramesOnEngineMessages) {
+  const struct {
+    const char* line;
+    const char* answer;
+    bool nativeFrames;
+  } cases[] = {
+      {"nativestack", "native stacks off", false},      {"nativestack on", "native stacks on", true},
+      {"nativestack maybe", "nativestack on|off", true}, {"nativestack on off", "nativestack on|off", true},
+      {"nativestack off", "native stacks off", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Answer(c.line), c.answer) << c.line;
+    keelson::engine::EngineLog::Warning("probe");
+    const std::string text = TheConsole().ShownMessages().back()->text;
+    EXPECT_EQ(text.find("TestBody\n") != std::string::npos, c.nativeFrames) << c.line << ": " << text;
+  }
 }
 
 TEST_F(DebugConsole, CommandLinesEchoRunAndRemember) {

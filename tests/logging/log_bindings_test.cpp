@@ -70,7 +70,7 @@ TEST_F(LogFromScript, ScriptsCallTheMembersOfAProviderTheyAreGiven) {
   EXPECT_EQ(testing::ScriptProviders::recorder->Calls(),
             (std::vector<std::string>{"VERBOSE v", "DEBUG d", "WARN w", "ERROR e", "CLOSE"}));
   const std::string error = ErrorOf("r.GetProvider(null)");
-  EXPECT_EQ(error.rfind("Error: native exception: GetProvider: no type given,stack:", 0), 0u) << error;
+  EXPECT_EQ(error, "Error: native exception: GetProvider: no type given");
 }
 
 TEST_F(LogFromScript, LogCleanupIsConstructible) {

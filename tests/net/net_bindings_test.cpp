@@ -22,6 +22,8 @@ namespace Keelson {
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::EndsWith;
+using ::testing::Eq;
 using ::testing::StartsWith;
 
 // Helpers the snippets share: byte arrays from numbers, and hex views of buffers.
@@ -197,14 +199,14 @@ TEST_F(NetBindings, IdIsABigIntThatGoesBackToRemoveUnchanged) {
   EXPECT_EQ(Eval("ch.Id"), "0");
   EXPECT_EQ(Eval("other.Id !== 0n"), "true");
   EXPECT_THAT(ErrorOf("ch.Send(new ArrayBuffer(2))"),
-              StartsWith("Error: native exception: TChannel已经被Dispose, 不能发送消息,stack:"));
+              Eq("Error: native exception: TChannel已经被Dispose, 不能发送消息"));
 }
 
 TEST_F(NetBindings, SendTakesAnArrayBufferAndRefusesTooLargePayloads) {
   Eval("var ch = service.GetChannel();");
   EXPECT_THAT(ErrorOf("ch.Send('01 00')"), HasSubstr("expected an ArrayBuffer"));
   EXPECT_THAT(ErrorOf("ch.Send(new ArrayBuffer(1048561))"),
-              HasSubstr("send packet too large: 1048561,stack:"));
+              EndsWith(": send packet too large: 1048561"));
   EXPECT_EQ(ErrorOf("ch.Send(new ArrayBuffer(1048560))"), "");
 }
 
@@ -285,10 +287,10 @@ TEST_F(NetBindings, CircularBufferReadsAndWritesByteArraysAndStreamsFromScript) 
   Eval("into.Position = 0n; buf.Write(into);");
   EXPECT_EQ(Eval("buf.Length + ' ' + into.Position"), "2 2");
   EXPECT_THAT(ErrorOf("buf.Read(new K.MemoryStream(), 10)"),
-              HasSubstr("bufferList length < count, 2 10,stack:"));
+              EndsWith(": bufferList length < count, 2 10"));
   EXPECT_THAT(ErrorOf("buf.Read(bytes(0, 0, 0, 0), 2, 4)"),
-              HasSubstr("bufferList length < coutn, buffer length: 4 2 4,stack:"));
-  EXPECT_THAT(ErrorOf("buf.Flush()"), StartsWith("Error: native exception: ,stack:"));
+              EndsWith(": bufferList length < coutn, buffer length: 4 2 4"));
+  EXPECT_THAT(ErrorOf("buf.Flush()"), Eq("Error: native exception: "));
   EXPECT_EQ(Eval("buf.Length"), "2");
 }
 
@@ -301,7 +303,7 @@ TEST_F(NetBindings, PacketParserCutsPayloadsOutOfACircularBufferFromScript) {
   EXPECT_EQ(Eval("parser.Parse() && hex(parser.GetPacket())"), "07 00 41");
   EXPECT_EQ(Eval("parser.GetPacket() === parser.memoryStream"), "true");
   Eval("buf.Write(bytes(0xFF, 0xFF), 0, 2);");
-  EXPECT_THAT(ErrorOf("parser.Parse()"), HasSubstr("recv packet size error, 可能是外网探测端口: -1,stack:"));
+  EXPECT_THAT(ErrorOf("parser.Parse()"), EndsWith(": recv packet size error, 可能是外网探测端口: -1"));
 }
 
 TEST_F(NetBindings, NetworkHelperParsesEndPointsAndFetchesIntoAPromise) {

@@ -34,11 +34,9 @@ class UtilFromScript : public keelson::js::testing::ScriptTest {
   void ExpectErrors(const std::vector<Call>& calls) {
     for (const Call& c : calls) EXPECT_EQ(ErrorOf(c.script), c.result) << c.script;
   }
-  // A native failure reaches the script as "Error: native exception: <message>,stack:<trace>".
+  // A native failure reaches the script as "Error: native exception: <message>", its frames apart.
   void ExpectNativeFailure(const std::string& script, const std::string& message) {
-    const std::string error = ErrorOf(script);
-    const std::string prefix = "Error: native exception: " + message + ",stack:";
-    EXPECT_EQ(error.substr(0, prefix.size()), prefix) << script;
+    EXPECT_EQ(ErrorOf(script), "Error: native exception: " + message) << script;
   }
 };
 

@@ -10,6 +10,10 @@ namespace keelson::engine {
 
 namespace {
 std::atomic<bool> gEcho{true};
+std::atomic<bool> gNativeStacks{false};
+
+// Two frames: this one and the EngineLog entry point that called it.
+[[gnu::noinline]] std::string NativeStack() { return gNativeStacks ? CaptureStackTrace(2) : std::string(); }
 std::mutex gStderrMutex;
 }  // namespace
 
@@ -40,11 +44,12 @@ void EngineLog::Write(LogType type, std::string_view message, std::string stackT
   MessageReceived().Invoke(LogMessage{std::string(message), std::move(stackTrace), type});
 }
 
-void EngineLog::Info(std::string_view message) { Write(LogType::Log, message, CaptureStackTrace(1)); }
-void EngineLog::Warning(std::string_view message) { Write(LogType::Warning, message, CaptureStackTrace(1)); }
-void EngineLog::Error(std::string_view message) { Write(LogType::Error, message, CaptureStackTrace(1)); }
-void EngineLog::Exception(std::string_view message) {
-  Write(LogType::Exception, message, CaptureStackTrace(1));
-}
+void EngineLog::SetNativeStacks(bool on) { gNativeStacks = on; }
+bool EngineLog::NativeStacks() { return gNativeStacks; }
+
+void EngineLog::Info(std::string_view message) { Write(LogType::Log, message, NativeStack()); }
+void EngineLog::Warning(std::string_view message) { Write(LogType::Warning, message, NativeStack()); }
+void EngineLog::Error(std::string_view message) { Write(LogType::Error, message, NativeStack()); }
+void EngineLog::Exception(std::string_view message) { Write(LogType::Exception, message, NativeStack()); }
 
 }  // namespace keelson::engine

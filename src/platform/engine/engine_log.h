@@ -1,6 +1,9 @@
 #pragma once
-// The engine log: every message carries the caller's stack trace and is announced to subscribers on
-// the thread that wrote it. The host prints every message to stderr with its level.
+// The engine log: every message is announced to subscribers on the thread that wrote it, with a stack
+// trace, and the host prints it to stderr with its level. The stack trace is the script's where script
+// wrote the message or failed (errors only: plain messages and warnings carry none). Messages written
+// by native code carry the native stack only while SetNativeStacks is on: capturing it costs, and a
+// developer asks for it when hunting where a message comes from.
 #include <string>
 #include <string_view>
 
@@ -29,6 +32,10 @@ class EngineLog {
 
   // Called for every message, on the writing thread; subscribers must be thread-safe.
   static CallbackList<const LogMessage&>& MessageReceived();
+
+  // Any thread. Off at start.
+  static void SetNativeStacks(bool on);
+  static bool NativeStacks();
 
   // Whether messages go to stderr (on by default; tests that expect errors may silence it).
   static void SetEchoToStderr(bool echo);

@@ -1,8 +1,9 @@
 #pragma once
 // Failures crossing into script. No C++ exception ever unwinds through the script engine: every
 // native the engine calls runs its body inside Trampoline, which turns what the body threw into a
-// script error. Native failures read "<prefix><message>,stack:<native stack trace>"; failures of the
-// binding itself (arguments, conversions, destroyed objects) are thrown with their own text.
+// script error. A native failure's message reads "<prefix><message>" and its native stack trace (short
+// function names, no addresses) is the error's `nativeStack`; failures of the binding itself
+// (arguments, conversions, destroyed objects) are thrown with their own text and no native frames.
 #include <jsapi.h>
 
 #include <exception>
@@ -41,8 +42,9 @@ struct PendingException {};
 void SetScriptError(JSContext* cx, ErrorKind kind, std::string_view message);
 // Called inside a catch block: reports the exception in flight as a script error. Returns false.
 bool ReportCaughtException(JSContext* cx, const JS::CallArgs& args);
-// The text a script sees for a native failure with this message, the stack trace captured here.
-std::string NativeFailureText(std::string_view message);
+// Sets the script error of a native failure with this message as the pending exception, its native
+// stack trace captured here; the environment's onNativeFailure is told of it.
+void SetNativeFailure(JSContext* cx, std::string_view message);
 
 template <InvokeFn Body>
 bool Trampoline(JSContext* cx, unsigned argc, JS::Value* vp) {

@@ -103,7 +103,7 @@ void SettlePromise(const std::shared_ptr<ScriptObjectRef>& promise,
     if (!JS_GetPendingException(cx, &value)) value.setUndefined();
     JS_ClearPendingException(cx);
   } catch (const std::exception& e) {
-    SetScriptError(cx, ErrorKind::Error, NativeFailureText(e.what()));
+    SetNativeFailure(cx, e.what());
     if (!JS_GetPendingException(cx, &value)) value.setUndefined();
     JS_ClearPendingException(cx);
   }

@@ -1,5 +1,5 @@
-// console.log/info/warn/error write to the engine log: the arguments joined by spaces, with the
-// script stack of the call as the message's stack trace.
+// console.log/info/warn/error write to the engine log: the arguments joined by spaces; an error
+// carries the script stack of the call as the message's stack trace, the others none.
 #include <jsfriendapi.h>
 
 #include "platform/engine/engine_log.h"
@@ -20,7 +20,7 @@ bool Write(JSContext* cx, unsigned argc, JS::Value* vp) {
     text += DescribeValue(cx, args[i]);
   }
   try {
-    engine::EngineLog::Write(Type, text, CurrentStackText(cx));
+    engine::EngineLog::Write(Type, text, Type == engine::LogType::Error ? CurrentStackText(cx) : std::string());
   } catch (...) {
     return ReportCaughtException(cx, args);
   }

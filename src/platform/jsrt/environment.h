@@ -43,6 +43,9 @@ struct EnvironmentOptions {
   bool spectreMitigations = SpectreMitigationsRequested();
   // Adds the script-visible types. Runs once, while the environment is created, before any script.
   std::function<void(TypeRegistry&)> registerTypes;
+  // Told of every native failure that reaches a script as an error: the error's message and the
+  // native frames (its `nativeStack`). The host logs them at debug level.
+  std::function<void(std::string_view message, std::string_view nativeStack)> onNativeFailure;
   // Milliseconds of a monotonic clock for the timers; the steady clock when empty.
   std::function<double()> clock;
 };

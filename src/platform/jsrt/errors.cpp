@@ -4,6 +4,7 @@
 #include "platform/engine/stack_trace.h"
 #include "platform/jsrt/binding_errors.h"
 #include "platform/jsrt/binding_host.h"
+#include "platform/jsrt/state_internal.h"
 
 namespace keelson::js::detail {
 
@@ -35,9 +36,26 @@ void SetScriptError(JSContext* cx, ErrorKind kind, std::string_view message) {
   JS_ReportErrorNumberUTF8(cx, FormatOf, nullptr, static_cast<unsigned>(kind), text.c_str());
 }
 
-[[gnu::noinline]] std::string NativeFailureText(std::string_view message) {
+[[gnu::noinline]] void SetNativeFailure(JSContext* cx, std::string_view message) {
+  const std::string text = std::string(kNativeErrorPrefix) + std::string(message);
   // Leave out this function and the one reporting the failure; the trace starts at the member's glue.
-  return std::string(kNativeErrorPrefix) + std::string(message) + ",stack:" + engine::CaptureStackTrace(2);
+  const std::string frames = engine::CaptureStackTrace(2);
+  SetScriptError(cx, ErrorKind::Error, text);
+  JS::RootedValue error(cx);
+  if (JS_GetPendingException(cx, &error) && error.isObject()) {
+    JS::RootedObject object(cx, &error.toObject());
+    JS::RootedString stack(cx, JS_NewStringCopyUTF8N(cx, JS::UTF8Chars(frames.data(), frames.size())));
+    // The error stays pending whatever happens here: a missing nativeStack loses only the frames.
+    JS::RootedValue pending(cx, error);
+    if (!stack || !JS_DefineProperty(cx, object, "nativeStack", stack, JSPROP_READONLY))
+      JS_SetPendingException(cx, pending);
+  }
+  EnvironmentState* env = EnvironmentState::FromGlobal(JS::CurrentGlobalOrNull(cx));
+  if (!env || !env->Options().onNativeFailure) return;
+  try {
+    env->Options().onNativeFailure(text, frames);
+  } catch (...) {  // the script gets its error whatever the log does; nothing unwinds into the engine
+  }
 }
 
 [[gnu::noinline]] bool ReportCaughtException(JSContext* cx, const JS::CallArgs& args) {
@@ -52,9 +70,9 @@ void SetScriptError(JSContext* cx, ErrorKind kind, std::string_view message) {
       SetScriptError(cx, e.Kind(), e.what());
     }
   } catch (const std::exception& e) {
-    SetScriptError(cx, ErrorKind::Error, NativeFailureText(e.what()));
+    SetNativeFailure(cx, e.what());
   } catch (...) {
-    SetScriptError(cx, ErrorKind::Error, NativeFailureText("unknown native exception"));
+    SetNativeFailure(cx, "unknown native exception");
   }
   return false;
 }

@@ -39,7 +39,7 @@ bool Guarded(JSContext* cx, F&& body) {
     SetScriptError(cx, e.Kind(), e.what());
     return false;
   } catch (const std::exception& e) {
-    SetScriptError(cx, ErrorKind::Error, NativeFailureText(e.what()));
+    SetNativeFailure(cx, e.what());
     return false;
   }
 }

@@ -59,6 +59,7 @@ class EnvironmentState : public std::enable_shared_from_this<EnvironmentState> {
   JSObject* Global() const { return global_; }
   bool Disposed() const { return disposed_; }
   TypeRegistry& Types() { return types_; }
+  const EnvironmentOptions& Options() const { return options_; }
   double Now() const { return clock_(); }
 
   void Tick();

@@ -29,17 +29,6 @@ exports.throws = function throws(fn, message) {
   throw new Error('expected an error "' + message + '", nothing was thrown');
 };
 
-// As throws, for messages that carry more than can be spelled out (a native failure's stack trace).
-exports.throwsMatching = function throwsMatching(fn, pattern) {
-  try {
-    fn();
-  } catch (e) {
-    if (!pattern.test(e.message)) throw new Error('error message: expected to match ' + pattern + ', got ' + describe(e.message));
-    return e;
-  }
-  throw new Error('expected an error matching ' + pattern + ', nothing was thrown');
-};
-
 exports.rejects = async function rejects(promise, message) {
   try {
     await promise;

@@ -131,14 +131,14 @@ exports['a throw inside a generator reaches the caller with the script message a
   assert.equal(error.message.includes('enumerator_stack.test.js:'), true, 'names the script file');
 };
 
-// The native failure's own message, without the native stack after it.
+// The native failure's own message.
 function nativeFailure(fn) {
   try {
     fn();
   } catch (e) {
     const prefix = 'native exception: ';
     assert.equal(e.message.startsWith(prefix), true, e.message);
-    return e.message.slice(prefix.length, e.message.indexOf(',stack:'));
+    return e.message.slice(prefix.length);
   }
   throw new Error('nothing was thrown');
 }

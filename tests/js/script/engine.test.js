@@ -68,7 +68,7 @@ exports['time: numbers that move with the frames'] = async () => {
   await frame();
   await frame();
   assert.equal(Time.frameCount > first, true);
-  assert.throwsMatching(() => (Time.timeScale = -1), /^native exception: the time scale must be 0 or more,stack:./);
+  assert.throws(() => (Time.timeScale = -1), 'native exception: the time scale must be 0 or more');
   assert.equal(Time.timeScale, 1);
 };
 

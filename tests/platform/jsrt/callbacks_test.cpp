@@ -57,7 +57,7 @@ TEST_F(JsCallbacks, AFailingScriptFunctionThrowsScriptErrorToItsCaller) {
   }
   // Called from script through a native method, the failure reaches the script as a native failure.
   const std::string error = ErrorOf("callbacks.Fire(1)");
-  EXPECT_EQ(error.rfind("Error: native exception: TypeError: no update,stack:", 0), 0u) << error;
+  EXPECT_EQ(error, "Error: native exception: TypeError: no update");
 }
 
 TEST_F(JsCallbacks, CallingACallbackAfterDisposeIsAClearError) {

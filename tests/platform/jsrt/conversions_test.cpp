@@ -1,3 +1,5 @@
+#include <sstream>
+
 #include "js_test_support.h"
 #include "test_types.h"
 
@@ -71,17 +73,31 @@ TEST_F(JsConversions, ByteBuffersAreCopiedBothWays) {
   EXPECT_EQ(ErrorOf("buffers.Store('bytes')"), "TypeError: Store: expected an ArrayBuffer, got a string");
 }
 
-TEST_F(JsConversions, ANativeFailureReachesTheScriptWithItsMessageAndStack) {
+TEST_F(JsConversions, ANativeFailureReachesTheScriptWithItsMessageAndItsFramesApart) {
+  std::vector<std::pair<std::string, std::string>> told;  // what the host would log at debug level
+  onNativeFailure = [&](std::string_view message, std::string_view frames) { told.emplace_back(message, frames); };
+  Start(&testing::RegisterTestTypes);
   Eval("var channel = new native.Keelson.TChannel(7n); channel.Send(new ArrayBuffer(2)); channel.Dispose();");
   const std::string message = Eval(R"(
-    let text = 'nothing thrown';
-    try { channel.Send(new ArrayBuffer(2)); } catch (e) { text = (e instanceof Error) + ' ' + e.message; }
-    text
+    var caught = null;
+    try { channel.Send(new ArrayBuffer(2)); } catch (e) { caught = e; }
+    (caught instanceof Error) + ' ' + caught.message
   )");
-  const std::string start = "true native exception: the channel is disposed,stack:";
-  EXPECT_EQ(message.rfind(start, 0), 0u) << message;
-  // A real backtrace: it names the member's glue.
-  EXPECT_NE(message.find("Channel::Send", start.size()), std::string::npos) << message;
+  EXPECT_EQ(message, "true native exception: the channel is disposed");
+  const std::string frames = Eval("caught.nativeStack");
+  // Short function names, one a line, from the member's glue outwards; never an address.
+  EXPECT_EQ(frames.rfind("keelson::js::detail::Trampoline<...>\n", 0), 0u) << frames;
+  EXPECT_NE(frames.find("keelson::js::testing::ScriptTest::Eval\n"), std::string::npos) << frames;
+  EXPECT_EQ(frames.find("0x"), std::string::npos) << frames;
+  std::istringstream lines(frames);
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.starts_with("? (")) {
+      EXPECT_FALSE(line.ends_with(")")) << "a parameter list: " << line;
+    }
+  }
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0].first, "native exception: the channel is disposed");
+  EXPECT_EQ(told[0].second, frames);
 }
 
 }  // namespace

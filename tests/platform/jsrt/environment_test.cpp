@@ -61,22 +61,27 @@ TEST_F(JsEnvironment, RunawayRecursionIsAScriptErrorNotACrash) {
   EXPECT_EQ(Eval("1 + 1"), "2");  // the environment goes on
 }
 
-TEST_F(JsEnvironment, ConsoleWritesEveryLevelToTheEngineLogWithTheScriptStack) {
+// Only an error carries a stack (the script's): a stack on every line floods what reads the log.
+TEST_F(JsEnvironment, ConsoleWritesEveryLevelToTheEngineLogAndErrorsWithTheScriptStack) {
   Start();
   struct Case {
     const char* call;
     LogType type;
+    bool stack;
   };
-  for (const Case& c : {Case{"log", LogType::Log}, Case{"info", LogType::Log}, Case{"warn", LogType::Warning},
-                        Case{"error", LogType::Error}}) {
+  for (const Case& c : {Case{"log", LogType::Log, false}, Case{"info", LogType::Log, false},
+                        Case{"warn", LogType::Warning, false}, Case{"error", LogType::Error, true}}) {
     const size_t before = log.Messages().size();
     Eval(std::string("(function caller() { console.") + c.call + "('a', 1, {x: [2]}, null, undefined); })()");
     auto messages = log.Messages();
     ASSERT_EQ(messages.size(), before + 1) << c.call;
     EXPECT_EQ(messages.back().message, "a 1 {\"x\":[2]} null undefined") << c.call;
     EXPECT_EQ(messages.back().type, c.type) << c.call;
-    EXPECT_NE(messages.back().stackTrace.find("caller@test:1"), std::string::npos)
-        << messages.back().stackTrace;
+    if (c.stack) {
+      EXPECT_EQ(messages.back().stackTrace.rfind("caller@test:1", 0), 0u) << messages.back().stackTrace;
+    } else {
+      EXPECT_EQ(messages.back().stackTrace, "") << c.call;
+    }
   }
 }
 

@@ -48,6 +48,7 @@ void ScriptTest::Start(std::function<void(TypeRegistry&)> types) {
   options.compiledCache = compiledCache;
   options.registerTypes = std::move(types);
   options.clock = [this] { return now; };
+  options.onNativeFailure = onNativeFailure;
   env = std::make_unique<Environment>(std::move(options));
 }
 

@@ -61,6 +61,8 @@ class ScriptTest : public ::testing::Test {
  protected:
   // Builds the environment; call again after changing the loader files or types.
   void Start(std::function<void(TypeRegistry&)> types = {});
+  // Given to the environments Start makes.
+  std::function<void(std::string_view message, std::string_view nativeStack)> onNativeFailure;
   // Evaluates `source` and returns String(completion value). Throws ScriptError.
   std::string Eval(const std::string& source);
   // Runs `source`; returns the message of what it throws ("" when it throws nothing).

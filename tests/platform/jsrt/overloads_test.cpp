@@ -50,7 +50,7 @@ TEST_F(JsOverloads, NoMatchingSignatureIsAnInvalidArgumentsError) {
 TEST_F(JsOverloads, NullMatchesStringAndObjectParameters) {
   // Hash(null) takes the string form, whose native side refuses a null string.
   const std::string error = ErrorOf("K.MurmurHash2.Hash(null)");
-  EXPECT_EQ(error.rfind("Error: native exception: data is null,stack:", 0), 0u) << error;
+  EXPECT_EQ(error, "Error: native exception: data is null");
   // Hash(null, 3) selects the byte-array form; a byte array passed by reference cannot be null.
   EXPECT_EQ(ErrorOf("K.MurmurHash2.Hash(null, 3)"), "TypeError: Hash: expected a ByteArray, got null");
 }

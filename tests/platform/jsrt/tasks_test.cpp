@@ -61,7 +61,7 @@ TEST_F(JsTasks, AFailedTaskRejectsWithTheNativeFailure) {
   Async::source->SetException(std::make_exception_ptr(std::runtime_error("offline")));
   Frame();
   const std::string got = Eval("got.join('|')");
-  EXPECT_EQ(got.rfind("true|native exception: offline,stack:", 0), 0u) << got;
+  EXPECT_EQ(got, "true|native exception: offline");
 }
 
 TEST_F(JsTasks, ATaskFinishingAfterDisposeIsDropped) {
