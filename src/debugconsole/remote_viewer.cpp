@@ -33,6 +33,13 @@ int WaitFor(int fd, short events) {
   return 1;
 }
 
+// Whether the peer has closed its side (the reader meets the end of the stream once it has read
+// what came before).
+bool PeerClosed(int fd) {
+  pollfd p{fd, POLLRDHUP, 0};
+  return poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR));
+}
+
 void NameThread(const char* name) { pthread_setname_np(pthread_self(), name); }
 
 }  // namespace
@@ -51,7 +58,7 @@ RemoteViewer::RemoteViewer(std::shared_ptr<MessageStore> store, int port, bool a
   address.sin_addr.s_addr = htonl(allAddresses ? INADDR_ANY : INADDR_LOOPBACK);
   if (port < 0 || port > 65535 ||
       bind(listenFd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      listen(listenFd_, 4) != 0) {
+      listen(listenFd_, 64) != 0) {
     const std::string reason = port < 0 || port > 65535 ? "not a port" : std::strerror(errno);
     close(listenFd_);
     throw std::runtime_error("remote console cannot listen on port " + std::to_string(port) + ": " + reason);
@@ -84,6 +91,8 @@ void RemoteViewer::Accept() {
     if (ready == 0) continue;
     const int client = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
     if (client < 0) continue;
+    // The last client may have just left, its reader not yet at the end of its stream.
+    if (clientFd_ >= 0 && (!connected_ || PeerClosed(clientFd_))) EndSession();
     if (clientFd_ >= 0) {
       // One client at a time: the newcomer is closed at once rather than left waiting unanswered.
       close(client);
@@ -106,8 +115,10 @@ void RemoteViewer::StartSession(int client) {
 }
 
 void RemoteViewer::EndSession() {
-  connected_ = false;  // both loops end within one poll interval
+  // The reader ends by itself (the stream ended, or the viewer stops) after taking every line the
+  // client sent; the writer then within one poll interval.
   readThread_.join();
+  connected_ = false;
   writeThread_.join();
   close(clientFd_);
   clientFd_ = -1;

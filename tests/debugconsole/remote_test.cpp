@@ -160,8 +160,7 @@ TEST_F(DebugConsoleRemote, TheNextClientIsTakenHoweverTheLastOneLeft) {
       ASSERT_TRUE(first.Connected());
       c.leave(first);
     }
-    ASSERT_TRUE(FramesUntil([&] { Frames(1); }, [&] { return TheConsole().Remote()->Finished(); }));
-    RemoteClient next(port);
+    RemoteClient next(port);  // at once: the console may not have seen the last one leave yet
     auto pass = next.Pass();
     ASSERT_TRUE(pass);
     ASSERT_FALSE(pass->empty());
