@@ -43,12 +43,13 @@ void SetScriptError(JSContext* cx, ErrorKind kind, std::string_view message) {
   SetScriptError(cx, ErrorKind::Error, text);
   JS::RootedValue error(cx);
   if (JS_GetPendingException(cx, &error) && error.isObject()) {
+    // Taken off while the property is added, then put back whatever happens: a failure here loses
+    // only the frames.
+    JS_ClearPendingException(cx);
     JS::RootedObject object(cx, &error.toObject());
     JS::RootedString stack(cx, JS_NewStringCopyUTF8N(cx, JS::UTF8Chars(frames.data(), frames.size())));
-    // The error stays pending whatever happens here: a missing nativeStack loses only the frames.
-    JS::RootedValue pending(cx, error);
-    if (!stack || !JS_DefineProperty(cx, object, "nativeStack", stack, JSPROP_READONLY))
-      JS_SetPendingException(cx, pending);
+    if (stack) JS_DefineProperty(cx, object, "nativeStack", stack, JSPROP_READONLY);
+    JS_SetPendingException(cx, error);
   }
   EnvironmentState* env = EnvironmentState::FromGlobal(JS::CurrentGlobalOrNull(cx));
   if (!env || !env->Options().onNativeFailure) return;
