@@ -506,7 +506,7 @@ void BindRoot(js::ClassBuilder<Root>& c) {
 struct Packages {
   static std::shared_ptr<Package> Add(const js::ArrayBuffer& description, const std::string& prefix) {
     try {
-      return PackageRegistry::Main().AddPackage(description.bytes, prefix, nullptr);
+      return PackageRegistry::Main().AddPackage(description.bytes, prefix);
     } catch (const PackageError& e) {
       Throw(e.what());
     }
@@ -556,8 +556,8 @@ void BindPackages(js::ClassBuilder<Packages>& c) {
           "unloadContentOnRemove")
       .doc("", "The registry of UI packages")
       .doc("AddPackage",
-           "Registers a package from its description's bytes; resources are asked for as prefix + "
-           "file name")
+           "Registers a package from its description's bytes; its images are loaded from the content "
+           "at prefix + file name")
       .doc("RemovePackage", "False when no package has that name or id")
       .doc("GetByName", "The package of that name, or null")
       .doc("CreateObjectFromURL", "A new object of the component or image at a \"ui://\" address")
