@@ -312,10 +312,10 @@ void BindButton(js::ClassBuilder<Button>& c) {
       .property<&Button::Selected, &Button::SetSelected>("selected")
       .property<&Button::ChangeStateOnClick, &Button::SetChangeStateOnClick>("changeStateOnClick")
       .extensionMethod<&ButtonOnClick>("OnClick", {"listener"})
-      .doc("", "A component with a title and a selected state")
+      .doc("", "A push button with a title, shown pressed while held; a toggle with changeStateOnClick")
       .doc("title", "The title shown")
       .doc("selected", "Whether the button is selected")
-      .doc("changeStateOnClick", "Whether a click toggles selected")
+      .doc("changeStateOnClick", "Whether a click toggles selected (off: a push button)")
       .doc("OnClick", "Adds a click listener; answers its id for Off(\"onClick\", id)");
 }
 
