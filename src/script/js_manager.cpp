@@ -1,6 +1,7 @@
 #include "script/js_manager.h"
 
 #include <exception>
+#include <utility>
 
 #include "platform/engine/engine_log.h"
 #include "platform/engine/stack_trace.h"
@@ -51,6 +52,7 @@ Task<> JsManager::InitJsEnv(uint64_t start) {
   options.compiledCache = std::make_shared<CompiledScriptFolder>(CompiledScriptFolder::BesideContentCache());
   options.debugger = debuggerOptions;
   options.registerTypes = &Keelson::AutoStaticCodeRegister::Register;
+  uiBefore_ = keelson::ui::UiSnapshot::Take();
   jsEnv = std::make_shared<keelson::js::Environment>(std::move(options));
 }
 
@@ -85,6 +87,8 @@ void JsManager::Dispose() {
     EngineLog::Error("js exception : " + std::string(e.what()) + "\n " +
                      (script ? script->ScriptStack() : keelson::engine::CaptureStackTrace()));
   }
+  // The next environment registers its packages and builds its screens again.
+  if (uiBefore_) std::exchange(uiBefore_, std::nullopt)->ReleaseAdded();
 }
 
 void JsManager::OnFrame(const keelson::engine::FrameStep&) {

@@ -121,6 +121,7 @@ class PackageRegistry {
   // The item at "ui://" + package id + item id, or null.
   PackageItem* ItemByAddress(std::string_view address) const;
   size_t Count() const { return packages_.size(); }
+  const std::vector<std::shared_ptr<Package>>& Packages() const { return packages_; }
 
   bool UnloadContentOnRemove() const { return unloadContentOnRemove_; }
   void SetUnloadContentOnRemove(bool on) { unloadContentOnRemove_ = on; }
