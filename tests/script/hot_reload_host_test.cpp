@@ -86,8 +86,9 @@ TEST_F(HotReloadHost, AChangedModuleRunsAndOneThatDoesNotCompileKeepsTheRunningG
   EXPECT_EQ(outcome.exitCode, 0) << Output();
 }
 
-// A UI game: what the old scripts registered and put on the root goes with them, so the new scripts
-// register the same packages again and the old screens leave the screen; the launch scene's UI stays.
+// A UI game: what the old scripts registered, put on the root and tweened goes with them, so the new
+// scripts register the same packages again, the old screens leave the screen and no old tween calls
+// into the old scripts; the launch scene's UI stays.
 TEST_F(HotReloadHost, ARestartReleasesThePackagesAndScreensTheOldScriptsAddedToTheUi) {
   WriteVersion("exports.name = 'v1';\n");
   for (const auto& [name, id] : {std::pair{"Hud", "hud00001"}, std::pair{"Menu", "men00001"}})
@@ -108,6 +109,7 @@ TEST_F(HotReloadHost, ARestartReleasesThePackagesAndScreensTheOldScriptsAddedToT
         const view = UI.Packages.CreateObject(name, 'Panel');
         view.name = name + ' ' + version.name;
         root.AddChild(view);
+        UI.Tween.To(() => view.alpha, (a) => { view.alpha = a; }, 0, 60);
       }
       const names = [];
       for (let i = 0; i < root.numChildren; ++i) names.push(root.GetChildAt(i).name);
@@ -121,16 +123,16 @@ TEST_F(HotReloadHost, ARestartReleasesThePackagesAndScreensTheOldScriptsAddedToT
                          Quoted(KEELSON_HOST) + " run --watch --fps 60 --frames 3600 --content " +
                          Quoted(Game().string()) + " > " + Quoted((temp_ / "out.txt").string()));
   });
+  const bool watching = WaitFor("ScriptHotReload: watching") != std::string::npos;
   const size_t v1 = WaitFor("[watch] v1 root: ");
+  WriteVersion("exports.name = 'v2';\nexports.quit = true;\n");
+  host.join();  // the new scripts quit; --frames ends a run that went wrong
+  ASSERT_TRUE(watching) << Output();
   ASSERT_NE(v1, std::string::npos) << Output();
-  ASSERT_NE(WaitFor("ScriptHotReload: watching"), std::string::npos) << Output();
   const std::string first = Output().substr(v1, Output().find('\n', v1) - v1);
   EXPECT_NE(first.find("Hud v1, Menu v1"), std::string::npos) << first;
-
-  WriteVersion("exports.name = 'v2';\nexports.quit = true;\n");
-  const size_t v2 = WaitFor("[watch] v2 ");
+  const size_t v2 = Output().find("[watch] v2 ");
   ASSERT_NE(v2, std::string::npos) << Output();
-  host.join();
   const std::string second = Output().substr(v2, Output().find('\n', v2) - v2);
   // The launch scene's panels stay where they were; the old screens are gone.
   std::string expected = first;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/engine/find.h"
+#include "platform/tween/tween_system.h"
 #include "platform/ui/ui_panel.h"
 #include "platform/ui/ui_stage.h"
 
@@ -37,6 +38,8 @@ UiSnapshot UiSnapshot::Take() {
     for (size_t i = 0; i < root.NumChildren(); ++i)
       snapshot.onRoot_.push_back(root.ChildAt(i)->weak_from_this());
   }
+  if (tween::TweenRunner* runner = tween::TweenSystem::Active())
+    for (const auto& t : runner->Tweens()) snapshot.tweens_.push_back(t);
   return snapshot;
 }
 
@@ -51,6 +54,12 @@ void UiSnapshot::ReleaseAdded() const {
         added.push_back(child->shared_from_this());
     }
     for (const auto& object : added) object->RemoveFromParent();
+  }
+  if (tween::TweenRunner* runner = tween::TweenSystem::Active()) {
+    std::vector<std::shared_ptr<tween::Tween>> started;
+    for (const auto& t : runner->Tweens())
+      if (t && !Holds(tweens_, t.get())) started.push_back(t);
+    for (const auto& t : started) t->Kill(false);
   }
   std::vector<std::string> packages;
   for (const auto& package : PackageRegistry::Main().Packages())

@@ -1,10 +1,11 @@
-// What a snapshot of the UI takes away again: packages registered and objects put on the root after
-// it, but neither what was there before nor what a scene's panel shows.
+// What a snapshot of the UI takes away again: packages registered, objects put on the root and tweens
+// started after it, but neither what was there before nor what a scene's panel shows.
 #include "platform/ui/ui_snapshot.h"
 
 #include <gtest/gtest.h>
 
 #include "platform/engine/scene_object.h"
+#include "platform/tween/tween_system.h"
 #include "platform/ui/factory.h"
 #include "platform/ui/ui_panel.h"
 #include "platform/ui/ui_stage.h"
@@ -42,7 +43,10 @@ TEST_F(UiSnapshotTest, ReleasesWhatWasAddedSinceButPanelsAndWhatWasThere) {
   auto& registry = PackageRegistry::Main();
   registry.AddPackage(testing::Bytes(PackageText("old00001", "Old")), "");
   OnRoot("before");
+  tween::TweenRunner& tweens = *tween::TweenSystem::Active();
+  auto running = tweens.Play(tween::Tween::Interval(10));
   const UiSnapshot snapshot = UiSnapshot::Take();
+  auto started = tweens.Play(tween::Tween::Interval(10));
 
   registry.AddPackage(testing::Bytes(PackageText("new00001", "New")), "");
   auto added = OnRoot("added");
@@ -56,6 +60,8 @@ TEST_F(UiSnapshotTest, ReleasesWhatWasAddedSinceButPanelsAndWhatWasThere) {
   EXPECT_EQ(added->Parent(), nullptr);
   EXPECT_NE(registry.ByName("Old"), nullptr);
   EXPECT_EQ(registry.ByName("New"), nullptr);
+  EXPECT_TRUE(running->IsActive());
+  EXPECT_FALSE(started->IsActive());
   // The next script registers the package again.
   EXPECT_NO_THROW(registry.AddPackage(testing::Bytes(PackageText("new00001", "New")), ""));
 }
