@@ -28,8 +28,8 @@ class TerminalFrontEnd::State : public std::enable_shared_from_this<State> {
 
   void Subscribe() {
     const std::weak_ptr<State> self = weak_from_this();
-    shown_ = UINoticeWin::Shown().Subscribe([self](UINoticeWin& notice) {
-      if (auto state = self.lock()) state->OnShown(notice);
+    asked_ = LaunchPage::DownloadAsked().Subscribe([self](UINoticeWin& notice) {
+      if (auto state = self.lock()) state->OnAsked(notice);
     });
     if (options_.ask)
       update_ = Keelson::GlobalSceneBehavior::Inst()->AddUpdate(Keelson::MakeOnUpdate([self] {
@@ -41,17 +41,18 @@ class TerminalFrontEnd::State : public std::enable_shared_from_this<State> {
   }
 
   void Unsubscribe() {
-    UINoticeWin::Shown().Unsubscribe(shown_);
+    LaunchPage::DownloadAsked().Unsubscribe(asked_);
     if (auto* inst = update_ ? Keelson::GlobalSceneBehavior::Inst() : nullptr) inst->RemoveUpdate(update_);
     lines_.reset();
   }
 
  private:
-  void OnShown(UINoticeWin& notice) {
+  void OnAsked(UINoticeWin& notice) {
     if (!options_.yes && !options_.ask) return;  // a window: the player clicks
-    std::fprintf(stderr, "%s [Y/n] ", notice.Message().c_str());
+    // A line of its own: the log goes on while the question waits.
+    std::fprintf(stderr, "%s [Y/n]", notice.Message().c_str());
     if (options_.yes) {
-      std::fputs("y (--yes)\n", stderr);
+      std::fputs(" y (--yes)\n", stderr);
       std::fflush(stderr);
       // After the show has returned: its caller waits for the answer from then on.
       const auto dialog = engine::HandleOf(notice);
@@ -60,20 +61,31 @@ class TerminalFrontEnd::State : public std::enable_shared_from_this<State> {
       });
       return;
     }
+    std::fputc('\n', stderr);
     std::fflush(stderr);
     waiting_ = engine::HandleOf(notice);
+    answer_ = notice.WaitForResponse();
     if (inputClosed_) return InputClosed();
     lines_->Start();
+  }
+
+  // The question still waits: neither the terminal, a touch on the dialog's button nor a script has
+  // answered it, and no other notice took its place.
+  UINoticeWin* OpenQuestion() {
+    UINoticeWin* notice = waiting_.Get();
+    if (notice && answer_.Valid() && !answer_.IsDone()) return notice;
+    waiting_ = {};
+    return nullptr;
   }
 
   void OnLine(std::optional<std::string> line) {
     if (!line) {
       inputClosed_ = true;
-      if (waiting_) InputClosed();
+      if (OpenQuestion()) InputClosed();
       return;
     }
-    UINoticeWin* notice = waiting_.Get();
-    if (!notice || !notice->IsShowing()) return;  // nothing asked: the line is not an answer
+    UINoticeWin* notice = OpenQuestion();
+    if (!notice) return;  // nothing asked: the line is not an answer
     std::string answer = *line;
     std::erase_if(answer, [](unsigned char c) { return std::isspace(c); });
     std::transform(answer.begin(), answer.end(), answer.begin(),
@@ -86,7 +98,7 @@ class TerminalFrontEnd::State : public std::enable_shared_from_this<State> {
       std::fputs("keelson: declined; quitting\n", stderr);
       Application::Quit(0);
     } else {
-      std::fputs("Please answer y or n. [Y/n] ", stderr);
+      std::fputs("Please answer y or n. [Y/n]\n", stderr);
       std::fflush(stderr);
     }
   }
@@ -94,7 +106,7 @@ class TerminalFrontEnd::State : public std::enable_shared_from_this<State> {
   void InputClosed() {
     waiting_ = {};
     std::fputs(
-        "\nkeelson: standard input is closed and a question waits for an answer; run with --yes "
+        "keelson: standard input is closed and a question waits for an answer; run with --yes "
         "to confirm it\n",
         stderr);
     Application::Quit(3);
@@ -112,10 +124,11 @@ class TerminalFrontEnd::State : public std::enable_shared_from_this<State> {
 
   Options options_;
   DownloadProgress progress_;
-  engine::CallbackList<UINoticeWin&>::Token shown_ = 0;
+  engine::CallbackList<UINoticeWin&>::Token asked_ = 0;
   Keelson::OnUpdate update_;
   std::unique_ptr<StdinLines> lines_;
   Handle<UINoticeWin> waiting_;
+  engine::Task<bool> answer_;
   bool inputClosed_ = false;
 };
 

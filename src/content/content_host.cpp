@@ -1,5 +1,6 @@
 #include "content/content_host.h"
 
+#include "content/resource_manager.h"
 #include "platform/assets/content_files.h"
 #include "platform/assets/content_system.h"
 #include "platform/assets/ed25519.h"
@@ -19,6 +20,10 @@ void StartContentSystem(const ContentOptions& options) {
   }
   ContentSystem::Install(std::make_unique<ContentSystem>(std::move(settings)));
   ContentSystem::Current().InitializeAsync();
+  // Packages that scripts register themselves (UI.Packages.AddPackage) take their images from this
+  // content too, and give them back to it.
+  keelson::ui::PackageRegistry::Main().SetDefaultLoader(ResourceManager::PaneResourceLoader());
+  ResourceManager::init();
 }
 
 keelson::engine::Task<bool> ContentOpened() {

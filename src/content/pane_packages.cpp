@@ -29,14 +29,24 @@ void ReleaseTexture(const std::shared_ptr<const keelson::engine::Texture>& textu
   ContentSystem::Current().Release(std::const_pointer_cast<Texture2D>(asset));
 }
 
+// Once per request, and the item asks no more until it is loaded again: one warning, not one a frame.
+// A package removed meanwhile would not have drawn it anyway.
+void WarnNotLoaded(const ui::PackageItem& item, const std::string& address) {
+  const ui::Package* owner = item.Owner();
+  if (!owner || owner->Removed()) return;
+  EngineLog::Warning("UI package " + owner->Name() + ": the image " + item.Name() + " (item " + item.Id() +
+                     ") cannot be loaded from '" + address + "'; it is not drawn");
+}
+
 // Loads the texture and attaches it with the custom destroy method; one that arrives after its
-// package was removed is given back at once.
+// package was removed is given back at once. An image that cannot be loaded stays undrawn.
 Task<> AttachFromContent(std::shared_ptr<ui::PackageItem> item, std::string address) {
   auto load = ContentSystem::Current().LoadAssetAsync<Texture2D>(address);
   std::shared_ptr<Texture2D> texture = co_await load;
-  if (!texture)
-    throw ContentError("UI package texture: nothing was loaded from '" + address + "' for item " +
-                       item->Id());
+  if (!texture) {
+    WarnNotLoaded(*item, address);
+    co_return;
+  }
   ui::Package* owner = item->Owner();
   // Given back at once when nobody will: the package is gone, or the item holds this very texture
   // already (a reload while attached would otherwise keep a second reference for good).

@@ -1,6 +1,7 @@
 #include "script/js_manager.h"
 
 #include <exception>
+#include <utility>
 
 #include "logging/log.h"
 #include "platform/engine/engine_log.h"
@@ -56,6 +57,7 @@ Task<> JsManager::InitJsEnv(uint64_t start) {
     KEELSON_LOG_DEBUG(Keelson::LogGroups::Engine,
                       "a native failure reached the script: " + std::string(message) + "\n" + std::string(nativeStack));
   };
+  uiBefore_ = keelson::ui::UiSnapshot::Take();
   jsEnv = std::make_shared<keelson::js::Environment>(std::move(options));
 }
 
@@ -90,6 +92,8 @@ void JsManager::Dispose() {
     EngineLog::Error("js exception : " + std::string(e.what()) + "\n " +
                      (script ? script->ScriptStack() : keelson::engine::CaptureStackTrace()));
   }
+  // The next environment registers its packages and builds its screens again.
+  if (uiBefore_) std::exchange(uiBefore_, std::nullopt)->ReleaseAdded();
 }
 
 void JsManager::OnFrame(const keelson::engine::FrameStep&) {

@@ -6,10 +6,12 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/engine/task.h"
 #include "platform/jsrt/environment.h"
+#include "platform/ui/ui_snapshot.h"
 #include "shell/core/scene_singleton.h"
 
 class JsManager : public SceneSingleton<JsManager> {
@@ -41,8 +43,9 @@ class JsManager : public SceneSingleton<JsManager> {
   // Ends the environment there is, then preloads, creates a new one and evaluates the entry module.
   // A failure of that evaluation is logged with its file and line and otherwise dropped.
   keelson::engine::Task<> StartGame();
-  // Tells the script (JsOnDispose), then disposes the environment. A start still under way ends
-  // without making one.
+  // Tells the script (JsOnDispose), then disposes the environment and takes away what it added to
+  // the UI: the packages it registered and what it put on the root (not what scene panels show). A
+  // start still under way ends without making one.
   void Dispose() override;
 
  protected:
@@ -56,4 +59,6 @@ class JsManager : public SceneSingleton<JsManager> {
 
   // Counts StartGame and Dispose calls: a start overtaken by either while it waited stops there.
   uint64_t starts_ = 0;
+  // The UI as it was before the environment there is began.
+  std::optional<keelson::ui::UiSnapshot> uiBefore_;
 };

@@ -157,7 +157,8 @@ void RegisterShellTypes(js::TypeRegistry& registry) {
                                        &BindGlobalSceneBehaviorInst);
   js::AddType<GlobalConfig>(registry, "GlobalConfig", &BindGlobalConfig);
   js::AddType<AddressableConfig>(registry, "Keelson.AddressableConfig", &BindAddressableConfig);
-  js::AddType<UINoticeWin>(registry, "UINoticeWin", &BindUINoticeWin);
+  js::AddType<UINoticeWin>(registry, "Keelson.UINoticeWin", &BindUINoticeWin);
+  registry.AddAlias("UINoticeWin", js::kTypeInfo<UINoticeWin>);  // the name scripts used first
   js::AddType<LaunchPage>(registry, "LaunchPage", &BindLaunchPage);
   js::AddType<GameLaunch>(registry, "GameLaunch", &BindGameLaunch);
 }

@@ -150,7 +150,9 @@ TEST_F(ContentUpdateHost, TheBootFlowRunsInOrderWithYes) {
 TEST_F(ContentUpdateHost, AClosedStandardInputWithAQuestionOpenExitsThree) {
   const Outcome run = RunProgram(HostCommand("< /dev/null"));
   EXPECT_EQ(run.exitCode, 3) << run.output;
-  ExpectInOrder(run.output, {"[Y/n]", "standard input is closed and a question waits for an answer"});
+  // The prompt is a line of its own: the log goes on below it while it waits.
+  ExpectInOrder(run.output,
+                {"Download it now? [Y/n]\n", "standard input is closed and a question waits for an answer"});
   EXPECT_EQ(run.output.find("download bundle finish"), std::string::npos) << run.output;
   EXPECT_EQ(run.output.find("playing content version"), std::string::npos) << run.output;
 }

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "fixtures/test_files.h"
 #include "support/frames_until.h"
@@ -82,6 +83,61 @@ TEST_F(HotReloadHost, AChangedModuleRunsAndOneThatDoesNotCompileKeepsTheRunningG
   WriteVersion("exports.name = 'v4';\nexports.quit = true;\n");
   EXPECT_NE(WaitFor("[watch] running v4", refused), std::string::npos) << Output();
   host.join();
+  EXPECT_EQ(outcome.exitCode, 0) << Output();
+}
+
+// A UI game: what the old scripts registered, put on the root and tweened goes with them, so the new
+// scripts register the same packages again, the old screens leave the screen and no old tween calls
+// into the old scripts; the launch scene's UI stays.
+TEST_F(HotReloadHost, ARestartReleasesThePackagesAndScreensTheOldScriptsAddedToTheUi) {
+  WriteVersion("exports.name = 'v1';\n");
+  for (const auto& [name, id] : {std::pair{"Hud", "hud00001"}, std::pair{"Menu", "men00001"}})
+    WriteTestFile(Game() / ("ui/" + std::string(name) + ".json"),
+                  std::string(R"({"id": ")") + id + R"(", "name": ")" + name +
+                      R"(", "items": [{"id": "pnl001", "type": "component", "name": "Panel"}]})");
+  WriteTestFile(Game() / "bundle.js", R"(
+    const version = require('lib/version');
+    const UI = native.UI;
+    const { ResourceManager } = native.Keelson;
+    const root = UI.Root.Inst;
+    const log = (text) => native.Engine.Debug.Log('[watch] ' + version.name + ' ' + text);
+    (async () => {
+      // Both ways of adding a package.
+      await ResourceManager.LoadPanePackage('ui/Hud.json', 'ui/');
+      UI.Packages.AddPackage(await ResourceManager.LoadTextBytes('ui/Menu.json'), 'ui/');
+      for (const name of ['Hud', 'Menu']) {
+        const view = UI.Packages.CreateObject(name, 'Panel');
+        view.name = name + ' ' + version.name;
+        root.AddChild(view);
+        UI.Tween.To(() => view.alpha, (a) => { view.alpha = a; }, 0, 60);
+      }
+      const names = [];
+      for (let i = 0; i < root.numChildren; ++i) names.push(root.GetChildAt(i).name);
+      log('root: ' + names.join(', '));
+      if (version.quit) native.Engine.Application.Quit(0);
+    })().catch((e) => log('failed: ' + e.message));
+  )");
+  Outcome outcome{};
+  std::thread host([&] {
+    outcome = RunProgram("env XDG_DATA_HOME=" + Quoted((temp_ / "data").string()) + " " +
+                         Quoted(KEELSON_HOST) + " run --watch --fps 60 --frames 3600 --content " +
+                         Quoted(Game().string()) + " > " + Quoted((temp_ / "out.txt").string()));
+  });
+  const bool watching = WaitFor("ScriptHotReload: watching") != std::string::npos;
+  const size_t v1 = WaitFor("[watch] v1 root: ");
+  WriteVersion("exports.name = 'v2';\nexports.quit = true;\n");
+  host.join();  // the new scripts quit; --frames ends a run that went wrong
+  ASSERT_TRUE(watching) << Output();
+  ASSERT_NE(v1, std::string::npos) << Output();
+  const std::string first = Output().substr(v1, Output().find('\n', v1) - v1);
+  EXPECT_NE(first.find("Hud v1, Menu v1"), std::string::npos) << first;
+  const size_t v2 = Output().find("[watch] v2 ");
+  ASSERT_NE(v2, std::string::npos) << Output();
+  const std::string second = Output().substr(v2, Output().find('\n', v2) - v2);
+  // The launch scene's panels stay where they were; the old screens are gone.
+  std::string expected = first;
+  for (size_t at; (at = expected.find("v1")) != std::string::npos;) expected.replace(at, 2, "v2");
+  EXPECT_EQ(second, expected) << Output();
   EXPECT_EQ(outcome.exitCode, 0) << Output();
 }
 

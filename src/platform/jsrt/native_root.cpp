@@ -1,7 +1,7 @@
 // The global `native` (also require('native')): one property per registered type, nested by the
 // dots of its full name outside angle brackets (native.Keelson.CircularBuffer,
 // native['SceneSingleton<TService>']). Each starts as a getter that builds the type's binding on
-// first use and then replaces itself with the constructor.
+// first use and then replaces itself with the constructor; an alias's getter gives the same one.
 #include <jsfriendapi.h>
 
 #include <map>
@@ -63,12 +63,14 @@ void DefineNamespace(JSContext* cx, JS::HandleObject target, const Namespace& ns
 void EnvironmentState::BuildNativeRoot() {
   Namespace root;
   root.types.reserve(types_.Entries().size());
-  for (const TypeRegistry::Entry& entry : types_.Entries()) {
+  const auto place = [&](const TypeRegistry::Entry& entry) {
     std::vector<std::string> parts = SplitTypeName(entry.fullName);
     Namespace* ns = &root;
     for (size_t i = 0; i + 1 < parts.size(); ++i) ns = &ns->children[parts[i]];
     ns->types.emplace_back(parts.back(), entry.type);
-  }
+  };
+  for (const TypeRegistry::Entry& entry : types_.Entries()) place(entry);
+  for (const TypeRegistry::Alias& alias : types_.Aliases()) place(alias);
   std::function<void(const Namespace&, const std::string&)> check = [&](const Namespace& ns,
                                                                         const std::string& path) {
     for (const auto& [name, type] : ns.types)

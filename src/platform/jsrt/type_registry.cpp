@@ -23,6 +23,15 @@ void TypeRegistry::Add(std::string fullName, const TypeInfo& type, DescriptionLo
   entries_.push_back(Entry{std::move(fullName), &type});
 }
 
+void TypeRegistry::AddAlias(std::string fullName, const TypeInfo& type) {
+  if (byName_.count(fullName))
+    throw std::invalid_argument("script type " + fullName + " is registered twice");
+  if (!slots_.count(&type))
+    throw std::invalid_argument("the alias " + fullName + " names a native type that is not registered");
+  byName_.emplace(fullName, &type);
+  aliases_.push_back(Alias{std::move(fullName), &type});
+}
+
 const TypeRegistry::Entry* TypeRegistry::Find(const TypeInfo& type) const {
   auto it = slots_.find(&type);
   return it == slots_.end() ? nullptr : &entries_[it->second.entry];

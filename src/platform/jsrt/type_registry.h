@@ -54,6 +54,7 @@ class TypeRegistry {
     std::string fullName;
     const TypeInfo* type;
   };
+  using Alias = Entry;
 
   TypeRegistry();
   ~TypeRegistry();
@@ -63,7 +64,12 @@ class TypeRegistry {
   // Throws when the name or the type is already registered.
   void Add(std::string fullName, const TypeInfo& type, DescriptionLoader loader);
 
+  // Another full name for a registered type, kept for scripts written against it: both reach the
+  // same constructor. Throws when the name is taken or the type is not registered.
+  void AddAlias(std::string fullName, const TypeInfo& type);
+
   const std::vector<Entry>& Entries() const { return entries_; }
+  const std::vector<Alias>& Aliases() const { return aliases_; }
   const Entry* Find(const TypeInfo& type) const;
   const Entry* Find(const std::type_info& cppType) const;
   // Runs the type's loader the first time. Throws when the type is not registered.
@@ -76,6 +82,7 @@ class TypeRegistry {
     mutable std::unique_ptr<TypeDescription> description;
   };
   std::vector<Entry> entries_;
+  std::vector<Alias> aliases_;
   std::unordered_map<const TypeInfo*, Slot> slots_;
   std::unordered_map<std::type_index, const TypeInfo*> byCppType_;
   std::unordered_map<std::string, const TypeInfo*> byName_;

@@ -211,6 +211,7 @@ class Writer {
 struct Namespace {
   std::map<std::string, Namespace> children;
   std::vector<const TypeRegistry::Entry*> types;
+  std::vector<const TypeRegistry::Alias*> aliases;
 };
 
 void WriteNamespace(std::ostringstream& out, const Writer& writer, const TypeRegistry& registry,
@@ -218,6 +219,14 @@ void WriteNamespace(std::ostringstream& out, const Writer& writer, const TypeReg
   for (const auto* entry : ns.types)
     writer.Class(out, indent, Identifier(SplitTypeName(entry->fullName).back()),
                  registry.Describe(*entry->type));
+  for (const auto* alias : ns.aliases) {
+    const std::string name = Identifier(SplitTypeName(alias->fullName).back());
+    const std::string& targetName = registry.Find(*alias->type)->fullName;
+    const std::string target = QualifiedName(targetName);
+    out << indent << "/** The same type as " << targetName << " */\n";
+    out << indent << "const " << name << ": typeof " << target << ";\n";
+    out << indent << "type " << name << " = " << target << ";\n";
+  }
   for (const auto& [name, child] : ns.children) {
     out << indent << "namespace " << Identifier(name) << " {\n";
     WriteNamespace(out, writer, registry, child, indent + "  ");
@@ -236,6 +245,12 @@ std::string GenerateTypings(const TypeRegistry& registry) {
     for (size_t i = 0; i + 1 < parts.size(); ++i) ns = &ns->children[parts[i]];
     ns->types.push_back(&entry);
     if (!IsIdentifier(parts.back()) && parts.size() == 1) renamed.push_back(&entry);
+  }
+  for (const auto& alias : registry.Aliases()) {
+    std::vector<std::string> parts = SplitTypeName(alias.fullName);
+    Namespace* ns = &root;
+    for (size_t i = 0; i + 1 < parts.size(); ++i) ns = &ns->children[parts[i]];
+    ns->aliases.push_back(&alias);
   }
 
   const Writer writer(registry);

@@ -122,6 +122,7 @@ class TweenRunner {
   void Update(float dt);
   void KillAll(bool complete = false);
   size_t Count() const { return tweens_.size(); }
+  const std::vector<std::shared_ptr<Tween>>& Tweens() const { return tweens_; }
 
  private:
   std::vector<std::shared_ptr<Tween>> tweens_;

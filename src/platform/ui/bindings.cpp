@@ -312,10 +312,10 @@ void BindButton(js::ClassBuilder<Button>& c) {
       .property<&Button::Selected, &Button::SetSelected>("selected")
       .property<&Button::ChangeStateOnClick, &Button::SetChangeStateOnClick>("changeStateOnClick")
       .extensionMethod<&ButtonOnClick>("OnClick", {"listener"})
-      .doc("", "A component with a title and a selected state")
+      .doc("", "A push button with a title, shown pressed while held; a toggle with changeStateOnClick")
       .doc("title", "The title shown")
       .doc("selected", "Whether the button is selected")
-      .doc("changeStateOnClick", "Whether a click toggles selected")
+      .doc("changeStateOnClick", "Whether a click toggles selected (off: a push button)")
       .doc("OnClick", "Adds a click listener; answers its id for Off(\"onClick\", id)");
 }
 
@@ -506,7 +506,7 @@ void BindRoot(js::ClassBuilder<Root>& c) {
 struct Packages {
   static std::shared_ptr<Package> Add(const js::ArrayBuffer& description, const std::string& prefix) {
     try {
-      return PackageRegistry::Main().AddPackage(description.bytes, prefix, nullptr);
+      return PackageRegistry::Main().AddPackage(description.bytes, prefix);
     } catch (const PackageError& e) {
       Throw(e.what());
     }
@@ -556,8 +556,8 @@ void BindPackages(js::ClassBuilder<Packages>& c) {
           "unloadContentOnRemove")
       .doc("", "The registry of UI packages")
       .doc("AddPackage",
-           "Registers a package from its description's bytes; resources are asked for as prefix + "
-           "file name")
+           "Registers a package from its description's bytes; its images are loaded from the content "
+           "at prefix + file name")
       .doc("RemovePackage", "False when no package has that name or id")
       .doc("GetByName", "The package of that name, or null")
       .doc("CreateObjectFromURL", "A new object of the component or image at a \"ui://\" address")

@@ -117,7 +117,8 @@ std::shared_ptr<Package> PackageRegistry::AddPackage(std::span<const uint8_t> de
   PackageDescription d = ParsePackageDescription(description);
   if (ById(d.id) || ByName(d.name))
     throw PackageError("UI package " + d.id + " (" + d.name + ") is registered already; the first one stays");
-  auto package = std::make_shared<Package>(*this, std::move(d), std::move(prefix), std::move(loader));
+  auto package = std::make_shared<Package>(*this, std::move(d), std::move(prefix),
+                                           loader ? std::move(loader) : defaultLoader_);
   packages_.push_back(package);
   return package;
 }

@@ -11,7 +11,9 @@
 // the global custom-destroy chain instead (the content system's release), whatever the switch says.
 // A texture attached after its package was removed goes through its destroy method at once and is
 // attached to nothing. Registering a package whose id or name is registered fails, and the first
-// stays. Main thread only.
+// stays. A package registered without a loader gets the registry's default one (the content
+// system's, once the host has installed it), so every way of adding a package loads its images.
+// Main thread only.
 #include <functional>
 #include <map>
 #include <memory>
@@ -107,9 +109,10 @@ class PackageRegistry {
   // The one registry scripts and the shell use.
   static PackageRegistry& Main();
 
-  // Throws PackageError; nothing is registered then.
+  // Throws PackageError; nothing is registered then. An empty loader stands for the default one.
   std::shared_ptr<Package> AddPackage(std::span<const uint8_t> description, std::string prefix,
-                                      ResourceLoader loader);
+                                      ResourceLoader loader = nullptr);
+  void SetDefaultLoader(ResourceLoader loader) { defaultLoader_ = std::move(loader); }
   // False when no package has that name (or id).
   bool RemovePackage(std::string_view nameOrId);
   void RemoveAll();
@@ -118,6 +121,7 @@ class PackageRegistry {
   // The item at "ui://" + package id + item id, or null.
   PackageItem* ItemByAddress(std::string_view address) const;
   size_t Count() const { return packages_.size(); }
+  const std::vector<std::shared_ptr<Package>>& Packages() const { return packages_; }
 
   bool UnloadContentOnRemove() const { return unloadContentOnRemove_; }
   void SetUnloadContentOnRemove(bool on) { unloadContentOnRemove_ = on; }
@@ -133,6 +137,7 @@ class PackageRegistry {
  private:
   std::vector<std::shared_ptr<Package>> packages_;
   std::vector<std::pair<std::string, TextureDestroyAction>> customDestroy_;
+  ResourceLoader defaultLoader_;
   bool unloadContentOnRemove_ = true;
 };
 

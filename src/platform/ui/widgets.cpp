@@ -135,6 +135,24 @@ void TextField::Draw(DrawList& list, const Matrix& toRoot, float alpha, const Cl
 }
 
 Button::Button() {
+  On(kTouchBegin, [this](const std::shared_ptr<EventContext>& e) {
+    if (pressedBy_ >= 0) return;  // one finger presses it at a time
+    e->CaptureTouch();
+    pressedBy_ = e->touchId;
+    pressedOver_ = true;
+    ShowState();
+  });
+  // Off the button a release would not click it, so it does not look pressed there.
+  On(kTouchMove, [this](const std::shared_ptr<EventContext>& e) {
+    if (e->touchId != pressedBy_) return;
+    pressedOver_ = HitTest(RootToLocal(e->position)) != nullptr;
+    ShowState();
+  });
+  On(kTouchEnd, [this](const std::shared_ptr<EventContext>& e) {
+    if (e->touchId != pressedBy_) return;
+    pressedBy_ = -1;
+    ShowState();
+  });
   On(kClick, [this](const std::shared_ptr<EventContext>&) {
     if (changeStateOnClick_) SetSelected(!selected_);
   });
@@ -147,7 +165,11 @@ void Button::SetText(const std::string& title) {
 
 void Button::SetSelected(bool selected) {
   selected_ = selected;
-  if (Controller* c = GetController("button")) c->SetSelectedPage(selected ? "down" : "up");
+  ShowState();
+}
+
+void Button::ShowState() {
+  if (Controller* c = GetController("button")) c->SetSelectedPage(selected_ || Pressed() ? "down" : "up");
 }
 
 void ProgressBar::SetMin(double v) {

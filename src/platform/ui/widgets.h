@@ -2,8 +2,10 @@
 // The UI's leaf and composite widgets. Images draw a package item's region (nine-slice when the item
 // has borders and is drawn at another size); text fields hold text whose colour tags
 // ("[color=#ff0000]red[/color]", nested) are parsed into runs, drawn in one line per line break or
-// wrapped at the field's width, aligned in the field's box (left and top unless set); buttons have a title, a
-// selected state that a click toggles while ChangeStateOnClick is on, and click listeners; progress bars have
+// wrapped at the field's width, aligned in the field's box (left and top unless set); buttons have a title,
+// click listeners and a selected state: push buttons by default (their controller "button" shows "down"
+// while a finger holds them and is over them, "up" otherwise), toggles that a click selects and
+// deselects when ChangeStateOnClick is set (shown "down" while selected); progress bars have
 // min, max, value and a title showing the percentage; sliders are progress bars that a drag sets; loaders
 // show an image by "ui://" address. Main thread only.
 #include <functional>
@@ -83,12 +85,17 @@ class Button : public Component {
   void SetSelected(bool selected);
   bool ChangeStateOnClick() const { return changeStateOnClick_; }
   void SetChangeStateOnClick(bool on) { changeStateOnClick_ = on; }
+  bool Pressed() const { return pressedBy_ >= 0 && pressedOver_; }
   uint64_t OnClick(EventListener listener) { return On(kClick, std::move(listener)); }
 
  private:
+  void ShowState();
+
   std::string title_;
   bool selected_ = false;
-  bool changeStateOnClick_ = true;
+  bool changeStateOnClick_ = false;
+  int32_t pressedBy_ = -1;  // the touch holding the button
+  bool pressedOver_ = false;
 };
 
 class ProgressBar : public Component {

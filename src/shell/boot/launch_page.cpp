@@ -90,6 +90,11 @@ std::string FormatUpdateSize(const std::string& templateText, const std::string&
   return out;
 }
 
+keelson::engine::CallbackList<UINoticeWin&>& LaunchPage::DownloadAsked() {
+  static keelson::engine::CallbackList<UINoticeWin&> asked;
+  return asked;
+}
+
 LaunchPage* LaunchPage::Existing() { return keelson::engine::FindActiveComponent<LaunchPage>(); }
 
 void LaunchPage::OnStart() { boot_ = Wire(); }
@@ -182,7 +187,9 @@ keelson::engine::Task<> LaunchPage::DownloadLocator(std::vector<std::string> key
   notice->ShowOneButton(message, text_UpdateBtn->Text(), [dialog] {
     if (UINoticeWin* d = dialog.Get()) d->Hide();
   });
-  if (!co_await notice->WaitForResponse())
+  const keelson::engine::Task<bool> answer = notice->WaitForResponse();
+  DownloadAsked().Invoke(*notice);
+  if (!co_await answer)
     throw ContentError("the download prompt was replaced by another notice before it was answered");
 
   Keelson::ResourceManager::LogDownloadStart({std::string(), keys}, bytes);

@@ -12,9 +12,12 @@
 #include <string>
 
 #include "platform/assets/operation.h"
+#include "platform/engine/callback_list.h"
 #include "platform/engine/task.h"
 #include "platform/ui/widgets.h"
 #include "shell/core/scene_singleton.h"
+
+class UINoticeWin;
 
 class LaunchPage : public SceneSingleton<LaunchPage> {
  public:
@@ -36,6 +39,9 @@ class LaunchPage : public SceneSingleton<LaunchPage> {
     float fraction = 0;
   };
   Download CurrentDownload() const;
+  // The download question, once the notice dialog shows it: a front-end that answers for the player
+  // (a terminal, --yes) answers this question alone, never a notice of the game's own.
+  static keelson::engine::CallbackList<UINoticeWin&>& DownloadAsked();
 
   keelson::ui::Component* MainView() const { return _mainView.get(); }
   keelson::ui::ProgressBar* Progress() const { return gProgress.get(); }

@@ -19,11 +19,6 @@ std::shared_ptr<T> Child(ui::Component& view, const char* name) {
 
 UINoticeWin::UINoticeWin() = default;
 
-keelson::engine::CallbackList<UINoticeWin&>& UINoticeWin::Shown() {
-  static keelson::engine::CallbackList<UINoticeWin&> shown;
-  return shown;
-}
-
 void UINoticeWin::OnStart() {
   if (!_uiNoticeWinInst) _uiNoticeWinInst = keelson::engine::HandleOf(*this);
   auto* panel = Owner().GetComponent<ui::UiPanel>();
@@ -65,7 +60,6 @@ void UINoticeWin::ShowOneButton(const std::string& msg, const std::string& btnTe
     });
     hasOkListener_ = true;
   }
-  Shown().Invoke(*this);
 }
 
 void UINoticeWin::Hide() {

@@ -3,14 +3,12 @@
 // panel that shows the component at URL; the first dialog that starts registers itself as Inst().
 // ShowOneButton shows a message and arms a fresh answer signal; WaitForResponse waits for the answer
 // to that show. Each show's click listener replaces the one before, so an earlier notice's action
-// never runs for a later one. A front-end that answers for the player (a terminal, --yes) hears of
-// every show through Shown(). Main thread only.
+// never runs for a later one. Main thread only.
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 
-#include "platform/engine/callback_list.h"
 #include "platform/engine/component.h"
 #include "platform/engine/handle.h"
 #include "platform/engine/task.h"
@@ -25,8 +23,6 @@ class UINoticeWin : public keelson::engine::Component {
   UINoticeWin();
 
   static UINoticeWin* Inst() { return _uiNoticeWinInst.Get(); }
-  // Every ShowOneButton of any dialog, after the dialog is shown.
-  static keelson::engine::CallbackList<UINoticeWin&>& Shown();
 
   int LastClickIndex() const { return _lastClickIndex; }
   // Any value but -1 answers the current show.

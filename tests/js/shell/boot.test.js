@@ -4,7 +4,8 @@ const assert = require('../jsrt/assert');
 const UI = native.UI;
 
 exports['the launch types are visible and make nothing on a lookup'] = () => {
-  assert.equal(native.UINoticeWin.URL, 'ui://y4b7yuunpyg64q');
+  assert.equal(native.Keelson.UINoticeWin.URL, 'ui://y4b7yuunpyg64q');
+  assert.equal(native.UINoticeWin, native.Keelson.UINoticeWin);  // the name scripts used first
   assert.equal(native.LaunchPage.URL, 'ui://ynb47g4jpyg64t');
   assert.equal(native.UINoticeWin.Inst, null);
   assert.equal(native.LaunchPage.Instance, null);

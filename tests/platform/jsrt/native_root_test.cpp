@@ -71,5 +71,20 @@ TEST_F(JsNativeRoot, RegistrationRefusesDuplicatesAndClashes) {
                std::invalid_argument);
 }
 
+TEST_F(JsNativeRoot, AnAliasReachesTheSameConstructorAndTakesNoNameTwice) {
+  for (const char* first : {"native.OldEcho", "native.TEST.Echo"}) {
+    Start([](TypeRegistry& r) {
+      testing::RegisterTestTypes(r);
+      r.AddAlias("OldEcho", kTypeInfo<testing::Echo>);
+    });
+    EXPECT_EQ(Eval(std::string(first) + " === native.OldEcho && native.OldEcho === native.TEST.Echo"), "true")
+        << first;
+  }
+  TypeRegistry registry;
+  testing::RegisterTestTypes(registry);
+  EXPECT_THROW(registry.AddAlias("TEST.Echo", kTypeInfo<testing::Echo>), std::invalid_argument);
+  EXPECT_THROW(registry.AddAlias("Unknown", kTypeInfo<std::string>), std::invalid_argument);
+}
+
 }  // namespace
 }  // namespace keelson::js

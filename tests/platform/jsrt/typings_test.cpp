@@ -30,6 +30,13 @@ TEST_F(JsTypings, EveryTypeIsAClassInItsNamespace) {
   ExpectLine("  class ByteArray {");
 }
 
+TEST_F(JsTypings, AnAliasIsTheSameValueAndType) {
+  registry.AddAlias("TEST.OldEcho", kTypeInfo<testing::Echo>);
+  text = GenerateTypings(registry);
+  ExpectLine("    const OldEcho: typeof KeelsonNative.TEST.Echo;");
+  ExpectLine("    type OldEcho = KeelsonNative.TEST.Echo;");
+}
+
 TEST_F(JsTypings, OverloadsConstructorsAndPropertiesAreDeclared) {
   ExpectLine("      static Hash(arg0: string | null): string;");
   ExpectLine("      static Hash(arg0: KeelsonNative.ByteArray): string;");

@@ -272,23 +272,51 @@ TEST_F(UiFromPackage, ControllerPagesApplyPerPageProperties) {
   EXPECT_EQ(changes, (std::vector<double>{1, 2}));  // "check" was selected already
 }
 
-TEST_F(UiFromPackage, ButtonsClickAndToggleUnlessTold) {
+TEST_F(UiFromPackage, ButtonsPushByDefaultLookPressedWhileHeldAndToggleWhenTold) {
   auto root = std::make_shared<Root>();
   root->SetSize(640, 1386);
   root->AddChild(screen_);
   auto* ok = dynamic_cast<Button*>(screen_->GetChild("okBtn"));
   ok->SetPosition(300, 300);
+  EXPECT_FALSE(ok->ChangeStateOnClick());
+  const auto page = [&] { return ok->GetController("button")->SelectedPage(); };
   int clicks = 0;
   ok->OnClick([&](const std::shared_ptr<EventContext>&) { ++clicks; });
-  for (bool toggles : {true, false}) {
-    ok->SetChangeStateOnClick(toggles);
+  const struct {
+    const char* name;
+    bool toggles;
+    engine::Vector2 end;  // where the finger lifts (over the button, or off it)
+    int clicks;
+    const char* pageAfter;
+  } cases[] = {
+      {"a push", false, {312, 311}, 1, "up"},
+      {"a push slid off", false, {500, 500}, 0, "up"},
+      {"a toggle", true, {312, 311}, 1, "down"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ok->SetChangeStateOnClick(c.toggles);
     ok->SetSelected(false);
+    clicks = 0;
     root->Touch(TouchPhase::Begin, 1, {310, 310});
-    root->Touch(TouchPhase::End, 1, {312, 311});
-    EXPECT_EQ(ok->Selected(), toggles);
-    EXPECT_EQ(ok->GetController("button")->SelectedPage(), toggles ? "down" : "up");
+    EXPECT_TRUE(ok->Pressed());
+    EXPECT_EQ(page(), "down");  // pressed while the finger holds it
+    root->Touch(TouchPhase::Move, 1, c.end);
+    EXPECT_EQ(page(), c.end.x < 380 ? "down" : "up");
+    root->Touch(TouchPhase::End, 1, c.end);
+    EXPECT_FALSE(ok->Pressed());
+    EXPECT_EQ(clicks, c.clicks);
+    EXPECT_EQ(ok->Selected(), c.toggles);
+    EXPECT_EQ(page(), c.pageAfter);
   }
-  EXPECT_EQ(clicks, 2);
+  // A cancelled touch lifts the look too, without a click.
+  ok->SetChangeStateOnClick(false);
+  ok->SetSelected(false);
+  clicks = 0;
+  root->Touch(TouchPhase::Begin, 2, {310, 310});
+  root->Touch(TouchPhase::Cancel, 2, {310, 310});
+  EXPECT_EQ(page(), "up");
+  EXPECT_EQ(clicks, 0);
 }
 
 TEST_F(UiFromPackage, ImagesDrawTheirAtlasRegionAndLoadersByAddress) {

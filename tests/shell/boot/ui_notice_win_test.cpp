@@ -97,11 +97,8 @@ TEST_F(NoticeTest, ADialogWithoutAViewStaysUnwired) {
   UINoticeWin& dialog = PanelObject<UINoticeWin>("bare", "ui://nopkg00xnoitem");
   Frames(1);
   EXPECT_EQ(dialog.MainView(), nullptr);
-  int shown = 0;
-  const auto token = UINoticeWin::Shown().Subscribe([&](UINoticeWin&) { ++shown; });
   dialog.ShowOneButton("message", "OK", nullptr);
-  UINoticeWin::Shown().Unsubscribe(token);
-  EXPECT_EQ(shown, 0);
+  EXPECT_FALSE(dialog.IsShowing());
   EXPECT_EQ(dialog.Message(), "");
   EXPECT_EQ(dialog.LastClickIndex(), -1);
   EXPECT_THROW(dialog.Hide(), std::logic_error);
