@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/engine/engine_log.h"
+#include "platform/engine/message_name.h"
 
 namespace keelson::js::detail {
 
@@ -19,7 +20,7 @@ bool InitSourceText(JSContext* cx, std::string_view utf8, std::string_view file,
                     MalformedWarning warning) {
   utf8 = WithoutByteOrderMark(utf8);
   if (warning == MalformedWarning::Once && !mozilla::IsUtf8(mozilla::Span<const char>(utf8.data(), utf8.size())))
-    engine::EngineLog::Warning("the script " + std::string(file) +
+    engine::EngineLog::Warning("the script " + engine::MessageName(file) +
                                " is not valid UTF-8; its malformed bytes read as U+FFFD");
   size_t length = 0;
   JS::TwoByteCharsZ chars = JS::LossyUTF8CharsToNewTwoByteCharsZ(
