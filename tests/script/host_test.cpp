@@ -227,7 +227,8 @@ TEST_F(Host, TheNextStartUsesTheCompiledScriptsAndReplacesADamagedOne) {
         outcome.output.find("; the engine's built-in code from the compiled cache") != std::string::npos,
         start.engineCodeFromCache)
         << outcome.output;
-    EXPECT_EQ(outcome.output.find("is damaged; the module is compiled again") != std::string::npos,
+    EXPECT_EQ(outcome.output.find("is damaged or was not written by this host; the module is compiled again") !=
+                  std::string::npos,
               start.damage != Damage::None)
         << outcome.output;
   }

@@ -1,6 +1,7 @@
 #include "platform/assets/sha256.h"
 
 #include <openssl/evp.h>
+#include <openssl/hmac.h>
 
 #include <array>
 #include <fstream>
@@ -66,6 +67,18 @@ std::string Sha256FileHex(const std::filesystem::path& file) {
   }
   if (in.bad()) throw ContentError("cannot read " + file.string());
   return sha.FinishHex();
+}
+
+std::array<uint8_t, 32> HmacSha256(std::span<const uint8_t> key, std::span<const uint8_t> data) {
+  std::array<uint8_t, 32> mac{};
+  unsigned int length = 0;
+  // An empty span may carry no pointer; OpenSSL wants one either way.
+  static const uint8_t kNothing = 0;
+  if (!HMAC(EVP_sha256(), key.empty() ? &kNothing : key.data(), static_cast<int>(key.size()),
+            data.empty() ? &kNothing : data.data(), data.size(), mac.data(), &length) ||
+      length != mac.size())
+    throw ContentError("HMAC-SHA-256 could not be computed");
+  return mac;
 }
 
 bool IsSha256Hex(std::string_view text) {
