@@ -78,7 +78,10 @@ JSFunction* CompiledFunction(JSContext* cx, const JS::CompileOptions& options, c
   JS::SourceText<char16_t> text;
   if (!InitSourceText(cx, source, file, text)) return nullptr;
   JSFunction* function = JS::CompileFunction(cx, scope, options, nullptr, 5, kParameters, text);
-  if (!function) PlaceSyntaxErrorWithinSource(cx, source);
+  if (!function) {
+    PlaceSyntaxErrorWithinSource(cx, source);
+    NamePendingErrorFile(cx, file);
+  }
   return function;
 }
 
