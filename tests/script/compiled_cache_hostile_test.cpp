@@ -111,6 +111,22 @@ TEST_F(CompiledCacheHostileTest, EntriesThatDoNotBelongAreCompiledAgainAndTheGam
                        HeaderOf("a.js", a) + bodyOf(ownB) + ownB.substr(ownB.size() - 32));
        },
        "a,b | 1 compiled, 2"},
+      // One byte flipped in the encoding crashed the engine in decoding or instantiation.
+      {"a's encoding with one byte flipped, under a's header and the SHA-256 of both",
+       [&] {
+         std::string body = HeaderOf("a.js", a) + bodyOf(ownA);
+         body[body.size() - bodyOf(ownA).size() * 3 / 10] ^= '\xff';
+         WriteTestFile(EntryOf("a.js", a), body + assets::Sha256Hex(body).substr(0, 32));
+       },
+       "a,b | 1 compiled, 2"},
+      {"the engine's built-in code with one byte flipped, under its header and the SHA-256 of both",
+       [&] {
+         const std::string own = ReadTestFile(EntryOf(builtIn, ""));
+         std::string body = HeaderOf(builtIn, "") + bodyOf(own);
+         body[body.size() - bodyOf(own).size() / 10] ^= '\xff';
+         WriteTestFile(EntryOf(builtIn, ""), body + assets::Sha256Hex(body).substr(0, 32));
+       },
+       "a,b | 0 compiled, 3"},
       {"the engine's built-in code as garbage under its own header",
        [&] {
          const std::string body = HeaderOf(builtIn, "") + std::string(300000, '\x01');
