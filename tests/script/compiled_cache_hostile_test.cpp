@@ -164,5 +164,27 @@ TEST_F(CompiledCacheHostileTest, MissingModulesLeaveNothingInTheFolderAndShortWa
   }
 }
 
+// The engine's built-in code takes about 280 KB of the folder, 60 modules of 2 KB of text about 420 KB
+// more: the entries stored first (the built-in code among them) make room for the later ones.
+TEST_F(CompiledCacheHostileTest, TheFolderHoldsNoMoreThanTheManagersSetting) {
+  std::string bundle;
+  for (int i = 0; i < 60; ++i) {
+    Write("m" + std::to_string(i) + ".js", "exports.text = '" + std::string(2000, char('a' + i % 26)) + "';");
+    bundle += "require('m" + std::to_string(i) + "');\n";
+  }
+  Write("bundle.js", bundle + "globalThis.who = 'ran';");
+  StartContent();
+  Manager().compiledScriptCacheBytes = 350'000;
+  ASSERT_FALSE(StartGame().IsFaulted());
+  EXPECT_EQ(Read("who"), "ran");
+  uintmax_t held = 0, entries = 0;
+  for (const auto& entry : fs::directory_iterator(Folder())) held += entry.file_size(), ++entries;
+  EXPECT_LE(held, 350'000u);
+  EXPECT_GT(held, 340'000u) << "filled up to the cap";
+  EXPECT_LT(entries, 62u) << "some were removed";
+  EXPECT_FALSE(fs::exists(EntryOf("m0.js", "exports.text = '" + std::string(2000, 'a') + "';")));
+  EXPECT_TRUE(fs::exists(EntryOf("m59.js", "exports.text = '" + std::string(2000, 'h') + "';")));
+}
+
 }  // namespace
 }  // namespace keelson::testing
