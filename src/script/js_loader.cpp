@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/engine/engine_log.h"
+#include "platform/engine/message_name.h"
 #include "script/js_manager.h"
 
 namespace {
@@ -51,10 +52,12 @@ std::string JsLoader::ReadFile(const std::string& filepath, std::string& debugpa
   if (auto it = cache.find(key); it != cache.end()) return it->second;
   const auto found = InFolders(cache, key);
   if (found.size() == 1) return found.front()->second;
-  std::string warning = "JsLoader: the module " + key + " is not in the script cache; it reads as empty text";
+  using keelson::engine::MessageName;
+  std::string warning =
+      "JsLoader: the module " + MessageName(key) + " is not in the script cache; it reads as empty text";
   if (found.size() > 1) {
     warning += " (it names";
-    for (size_t i = 0; i < found.size(); ++i) warning += (i ? ", " : " ") + found[i]->first;
+    for (size_t i = 0; i < found.size(); ++i) warning += (i ? ", " : " ") + MessageName(found[i]->first);
     warning += ": require one of them by its path)";
   }
   keelson::engine::EngineLog::Warning(warning);

@@ -9,7 +9,6 @@
 #include "platform/jsrt/binding_callback.h"
 #include "platform/jsrt/script_error.h"
 #include "script/auto_static_code_register.h"
-#include "script/compiled_script_folder.h"
 #include "script/js_loader.h"
 #include "script/preload_js.h"
 #include "shell/core/build_settings.h"
@@ -50,7 +49,8 @@ Task<> JsManager::InitJsEnv(uint64_t start) {
 
   keelson::js::EnvironmentOptions options;
   options.loader = std::make_shared<JsLoader>();
-  options.compiledCache = std::make_shared<CompiledScriptFolder>(CompiledScriptFolder::BesideContentCache());
+  options.compiledCache = std::make_shared<CompiledScriptFolder>(CompiledScriptFolder::BesideContentCache(),
+                                                                 compiledScriptCacheBytes);
   options.debugger = debuggerOptions;
   options.registerTypes = &Keelson::AutoStaticCodeRegister::Register;
   options.onNativeFailure = [](std::string_view message, std::string_view nativeStack) {

@@ -12,6 +12,7 @@
 #include "platform/engine/task.h"
 #include "platform/jsrt/environment.h"
 #include "platform/ui/ui_snapshot.h"
+#include "script/compiled_script_folder.h"
 #include "shell/core/scene_singleton.h"
 
 class JsManager : public SceneSingleton<JsManager> {
@@ -29,6 +30,9 @@ class JsManager : public SceneSingleton<JsManager> {
     options.port = kDebuggerPort;
     return options;
   }();
+
+  // Bytes the compiled script cache may hold; the entries used least recently make room.
+  uint64_t compiledScriptCacheBytes = CompiledScriptFolder::kDefaultMaxBytes;
 
   // Shared so that a frame's tick keeps the environment it ticks while the script restarts itself.
   std::shared_ptr<keelson::js::Environment> jsEnv;

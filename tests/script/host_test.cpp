@@ -227,7 +227,8 @@ TEST_F(Host, TheNextStartUsesTheCompiledScriptsAndReplacesADamagedOne) {
         outcome.output.find("; the engine's built-in code from the compiled cache") != std::string::npos,
         start.engineCodeFromCache)
         << outcome.output;
-    EXPECT_EQ(outcome.output.find("is damaged; the module is compiled again") != std::string::npos,
+    EXPECT_EQ(outcome.output.find("is damaged or was not written by this host; the module is compiled again") !=
+                  std::string::npos,
               start.damage != Damage::None)
         << outcome.output;
   }
@@ -300,6 +301,9 @@ TEST_F(Host, ScriptTestsReportEachTestAndFailWhenOneFails) {
 TEST_F(Host, ScriptTestsNameWhereATestFileFailsToParse) {
   WriteTestFile(temp_ / "broken/semi.test.js", "exports.a = () => {};\nexports.b = ;\n");
   WriteTestFile(temp_ / "broken/open.test.js", "exports.a = () => {\n  const \u8239 = '\u5e06';\n");
+  // Named beyond ASCII: the place and the stack name the file as it is.
+  WriteTestFile(temp_ / "broken/\u822a\u6d77.test.js", "exports.a = ;\n");
+  WriteTestFile(temp_ / "broken/\u5e06.test.js", "exports.t = () => {\n  throw new Error('x');\n};\n");
   const Outcome outcome =
       Keelson("test --root " + Quoted(temp_.Path().string()) + " " + Quoted((temp_ / "broken").string()));
   EXPECT_EQ(outcome.exitCode, 1) << outcome.output;
@@ -308,7 +312,13 @@ TEST_F(Host, ScriptTestsNameWhereATestFileFailsToParse) {
                              "       @broken/semi.test.js:2:13\n",
                              "FAIL broken/open.test.js: (loading the file)\n"
                              "       SyntaxError: missing } after function body\n"
-                             "       @broken/open.test.js:3:1\n"})
+                             "       @broken/open.test.js:3:1\n",
+                             "FAIL broken/\u822a\u6d77.test.js: (loading the file)\n"
+                             "       SyntaxError: expected expression, got ';'\n"
+                             "       @broken/\u822a\u6d77.test.js:1:13\n",
+                             "FAIL broken/\u5e06.test.js: t\n"
+                             "       Error: x\n"
+                             "       exports.t@broken/\u5e06.test.js:2:9\n"})
     EXPECT_NE(outcome.output.find(report), std::string::npos) << report << "\n" << outcome.output;
 }
 

@@ -1,6 +1,8 @@
 #include "platform/assets/sha256.h"
 
+#include <openssl/core_names.h>
 #include <openssl/evp.h>
+#include <openssl/params.h>
 
 #include <array>
 #include <fstream>
@@ -9,13 +11,42 @@
 
 namespace keelson::assets {
 
+namespace {
+
+// Fetched once: an implicit fetch at every start costs more than the digest of a small text.
+const EVP_MD* Sha256Algorithm() {
+  static EVP_MD* const algorithm = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+  return algorithm;
+}
+
+// An HMAC-SHA-256 context without a key, copied for each MAC, for the same reason.
+const EVP_MAC_CTX* HmacTemplate() {
+  static EVP_MAC_CTX* const context = [] {
+    EVP_MAC* mac = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
+    EVP_MAC_CTX* made = mac ? EVP_MAC_CTX_new(mac) : nullptr;
+    EVP_MAC_free(mac);  // the context holds its own reference
+    char digest[] = "SHA256";
+    const OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digest, 0),
+                                 OSSL_PARAM_construct_end()};
+    if (made && EVP_MAC_CTX_set_params(made, params) != 1) {
+      EVP_MAC_CTX_free(made);
+      made = nullptr;
+    }
+    return made;
+  }();
+  return context;
+}
+
+}  // namespace
+
 struct Sha256::Context {
   EVP_MD_CTX* ctx = EVP_MD_CTX_new();
   ~Context() { EVP_MD_CTX_free(ctx); }
 };
 
 Sha256::Sha256() : context_(std::make_unique<Context>()) {
-  if (context_->ctx == nullptr || EVP_DigestInit_ex(context_->ctx, EVP_sha256(), nullptr) != 1)
+  if (context_->ctx == nullptr || Sha256Algorithm() == nullptr ||
+      EVP_DigestInit_ex(context_->ctx, Sha256Algorithm(), nullptr) != 1)
     throw ContentError("SHA-256 could not be initialised");
 }
 
@@ -66,6 +97,20 @@ std::string Sha256FileHex(const std::filesystem::path& file) {
   }
   if (in.bad()) throw ContentError("cannot read " + file.string());
   return sha.FinishHex();
+}
+
+std::array<uint8_t, 32> HmacSha256(std::span<const uint8_t> key, std::span<const uint8_t> data) {
+  std::array<uint8_t, 32> mac{};
+  // An empty span may carry no pointer; OpenSSL wants one either way.
+  static const uint8_t kNothing = 0;
+  EVP_MAC_CTX* context = HmacTemplate() ? EVP_MAC_CTX_dup(HmacTemplate()) : nullptr;
+  size_t length = 0;
+  const bool made = context && EVP_MAC_init(context, key.empty() ? &kNothing : key.data(), key.size(), nullptr) == 1 &&
+                    EVP_MAC_update(context, data.empty() ? &kNothing : data.data(), data.size()) == 1 &&
+                    EVP_MAC_final(context, mac.data(), &length, mac.size()) == 1 && length == mac.size();
+  EVP_MAC_CTX_free(context);
+  if (!made) throw ContentError("HMAC-SHA-256 could not be computed");
+  return mac;
 }
 
 bool IsSha256Hex(std::string_view text) {

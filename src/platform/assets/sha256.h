@@ -1,6 +1,7 @@
 #pragma once
 // SHA-256 through OpenSSL, as lowercase hex: whole buffers, files, or fed piece by piece while a
-// download streams in.
+// download streams in; and HMAC-SHA-256, for what only the holder of a key may write.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -32,6 +33,9 @@ std::string Sha256Hex(std::span<const uint8_t> data);
 std::string Sha256Hex(std::string_view data);
 // Throws ContentError when the file cannot be read.
 std::string Sha256FileHex(const std::filesystem::path& file);
+
+// The 32 bytes of HMAC-SHA-256 of `data` under `key`.
+std::array<uint8_t, 32> HmacSha256(std::span<const uint8_t> key, std::span<const uint8_t> data);
 
 // 64 lowercase hex digits.
 bool IsSha256Hex(std::string_view text);

@@ -4,6 +4,7 @@
 #include "platform/engine/stack_trace.h"
 #include "platform/jsrt/binding_errors.h"
 #include "platform/jsrt/binding_host.h"
+#include "platform/jsrt/script_source.h"
 #include "platform/jsrt/state_internal.h"
 
 namespace keelson::js::detail {
@@ -34,6 +35,9 @@ std::string MemberName(JSContext* cx, const JS::CallArgs& args) {
 void SetScriptError(JSContext* cx, ErrorKind kind, std::string_view message) {
   std::string text(message);
   JS_ReportErrorNumberUTF8(cx, FormatOf, nullptr, static_cast<unsigned>(kind), text.c_str());
+  // The error names the calling script's file as the engine reads it (script_source.h).
+  JS::AutoFilename caller;
+  if (JS::DescribeScriptedCaller(cx, &caller) && caller.get()) NamePendingErrorFile(cx, caller.get());
 }
 
 [[gnu::noinline]] void SetNativeFailure(JSContext* cx, std::string_view message) {

@@ -78,7 +78,10 @@ JSFunction* CompiledFunction(JSContext* cx, const JS::CompileOptions& options, c
   JS::SourceText<char16_t> text;
   if (!InitSourceText(cx, source, file, text)) return nullptr;
   JSFunction* function = JS::CompileFunction(cx, scope, options, nullptr, 5, kParameters, text);
-  if (!function) PlaceSyntaxErrorWithinSource(cx, source);
+  if (!function) {
+    PlaceSyntaxErrorWithinSource(cx, source);
+    NamePendingErrorFile(cx, file);
+  }
   return function;
 }
 
@@ -118,6 +121,9 @@ JSFunction* CompileModuleBody(JSContext* cx, const std::string& file, std::strin
   JS::CompileOptions options(cx);
   options.setFileAndLine(file.c_str(), 0);
   const CompiledKey key{EngineBuildId(), file, source};
+  // An empty body (what a module missing from the loader reads as) costs nothing to compile, and
+  // would cost an entry per name asked for, however long the name.
+  if (source.empty()) cache = nullptr;
 
   if (cache) {
     if (std::optional<std::vector<uint8_t>> bytes = cache->Find(key)) {

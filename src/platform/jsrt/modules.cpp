@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "platform/engine/message_name.h"
 #include "platform/jsrt/binding_convert.h"
 #include "platform/jsrt/globals_internal.h"
 #include "platform/jsrt/module_compile.h"
@@ -39,8 +40,8 @@ std::string ResolveModulePath(const std::string& fromPath, const std::string& na
     if (part == "..") {
       if (resolved.empty())
         throw BindingError(ErrorKind::Error,
-                           "Cannot find module '" + name + "'" +
-                               (fromPath.empty() ? "" : " from '" + fromPath + "'") +
+                           "Cannot find module '" + engine::MessageName(name) + "'" +
+                               (fromPath.empty() ? "" : " from '" + engine::MessageName(fromPath) + "'") +
                                ": it leads outside the module root",
                            false);
       resolved.pop_back();
@@ -48,7 +49,8 @@ std::string ResolveModulePath(const std::string& fromPath, const std::string& na
     }
     resolved.push_back(part);
   }
-  if (resolved.empty()) throw BindingError(ErrorKind::Error, "Cannot find module '" + name + "'", false);
+  if (resolved.empty())
+    throw BindingError(ErrorKind::Error, "Cannot find module '" + engine::MessageName(name) + "'", false);
   std::string path;
   for (const std::string& part : resolved) path += (path.empty() ? "" : "/") + part;
   if (!path.ends_with(".js")) path += ".js";
@@ -93,7 +95,9 @@ bool EnvironmentState::Require(JSContext* cx, const std::string& fromPath, const
     return JS_GetProperty(cx, module, "exports", out);
   }
   if (!options_.loader->FileExists(path))
-    throw BindingError(ErrorKind::Error, "Cannot find module '" + name + "' (" + path + ")", false);
+    throw BindingError(
+        ErrorKind::Error,
+        "Cannot find module '" + engine::MessageName(name) + "' (" + engine::MessageName(path) + ")", false);
   std::string debugPath;
   const std::string source = options_.loader->ReadFile(path, debugPath);
   if (disposed_) throw BindingError(ErrorKind::Error, "the script environment has been disposed", false);

@@ -126,9 +126,10 @@ void EnvironmentState::Evaluate(std::string_view source, std::string_view chunkN
   options.setFileAndLine(file.c_str(), 1);
   JS::SourceText<char16_t> text;
   JS::RootedValue result(cx_);
-  if (!InitSourceText(cx_, source, file, text) ||
-      !JS::Evaluate(cx_, options, text, &result))
+  if (!InitSourceText(cx_, source, file, text) || !JS::Evaluate(cx_, options, text, &result)) {
+    NamePendingErrorFile(cx_, file);
     ThrowPendingAsScriptError(cx_);
+  }
 }
 
 void EnvironmentState::CheckModule(std::string_view source, std::string_view file) {

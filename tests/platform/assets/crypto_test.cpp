@@ -25,6 +25,25 @@ TEST(Sha256, KnownDigests) {
   EXPECT_THROW(Sha256FileHex(temp / "missing"), ContentError);
 }
 
+// RFC 4231, cases 1 and 2; and a key longer than the block, which is hashed first (case 6).
+TEST(HmacSha256, KnownMacs) {
+  auto bytes = [](std::string_view s) {
+    return std::span(reinterpret_cast<const uint8_t*>(s.data()), s.size());
+  };
+  auto hex = [](const std::array<uint8_t, 32>& mac) {
+    std::string out;
+    for (uint8_t b : mac) out += "0123456789abcdef"[b >> 4], out += "0123456789abcdef"[b & 15];
+    return out;
+  };
+  const std::string twenty(20, '\x0b'), long_key(131, '\xaa');
+  EXPECT_EQ(hex(HmacSha256(bytes(twenty), bytes("Hi There"))),
+            "b0344c61d8db38535ca8afceaf0bf12b881dc200c9833da726e9376c2e32cff7");
+  EXPECT_EQ(hex(HmacSha256(bytes("Jefe"), bytes("what do ya want for nothing?"))),
+            "5bdcc146bf60754e6a042426089575c75a003f089d2739839dec58b964ec3843");
+  EXPECT_EQ(hex(HmacSha256(bytes(long_key), bytes("Test Using Larger Than Block-Size Key - Hash Key First"))),
+            "60e431591ee0b67f0d8a26aacbf5b77f8e0bc6213728c5140546040f0ee37f54");
+}
+
 TEST(Ed25519, SignaturesVerifyOnlyForTheirMessageAndKey) {
   SigningKey key = SigningKey::Generate();
   SigningKey other = SigningKey::Generate();

@@ -1,6 +1,7 @@
 // The script debugger as an editor uses it: a client on another thread speaks the Debug Adapter
 // Protocol to a real environment while the test's thread runs the game (and stops in it).
 #include <atomic>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -317,6 +318,41 @@ TEST_F(JsDebugger, GarbageOnThePortDropsThatClientAndTheGameGoesOn) {
   });
   for (int i = 0; i < 5; ++i) Tick();
   EXPECT_EQ(result_, "4");
+}
+
+// The engine reads file names one character a byte; a client names them, and sees them, in full.
+TEST_F(JsDebugger, FilesNamedBeyondAsciiTakeBreakpointsAndShowInFramesByTheirNames) {
+  const char* const names[] = {"lib/\u822a\u6d77.js", "lib/\u00e9t\u00e9.js", "lib/\U0001F6A2.js"};
+  std::string calls;
+  for (const char* name : names) {
+    loader->files[name] = "exports.sail = (n) => {\n  const knots = n * 2;\n  return knots;\n};\n";
+    const std::string module = std::string(name).substr(0, std::strlen(name) - 3);
+    calls += std::string(calls.empty() ? "" : " + ") + "require('" + module + "').sail(1)";
+  }
+  RunWhenAsked(calls);
+  WithClient([&](DapClient& c) {
+    c.Call("initialize", {{"adapterID", "keelson"}});
+    c.Event("initialized");
+    c.Call("attach");
+    for (const char* name : names) {
+      const json set =
+          c.Call("setBreakpoints", {{"source", {{"path", name}}}, {"breakpoints", {{{"line", 3}}}}});
+      EXPECT_EQ(set["body"]["breakpoints"].size(), 1u) << name;
+    }
+    c.Call("configurationDone");
+    go_ = true;
+    for (const char* name : names) {
+      EXPECT_EQ(c.Event("stopped")["body"]["reason"], "breakpoint") << name;
+      const json top = c.Call("stackTrace", {{"threadId", 1}})["body"]["stackFrames"][0];
+      EXPECT_EQ(top["source"]["path"], name);
+      EXPECT_EQ(top["source"]["name"], std::string(name).substr(4));
+      EXPECT_EQ(top["line"], 3) << name;
+      c.Call("continue", {{"threadId", 1}});
+    }
+    c.Call("disconnect");
+  });
+  for (int i = 0; i < 5 && result_.empty(); ++i) Tick();
+  EXPECT_EQ(result_, "6");
 }
 
 }  // namespace

@@ -94,6 +94,27 @@ TEST_F(JsModules, ANameLeadingOutsideTheRootIsNotFound) {
   EXPECT_EQ(ErrorOf("require('./..')"), "Error: Cannot find module './..': it leads outside the module root");
 }
 
+// A name of a megabyte is shown by its first 200 bytes; the module is looked for by the whole name.
+TEST_F(JsModules, ANotFoundMessageCutsLongNames) {
+  loader->files["a.js"] = "require('../' + '\u822a'.repeat(400000));";
+  Start();
+  const std::string x200 = std::string(200, 'x') + "\u2026";
+  std::string sails;  // 航 is three bytes: after "../", 65 fit in 200 and the 66th would not
+  for (int i = 0; i < 65; ++i) sails += "\u822a";
+  const struct {
+    const char* script;
+    std::string message;
+  } cases[] = {
+      {"require('x'.repeat(1 << 20))", "Error: Cannot find module '" + x200 + "' (" + x200 + ")"},
+      {"require('../' + 'x'.repeat(1 << 20))",
+       "Error: Cannot find module '../" + x200.substr(3) + "': it leads outside the module root"},
+      {"require('a')",
+       "Error: Cannot find module '../" + sails + "\u2026' from 'a.js': it leads outside the module root"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ErrorOf(c.script), c.message) << c.script;
+  EXPECT_EQ(loader->existsAsked.front().size(), (1u << 20) + 3) << "looked for by the whole name";
+}
+
 TEST_F(JsModules, ExportsAreCachedAndTheBodyRunsOnce) {
   loader->files["counter.js"] = "globalThis.runs = (globalThis.runs || 0) + 1; exports.made = {};";
   loader->files["other.js"] = "module.exports = require('./counter').made;";

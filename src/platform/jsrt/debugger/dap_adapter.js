@@ -26,6 +26,17 @@ function respond(request, body, message) {
 }
 function event(name, body) { send({ type: 'event', event: name, body: body || {} }); }
 
+// The engine keeps a script's file name as the UTF-8 bytes the host gave and reads it back one
+// character a byte (script.url): a name is turned into that form to look scripts up, and back.
+function engineUrl(module) { return unescape(encodeURIComponent(module)); }
+function moduleOfScript(script) {
+  try {
+    return decodeURIComponent(escape(script.url));
+  } catch (e) {
+    return script.url;  // not UTF-8: as the engine read it
+  }
+}
+
 // Module names are the scripts' file names; on disk they live under the content folder.
 function moduleOf(path) {
   const root = host.sourceRoot;
@@ -34,7 +45,7 @@ function moduleOf(path) {
 }
 function pathOf(module) { return host.sourceRoot ? host.sourceRoot + '/' + module : module; }
 function source(script) {
-  const module = script.url;
+  const module = moduleOfScript(script);
   return { name: module.split('/').pop(), path: pathOf(module) };
 }
 
@@ -54,7 +65,7 @@ function allScripts(script, out) {
 // functions inside).
 function installBreakpoints(scripts) {
   for (const script of scripts) {
-    const wanted = breakpoints.get(script.url);
+    const wanted = breakpoints.get(moduleOfScript(script));
     if (!wanted) continue;
     for (const bp of wanted) {
       // The line's first entry point: a line with several would count one pass as several hits.
@@ -89,13 +100,13 @@ function truthy(value) {
 
 function setBreakpoints(request) {
   const module = moduleOf(request.arguments.source.path || request.arguments.source.name || '');
-  for (const script of dbg.findScripts({ url: module })) script.clearAllBreakpoints();
+  for (const script of dbg.findScripts({ url: engineUrl(module) })) script.clearAllBreakpoints();
   const list = (request.arguments.breakpoints || []).map((b) => ({
     id: nextBreakpointId++, line: b.line, condition: b.condition, hitCondition: b.hitCondition, hits: 0,
     verified: false, announced: false,
   }));
   breakpoints.set(module, list);
-  installBreakpoints(dbg.findScripts({ url: module }));
+  installBreakpoints(dbg.findScripts({ url: engineUrl(module) }));
   host.remember('breakpoints ' + module, JSON.stringify(request));
   respond(request, { breakpoints: list.map(wire) });
   for (const bp of list) bp.announced = true;
