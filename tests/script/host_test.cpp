@@ -276,6 +276,61 @@ TEST_F(Host, AnEditorStopsTheGameAtABreakpointInItsContentFolder) {
   EXPECT_NE(outcome.output.find("ahoy from the bundle"), std::string::npos) << outcome.output;
 }
 
+// A development build's debugger is on by default and unauthenticated, so what reaches its port from
+// a web page or curl must not run: the POST that would write a file is closed unread, while an
+// editor that speaks the protocol still evaluates (and ends the run).
+TEST_F(Host, TheDebuggerClosesHttpRequestsUnreadAndServesAnEditor) {
+  WriteTestFile(temp_ / "game/bundle.js", "setTimeout(() => native.Engine.Application.Quit(3), 60000);\n");
+  const int port = FreeLoopbackPort();
+  Outcome outcome{};
+  std::thread host([&] {
+    outcome = Keelson("run --fps 0 --content " + Quoted((temp_ / "game").string()) + " --debug-port " +
+                      std::to_string(port));
+  });
+  auto evaluate = [](const fs::path& file) {
+    return nlohmann::json{{"seq", 1}, {"type", "request"}, {"command", "evaluate"},
+                          {"arguments", {{"expression", "native.GameUtility.SafeWriteAllText(" +
+                                                            nlohmann::json(file.string()).dump() + ", 'pwned')"}}}}
+        .dump();
+  };
+  const std::string body = evaluate(temp_ / "pwned.txt");
+  const std::string address = "127.0.0.1:" + std::to_string(port);
+  // As curl -X POST -H 'Content-Type: text/plain' --data BODY sends it, and as a page's fetch() does
+  // (a text/plain POST needs no preflight).
+  const struct {
+    const char* what;
+    std::string request;
+  } requests[] = {
+      {"curl", "POST / HTTP/1.1\r\nHost: " + address + "\r\nUser-Agent: curl/7.88.1\r\nAccept: */*\r\n"
+               "Content-Type: text/plain\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body},
+      {"a browser", "POST / HTTP/1.1\r\nHost: " + address + "\r\nOrigin: http://example.com\r\n"
+                    "Content-Type: text/plain;charset=UTF-8\r\nContent-Length: " + std::to_string(body.size()) +
+                    "\r\n\r\n" + body},
+  };
+  try {
+    for (const auto& r : requests) {
+      js::testing::DapClient c(port);
+      c.SendRaw(r.request);
+      EXPECT_TRUE(c.ClosedWithin(20000)) << r.what;
+    }
+    js::testing::DapClient editor(port);
+    editor.Call("initialize");
+    EXPECT_TRUE(editor.Call("evaluate", nlohmann::json::parse(evaluate(temp_ / "editor.txt"))["arguments"])["success"]
+                    .get<bool>());
+    editor.Request("evaluate", {{"expression", "native.Engine.Application.Quit(0)"}});
+  } catch (const std::exception& e) {
+    ADD_FAILURE() << e.what();
+  }
+  host.join();
+  EXPECT_EQ(outcome.exitCode, 0) << outcome.output;
+  EXPECT_FALSE(fs::exists(temp_ / "pwned.txt"));
+  EXPECT_TRUE(fs::exists(temp_ / "editor.txt"));
+  size_t refused = 0;
+  for (size_t at = 0; (at = outcome.output.find("the client sent an HTTP request (POST)", at)) != std::string::npos; ++at)
+    ++refused;
+  EXPECT_EQ(refused, 2u) << outcome.output;
+}
+
 TEST_F(Host, ScriptTestsReportEachTestAndFailWhenOneFails) {
   WriteTestFile(temp_ / "tests/sums.test.js",
                 "exports['adds'] = () => { if (1 + 1 !== 2) throw new Error('no'); };\n"

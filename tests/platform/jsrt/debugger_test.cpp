@@ -12,8 +12,10 @@
 #include "dap_client.h"
 #include "support/free_port.h"
 #include "js_test_support.h"
+#include "platform/engine/engine_log.h"
 #include "platform/engine/routine.h"
 #include "platform/jsrt/binding.h"
+#include "platform/jsrt/debugger/dap_connection.h"
 
 namespace keelson::js {
 namespace {
@@ -294,20 +296,49 @@ TEST_F(JsDebugger, AClientThatLeavesWhileTheGameIsStoppedLetsItGoOn) {
   EXPECT_EQ(Eval("game.run(1)"), "4");  // its breakpoints left with it
 }
 
-TEST_F(JsDebugger, GarbageOnThePortDropsThatClientAndTheGameGoesOn) {
-  const std::vector<std::string> garbage = {
-      "GET / HTTP/1.1\r\nHost: x\r\n\r\n",               // not the protocol
-      "Content-Length: 999999999999\r\n\r\n{}",         // a huge length
-      std::string(5000, 'x'),                           // a header that never ends
+// What a web page, curl, a port scan or a confused program may send. Each is closed before its body
+// is read, with a warning naming why; the evaluate inside never runs.
+TEST_F(JsDebugger, WhatIsNotTheProtocolIsClosedAtOnceAndRunsNothing) {
+  const std::string evaluate =
+      R"({"seq":1,"type":"request","command":"evaluate","arguments":{"expression":"globalThis.pwned = 1"}})";
+  const std::string length = "Content-Length: " + std::to_string(evaluate.size()) + "\r\n";
+  const struct {
+    const char* what;
+    std::string bytes;
+    const char* warning;
+  } cases[] = {
+      {"curl's POST", "POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nUser-Agent: curl/7.88.1\r\nAccept: */*\r\n"
+                      "Content-Type: text/plain\r\n" + length + "\r\n" + evaluate,
+       "sent an HTTP request (POST), not the Debug Adapter Protocol"},
+      {"a browser's GET", "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nOrigin: http://example.com\r\n\r\n",
+       "sent an HTTP request (GET)"},
+      {"Host first", "Host: 127.0.0.1\r\n" + length + "\r\n" + evaluate,
+       "sent the header field Host, as a web browser or an HTTP client does"},
+      {"Origin after the length", length + "Origin: http://example.com\r\n\r\n" + evaluate,
+       "sent the header field Origin, as a web browser or an HTTP client does"},
+      {"another field", length + "Content-Type: application/json\r\n\r\n" + evaluate,
+       "sent the header field Content-Type (only Content-Length belongs"},
+      {"not a header", std::string(5000, 'x'), "sent bytes that are not a Content-Length header"},
+      {"a length that is no number", "Content-Length: 1e3\r\n\r\n" + evaluate,
+       "sent a Content-Length that is not a number"},
+      {"a huge length", "Content-Length: 999999999999\r\n\r\n{}", "announced a message of more than 16 MiB"},
+      {"a header that never ends", "Content-Length:" + std::string(5000, ' '), "sent a header of more than 4 KiB"},
+      {"a bare line feed", "Content-Length: 2\n\n{}", "sent a header line that does not end in CR LF"},
   };
-  for (const std::string& bytes : garbage) {
+  for (const auto& c : cases) {
+    testing::LogCapture log;
     bool closed = false;
-    WithClient([&](DapClient& c) {
-      c.SendRaw(bytes);
-      closed = c.ClosedWithin(20000);
+    WithClient([&](DapClient& client) {
+      client.SendRaw(c.bytes);
+      closed = client.ClosedWithin(20000);
     });
-    EXPECT_TRUE(closed) << bytes.substr(0, 30);
+    EXPECT_TRUE(closed) << c.what;
+    const auto warnings = log.OfType(engine::LogType::Warning);
+    ASSERT_EQ(warnings.size(), 1u) << c.what;
+    EXPECT_NE(warnings[0].message.find("script debugger: the client " + std::string(c.warning)), std::string::npos)
+        << c.what << ": " << warnings[0].message;
   }
+  EXPECT_EQ(Eval("typeof pwned"), "undefined");
   EXPECT_EQ(Eval("game.run(3)"), "12");
   // A proper client is still welcome.
   RunWhenAsked("game.run(1)");
@@ -353,6 +384,85 @@ TEST_F(JsDebugger, FilesNamedBeyondAsciiTakeBreakpointsAndShowInFramesByTheirNam
   });
   for (int i = 0; i < 5 && result_.empty(); ++i) Tick();
   EXPECT_EQ(result_, "6");
+}
+
+// A client that skips initialize gets the protocol's error response to every other request, no
+// effect and none of the game's log; once it has sent initialize it is served.
+TEST_F(JsDebugger, NothingButInitializeIsServedBeforeInitialize) {
+  WithClient([&](DapClient& c) {
+    for (const char* command : {"evaluate", "setBreakpoints", "pause", "threads"}) {
+      const json answer = c.Call(command, {{"expression", "globalThis.early = 1"},
+                                           {"source", {{"path", "game.js"}}},
+                                           {"breakpoints", json::array({{{"line", 3}}})}});
+      EXPECT_FALSE(answer["success"].get<bool>()) << command;
+      EXPECT_EQ(answer["message"], "the first request must be initialize") << command;
+    }
+    engine::EngineLog::Info("logged before initialize");
+    c.Call("threads");  // a round trip: the game has ticked since the line was logged
+    c.Call("initialize");
+    EXPECT_EQ(c.Call("evaluate", {{"expression", "typeof early"}})["body"]["result"], "\"undefined\"");
+    EXPECT_EQ(c.Call("evaluate", {{"expression", "1 + 1"}})["body"]["result"], "2");
+    // The game's log reaches it from its initialize on, not before.
+    engine::EngineLog::Info("logged after initialize");
+    std::string output;
+    while (output.find("logged after initialize") == std::string::npos)
+      output += c.Event("output")["body"]["output"].get<std::string>();
+    EXPECT_EQ(output.find("logged before initialize"), std::string::npos) << output;
+    c.Call("disconnect");
+  });
+  // Nor did the early setBreakpoints stay: the game runs through line 3.
+  EXPECT_EQ(Eval("game.run(1)"), "4");
+}
+
+// A client that connects and sends no whole header holds the one slot for the deadline only: the
+// next client is served after it.
+TEST_F(JsDebugger, AHalfHeaderOrSilenceFreesTheSlotAfterTheDeadline) {
+  for (const char* start : {"Content-Len", ""}) {
+    testing::LogCapture log;
+    DapClient holder(port_);
+    holder.SendRaw(start);
+    bool holderClosed = false;
+    WithClient([&](DapClient& c) {
+      EXPECT_TRUE(c.Call("initialize")["success"].get<bool>());  // answered once the holder is gone
+      holderClosed = holder.ClosedWithin(0);
+      c.Call("disconnect");
+    });
+    EXPECT_TRUE(holderClosed) << "'" << start << "'";
+    const auto warnings = log.OfType(engine::LogType::Warning);
+    ASSERT_EQ(warnings.size(), 1u) << "'" << start << "'";
+    EXPECT_EQ(warnings[0].message,
+              "script debugger: the client sent no whole message header within 5 s; it is disconnected");
+  }
+}
+
+// A client that stops reading while the game logs (each line an output event) is dropped once what
+// waits for it passes the bound; the game's frames go on meanwhile, the host keeps no more than the
+// bound, and the slot is free for the next client.
+TEST_F(JsDebugger, AClientThatNeverReadsIsDroppedAtTheBoundWhileTheGameRuns) {
+  testing::LogCapture log(engine::LogType::Warning);
+  DapClient sleeper(port_);
+  sleeper.Request("initialize");
+  const std::string line(64 << 10, 'x');
+  constexpr int kMostFrames = 1024;  // 64 MiB of output: the bound and every socket buffer are far below
+  int frames = 0;
+  auto dropped = [&] {
+    for (const auto& m : log.OfType(engine::LogType::Warning))
+      if (m.message.find("stopped reading") != std::string::npos) return m.message;
+    return std::string();
+  };
+  while (frames < kMostFrames && dropped().empty()) {
+    engine::EngineLog::Info(line);
+    Tick();
+    ++frames;
+  }
+  EXPECT_EQ(dropped(),
+            "script debugger: the client stopped reading (more than 16 MiB waited to be sent); it is disconnected");
+  EXPECT_GE(static_cast<size_t>(frames) * line.size(), debugger::DapConnection::kMaxUnsent);
+  EXPECT_LT(frames, kMostFrames);
+  WithClient([&](DapClient& c) {
+    EXPECT_TRUE(c.Call("initialize")["success"].get<bool>());
+    c.Call("disconnect");
+  });
 }
 
 }  // namespace

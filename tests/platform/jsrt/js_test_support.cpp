@@ -10,9 +10,10 @@
 
 namespace keelson::js::testing {
 
-LogCapture::LogCapture() {
+LogCapture::LogCapture(std::optional<engine::LogType> only) {
   engine::EngineLog::SetEchoToStderr(false);
-  token_ = engine::EngineLog::MessageReceived().Subscribe([this](const engine::LogMessage& m) {
+  token_ = engine::EngineLog::MessageReceived().Subscribe([this, only](const engine::LogMessage& m) {
+    if (only && m.type != *only) return;
     std::lock_guard lock(mutex_);
     messages_.push_back(m);
   });

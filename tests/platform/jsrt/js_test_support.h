@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,7 +45,8 @@ class MemoryLoader final : public Loader {
 
 class LogCapture {
  public:
-  LogCapture();
+  // Keeps every message, or those of type `only` (a test that logs much and looks for a warning).
+  explicit LogCapture(std::optional<engine::LogType> only = std::nullopt);
   ~LogCapture();
   std::vector<engine::LogMessage> Messages() const;
   std::vector<std::string> Texts() const;

@@ -1,7 +1,8 @@
 // The Debug Adapter Protocol on SpiderMonkey's Debugger, run in a global of its own beside the game's.
 // `host` is the native side: send(text), next(wait) -> text | null, remember(key, text), forget(),
-// configured(), sourceRoot, warn(text). One thread ("main"); frames, scopes and objects get
-// references that last until the game resumes.
+// configured(), initialize(), initialized() -> boolean (of the connected client), sourceRoot,
+// warn(text). One thread ("main"); frames, scopes and objects get references that last until the
+// game resumes.
 'use strict';
 
 const dbg = new Debugger();
@@ -337,6 +338,7 @@ function disconnect() {
 
 const handlers = {
   initialize(request) {
+    host.initialize();
     respond(request, {
       supportsConfigurationDoneRequest: true,
       supportsConditionalBreakpoints: true,
@@ -386,6 +388,10 @@ function handle(text) {
     return;
   }
   if (!request || request.type !== 'request' || typeof request.command !== 'string') return;
+  // A client that skips initialize is not an editor: what it asks for has no effect. Replayed
+  // requests came from one that sent it.
+  if (!quiet && request.command !== 'initialize' && !host.initialized())
+    return respond(request, null, 'the first request must be initialize');
   const handler = handlers[request.command];
   if (!handler) return respond(request, null, 'unsupported request ' + request.command);
   try {

@@ -33,11 +33,20 @@ struct Server {
   int port = 0;
   std::map<std::string, std::string> remembered;  // breakpoints per module, exception filters
   bool configured = false;
+  uint64_t initializedClient = 0;  // the connection that sent initialize: only it is served
 };
 
 Server& TheServer() {
   static Server server;
   return server;
+}
+
+// Until its initialize a client gets nothing but the answer that it must send one: no game log, no
+// effect of any other request.
+bool ClientInitialized() {
+  const Server& server = TheServer();
+  return server.connection && server.connection->Connected() &&
+         server.initializedClient == server.connection->Client();
 }
 
 // Engine log lines wait here (from any thread) to go to the client as output events.
@@ -124,6 +133,18 @@ struct ScriptDebugger::Natives {
     args.rval().setUndefined();
     return true;
   }
+  static bool Initialize(JSContext*, unsigned argc, JS::Value* vp) {
+    JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+    if (TheServer().connection) TheServer().initializedClient = TheServer().connection->Client();
+    Output().clientConnected = true;  // the log from now on, not from the next tick's flush
+    args.rval().setUndefined();
+    return true;
+  }
+  static bool Initialized(JSContext*, unsigned argc, JS::Value* vp) {
+    JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+    args.rval().setBoolean(ClientInitialized());
+    return true;
+  }
   static bool Warn(JSContext* cx, unsigned argc, JS::Value* vp) {
     JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
     engine::EngineLog::Warning(StringArgument(cx, args, 0));
@@ -139,6 +160,8 @@ const JSFunctionSpec kHostFunctions[] = {
     JS_FN("remember", &ScriptDebugger::Natives::Remember, 2, 0),
     JS_FN("forget", &ScriptDebugger::Natives::Forget, 0, 0),
     JS_FN("configured", &ScriptDebugger::Natives::Configured, 0, 0),
+    JS_FN("initialize", &ScriptDebugger::Natives::Initialize, 0, 0),
+    JS_FN("initialized", &ScriptDebugger::Natives::Initialized, 0, 0),
     JS_FN("warn", &ScriptDebugger::Natives::Warn, 1, 0),
     JS_FS_END,
 };
@@ -230,7 +253,7 @@ void ScriptDebugger::Call(const char* name, std::initializer_list<std::string_vi
 }
 
 void ScriptDebugger::FlushOutput() {
-  const bool connected = TheServer().connection && TheServer().connection->Connected();
+  const bool connected = ClientInitialized();
   Output().clientConnected = connected;
   auto lines = Output().Take();
   if (!connected) return;
