@@ -79,6 +79,11 @@ fuzz-net: bootstrap
 fuzz-debugconsole: bootstrap
 	fuzz/debugconsole/run
 
+# The script debugger's request reader's fuzzer, outside CI: 2 million inputs in arbitrary chunks.
+.PHONY: fuzz-debugger
+fuzz-debugger: bootstrap
+	fuzz/debugger/run
+
 # The content readers on hostile input, outside CI: fuzzers of the description and catalog readers,
 # and the peak memory of the readers on a deep description and bundle bombs.
 .PHONY: fuzz-content hostile-memory
