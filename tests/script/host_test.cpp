@@ -317,7 +317,8 @@ TEST_F(Host, TheDebuggerClosesHttpRequestsUnreadAndServesAnEditor) {
     editor.Call("initialize");
     EXPECT_TRUE(editor.Call("evaluate", nlohmann::json::parse(evaluate(temp_ / "editor.txt"))["arguments"])["success"]
                     .get<bool>());
-    editor.Request("evaluate", {{"expression", "native.Engine.Application.Quit(0)"}});
+    // The answer to the request that ends the run still reaches the editor.
+    EXPECT_TRUE(editor.Call("evaluate", {{"expression", "native.Engine.Application.Quit(0)"}})["success"].get<bool>());
   } catch (const std::exception& e) {
     ADD_FAILURE() << e.what();
   }

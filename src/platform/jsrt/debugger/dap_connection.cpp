@@ -26,6 +26,7 @@ using Clock = std::chrono::steady_clock;
 // Messages the main thread has not taken yet: past this the I/O thread stops reading (the client
 // waits, as TCP makes it).
 constexpr size_t kMaxInbox = DapReader::kMaxBody;
+constexpr auto kFlushAtEnd = std::chrono::seconds(1);
 
 void NonBlocking(int fd) { ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL, 0) | O_NONBLOCK); }
 
@@ -141,7 +142,7 @@ void DapConnection::Serve() {
     std::string drop;
     {
       std::lock_guard lock(mutex_);
-      if (stopping_) return;
+      if (stopping_) break;
       drop = std::exchange(dropWhy_, {});
       reading = fd_ >= 0 && inboxBytes_ < kMaxInbox;
       writing = fd_ >= 0 && (!sending_.empty() || !outbox_.empty());  // sending_ is emptied once sent
@@ -184,6 +185,18 @@ void DapConnection::Serve() {
       }
     }
     if (fd_ >= 0 && (events & POLLOUT)) Write();
+  }
+  // What was queued before the end (the answer to the request that quit the game) still goes to a
+  // client that reads, for a moment.
+  const auto until = Clock::now() + kFlushAtEnd;
+  for (auto now = Clock::now(); fd_ >= 0 && now < until; now = Clock::now()) {
+    {
+      std::lock_guard lock(mutex_);
+      if (sending_.empty() && outbox_.empty()) return;
+    }
+    pollfd writable{fd_, POLLOUT, 0};
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - now).count();
+    if (::poll(&writable, 1, static_cast<int>(left)) > 0) Write();
   }
 }
 

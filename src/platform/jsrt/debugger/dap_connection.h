@@ -7,7 +7,8 @@
 // is dropped, with a warning naming why, when what it sends is not the protocol, when more than
 // 16 MiB it has not read wait to be sent, and when a message header is not complete 5 s after the
 // connection or after the header began (a half header would hold the one slot). The listener goes
-// on. Everything but the I/O thread's own work is main thread only.
+// on. At the end, what is queued gets a second to go out. Everything but the I/O thread's own work is
+// main thread only.
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
