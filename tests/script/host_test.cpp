@@ -288,24 +288,26 @@ TEST_F(Host, TheDebuggerClosesHttpRequestsUnreadAndServesAnEditor) {
                       std::to_string(port));
   });
   auto evaluate = [](const fs::path& file) {
+    const std::string expression =
+        "native.GameUtility.SafeWriteAllText(" + nlohmann::json(file.string()).dump() + ", 'pwned')";
     return nlohmann::json{{"seq", 1}, {"type", "request"}, {"command", "evaluate"},
-                          {"arguments", {{"expression", "native.GameUtility.SafeWriteAllText(" +
-                                                            nlohmann::json(file.string()).dump() + ", 'pwned')"}}}}
+                          {"arguments", {{"expression", expression}}}}
         .dump();
   };
   const std::string body = evaluate(temp_ / "pwned.txt");
   const std::string address = "127.0.0.1:" + std::to_string(port);
   // As curl -X POST -H 'Content-Type: text/plain' --data BODY sends it, and as a page's fetch() does
   // (a text/plain POST needs no preflight).
+  auto post = [&](const std::string& headers) {
+    return "POST / HTTP/1.1\r\nHost: " + address + "\r\n" + headers +
+           "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+  };
   const struct {
     const char* what;
     std::string request;
   } requests[] = {
-      {"curl", "POST / HTTP/1.1\r\nHost: " + address + "\r\nUser-Agent: curl/7.88.1\r\nAccept: */*\r\n"
-               "Content-Type: text/plain\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body},
-      {"a browser", "POST / HTTP/1.1\r\nHost: " + address + "\r\nOrigin: http://example.com\r\n"
-                    "Content-Type: text/plain;charset=UTF-8\r\nContent-Length: " + std::to_string(body.size()) +
-                    "\r\n\r\n" + body},
+      {"curl", post("User-Agent: curl/7.88.1\r\nAccept: */*\r\nContent-Type: text/plain\r\n")},
+      {"a browser", post("Origin: http://example.com\r\nContent-Type: text/plain;charset=UTF-8\r\n")},
   };
   try {
     for (const auto& r : requests) {
@@ -315,10 +317,11 @@ TEST_F(Host, TheDebuggerClosesHttpRequestsUnreadAndServesAnEditor) {
     }
     js::testing::DapClient editor(port);
     editor.Call("initialize");
-    EXPECT_TRUE(editor.Call("evaluate", nlohmann::json::parse(evaluate(temp_ / "editor.txt"))["arguments"])["success"]
-                    .get<bool>());
+    const auto written = editor.Call("evaluate", nlohmann::json::parse(evaluate(temp_ / "editor.txt"))["arguments"]);
+    EXPECT_TRUE(written["success"].get<bool>()) << written.dump();
     // The answer to the request that ends the run still reaches the editor.
-    EXPECT_TRUE(editor.Call("evaluate", {{"expression", "native.Engine.Application.Quit(0)"}})["success"].get<bool>());
+    const auto quit = editor.Call("evaluate", {{"expression", "native.Engine.Application.Quit(0)"}});
+    EXPECT_TRUE(quit["success"].get<bool>()) << quit.dump();
   } catch (const std::exception& e) {
     ADD_FAILURE() << e.what();
   }
@@ -327,7 +330,8 @@ TEST_F(Host, TheDebuggerClosesHttpRequestsUnreadAndServesAnEditor) {
   EXPECT_FALSE(fs::exists(temp_ / "pwned.txt"));
   EXPECT_TRUE(fs::exists(temp_ / "editor.txt"));
   size_t refused = 0;
-  for (size_t at = 0; (at = outcome.output.find("the client sent an HTTP request (POST)", at)) != std::string::npos; ++at)
+  const std::string warning = "script debugger: the client sent an HTTP request (POST)";
+  for (size_t at = outcome.output.find(warning); at != std::string::npos; at = outcome.output.find(warning, at + 1))
     ++refused;
   EXPECT_EQ(refused, 2u) << outcome.output;
 }

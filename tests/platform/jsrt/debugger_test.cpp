@@ -322,7 +322,8 @@ TEST_F(JsDebugger, WhatIsNotTheProtocolIsClosedAtOnceAndRunsNothing) {
       {"a length that is no number", "Content-Length: 1e3\r\n\r\n" + evaluate,
        "sent a Content-Length that is not a number"},
       {"a huge length", "Content-Length: 999999999999\r\n\r\n{}", "announced a message of more than 16 MiB"},
-      {"a header that never ends", "Content-Length:" + std::string(5000, ' '), "sent a header of more than 4 KiB"},
+      {"a header that never ends", "Content-Length:" + std::string(5000, ' '),
+       "sent a header of more than 4 KiB"},
       {"a bare line feed", "Content-Length: 2\n\n{}", "sent a header line that does not end in CR LF"},
   };
   for (const auto& c : cases) {
@@ -335,8 +336,8 @@ TEST_F(JsDebugger, WhatIsNotTheProtocolIsClosedAtOnceAndRunsNothing) {
     EXPECT_TRUE(closed) << c.what;
     const auto warnings = log.OfType(engine::LogType::Warning);
     ASSERT_EQ(warnings.size(), 1u) << c.what;
-    EXPECT_NE(warnings[0].message.find("script debugger: the client " + std::string(c.warning)), std::string::npos)
-        << c.what << ": " << warnings[0].message;
+    const std::string expected = "script debugger: the client " + std::string(c.warning);
+    EXPECT_NE(warnings[0].message.find(expected), std::string::npos) << c.what << ": " << warnings[0].message;
   }
   EXPECT_EQ(Eval("typeof pwned"), "undefined");
   EXPECT_EQ(Eval("game.run(3)"), "12");
@@ -456,7 +457,8 @@ TEST_F(JsDebugger, AClientThatNeverReadsIsDroppedAtTheBoundWhileTheGameRuns) {
     ++frames;
   }
   EXPECT_EQ(dropped(),
-            "script debugger: the client stopped reading (more than 16 MiB waited to be sent); it is disconnected");
+            "script debugger: the client stopped reading (more than 16 MiB waited to be sent); it is "
+            "disconnected");
   EXPECT_GE(static_cast<size_t>(frames) * line.size(), debugger::DapConnection::kMaxUnsent);
   EXPECT_LT(frames, kMostFrames);
   WithClient([&](DapClient& c) {

@@ -76,7 +76,7 @@ DapConnection::~DapConnection() {
 // ---- the main thread's side
 
 std::optional<std::string> DapConnection::Next(int timeoutMs) {
-  const auto until = Clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
+  const auto until = Clock::now() + std::chrono::milliseconds(timeoutMs);
   std::unique_lock lock(mutex_);
   for (;;) {
     while (!inbox_.empty()) {
@@ -98,12 +98,8 @@ std::optional<std::string> DapConnection::Next(int timeoutMs) {
           return std::nullopt;
       }
     }
-    if (timeoutMs == 0) return std::nullopt;
-    if (timeoutMs < 0) {
-      arrived_.wait(lock);
-    } else if (arrived_.wait_until(lock, until) == std::cv_status::timeout && inbox_.empty()) {
+    if (timeoutMs == 0 || (arrived_.wait_until(lock, until) == std::cv_status::timeout && inbox_.empty()))
       return std::nullopt;
-    }
   }
 }
 

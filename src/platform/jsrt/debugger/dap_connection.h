@@ -39,8 +39,8 @@ class DapConnection {
   // when none is connected.
   uint64_t Client() const { return client_; }
   bool Connected() const { return client_ != 0; }
-  // The next whole message: waits up to `timeoutMs` (0 polls, -1 waits as long as it takes). Empty
-  // when none came in time, or when the client left (TakeDisconnected then says so).
+  // The next whole message: waits up to `timeoutMs` (0 polls). Empty when none came in time, or when
+  // the client left (TakeDisconnected then says so).
   std::optional<std::string> Next(int timeoutMs);
   // True once after the client went away (closed, or dropped).
   bool TakeDisconnected();
