@@ -24,6 +24,7 @@
 #include "platform/engine/renderer.h"
 #include "platform/render/gl_api.h"
 #include "platform/render/gpu_objects.h"
+#include "platform/render/target_pool.h"
 
 namespace keelson::render {
 
@@ -61,6 +62,8 @@ class GlRenderer {
 
   const FrameStats& LastFrame() const { return stats_; }
   int64_t LiveGpuObjects() const { return objects_->Live(); }
+  // Render targets kept for command buffers' temporaries, taken or free.
+  size_t PooledTargets() const { return targets_.Size(); }
   const Gl& GetGl() const { return gl_; }
 
  private:
@@ -90,6 +93,7 @@ class GlRenderer {
   const Gl& gl_;
   std::shared_ptr<GpuObjects> objects_ = std::make_shared<GpuObjects>();
   std::shared_ptr<engine::RenderTexture> screen_;
+  TargetPool targets_;
   std::shared_ptr<engine::Material> plainCopy_;
   std::map<const engine::Shader*, std::unique_ptr<Program>> programs_;
   GLuint vertexArray_ = 0, vertexBuffer_ = 0, indexBuffer_ = 0, meshArray_ = 0, meshIndexBuffer_ = 0;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -113,6 +114,23 @@ TEST(HeadlessHost, ScriptRenderPassRunsForEveryCameraAndAFailingPassStopsNothing
   }
   // Removed, the pass no longer runs; the broken one fails every frame and draws nothing.
   EXPECT_EQ(PixelAt(render::ReadPng(dir / "12.png"), 2, 2), 0x0000ffffu);
+}
+
+// Made and deleted every frame, a screen-sized temporary kept llvmpipe's memory growing by about its
+// size each frame (1.4 MB at 512x512); taken from the renderer's pool, the process stays as it is.
+TEST(HeadlessHost, ATemporaryBlittedEveryFrameLeavesTheTargetsAndTheMemoryFlat) {
+  const Outcome run = RunProgram(std::string(KEELSON_HOST) + " run --content " +
+                                 Quoted(KEELSON_TEMPORARY_PASS_CONTENT) + " --fps 0 --size 512x512 --frames 121");
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  long long targets[2] = {}, resident[2] = {};
+  for (int i = 0; i < 2; ++i) {
+    const std::string mark = "frame " + std::to_string(i == 0 ? 20 : 120) + " targets ";
+    const size_t at = run.output.find(mark);
+    ASSERT_NE(at, std::string::npos) << run.output;
+    ASSERT_EQ(std::sscanf(run.output.c_str() + at + mark.size(), "%lld resident %lld", &targets[i], &resident[i]), 2);
+  }
+  EXPECT_EQ(targets[1], targets[0]);
+  EXPECT_LT(resident[1] - resident[0], 40ll << 20) << "100 frames of 512x512 targets are 200 MB";
 }
 
 TEST(HeadlessHost, BadScreenOptionsAreNamed) {

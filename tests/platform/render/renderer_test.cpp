@@ -140,6 +140,7 @@ class ScreenCopy final : public engine::RenderFeature, public engine::RenderPass
   void Configure(const engine::RenderTextureDescriptor& target) override {
     descriptor = target;
     descriptor.sampleCount = 1;
+    if (side) descriptor.width = descriptor.height = side;
   }
   void Execute(engine::RenderContext& context, const engine::CameraRendering&) override {
     engine::CommandBuffer commands("screen copy");
@@ -150,6 +151,7 @@ class ScreenCopy final : public engine::RenderFeature, public engine::RenderPass
     ++runs;
   }
   engine::RenderTextureDescriptor descriptor;
+  int side = 0;  // the copy's size when set; the camera's otherwise
   int runs = 0;
 };
 
@@ -332,6 +334,33 @@ TEST_F(RendererResources, TexturesMadeAndDroppedEveryFrameLeaveTheGpuObjectCount
   renderer.sprite = std::make_shared<WholeSprite>(ImageTexture::Solid(8, kRed));
   Frames(2);
   EXPECT_EQ(graphics_->Renderer().LiveGpuObjects(), before);
+}
+
+// 100 frames of a pass that blits into a temporary and publishes it, as a blur pass does: the published
+// copy holds last frame's target, so two take turns, and they go once nothing asks for them.
+TEST_F(RendererResources, ATemporaryBlittedEveryFrameIsTakenFromThePoolAndDroppedWhenIdle) {
+  auto feature = std::make_shared<ScreenCopy>();
+  engine::RenderFeatures::Add(feature);
+  AddCamera();
+  AddSprite(ImageTexture::Solid(8, kRed), 32, 32);
+  const int64_t targetsBefore = engine::RenderTexture::Live();
+  Frames(2);
+  feature->side = 512;
+  Frames(int(render::TargetPool::kIdleFrames) + 2);
+  const int64_t targets = engine::RenderTexture::Live(), gpuObjects = graphics_->Renderer().LiveGpuObjects();
+  int framesWithOtherTargets = 0;
+  for (int frame = 0; frame < 100; ++frame) {
+    Frames(1);
+    framesWithOtherTargets += engine::RenderTexture::Live() != targets;
+  }
+  EXPECT_EQ(framesWithOtherTargets, 0);
+  EXPECT_EQ(graphics_->Renderer().LiveGpuObjects(), gpuObjects);
+  EXPECT_EQ(graphics_->Renderer().PooledTargets(), 2u);
+  engine::RenderFeatures::Remove(*feature);
+  engine::GlobalTextures::Clear();
+  Frames(int(render::TargetPool::kIdleFrames) + 2);
+  EXPECT_EQ(graphics_->Renderer().PooledTargets(), 0u);
+  EXPECT_EQ(engine::RenderTexture::Live(), targetsBefore);
 }
 
 TEST_F(RendererResources, ATextureIsUploadedOnceAndFreedWithIt) {
