@@ -609,6 +609,7 @@ void GlRenderer::ExecuteOnScreen(const engine::CommandBuffer& commands) {
 }
 
 std::vector<uint8_t> GlRenderer::ReadPixels(const RenderTexture& target) {
+  if (!DrawsPixels()) throw NoPixels();
   std::vector<uint8_t> pixels(static_cast<size_t>(target.Width()) * target.Height() * 4);
   gl_.BindFramebuffer(GL_FRAMEBUFFER, Resident(target)->framebuffer);
   gl_.PixelStorei(GL_PACK_ALIGNMENT, 1);

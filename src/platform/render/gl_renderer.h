@@ -14,6 +14,7 @@
 #include <memory>
 #include <set>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,12 @@ struct FrameStats {
   int quadCommandDraws = 0;  // of command buffers' quads (the UI's)
 };
 
+// A read-back (a screenshot, a target's pixels) asked of a renderer that draws nothing.
+class NoPixels : public std::runtime_error {
+ public:
+  NoPixels() : std::runtime_error("--renderer none draws no pixels to read back: run with --renderer gpu") {}
+};
+
 class GlRenderer {
  public:
   GlRenderer(const Gl& gl, int screenWidth, int screenHeight);
@@ -56,12 +63,15 @@ class GlRenderer {
   const std::shared_ptr<engine::RenderTexture>& Screen() const { return screen_; }
   // The framebuffer holding the screen's picture (a window copies it out).
   GLuint ScreenFramebuffer();
-  // RGBA rows top to bottom.
+  // False over the table that draws nothing (no_driver_gl.h).
+  bool DrawsPixels() const { return !gl_.drawsNothing; }
+  // RGBA rows top to bottom. Throws NoPixels when it draws none.
   std::vector<uint8_t> ReadPixels(const engine::RenderTexture& target);
   std::vector<uint8_t> ReadScreen() { return ReadPixels(*screen_); }
 
   const FrameStats& LastFrame() const { return stats_; }
   int64_t LiveGpuObjects() const { return objects_->Live(); }
+  int MaxTextureSize() const { return maxTextureSize_; }
   // Render targets kept for command buffers' temporaries, taken or free.
   size_t PooledTargets() const { return targets_.Size(); }
   const Gl& GetGl() const { return gl_; }

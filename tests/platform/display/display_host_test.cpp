@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <thread>
 
 #include "platform/render/png_file.h"
@@ -114,6 +115,41 @@ TEST(HeadlessHost, ScriptRenderPassRunsForEveryCameraAndAFailingPassStopsNothing
   }
   // Removed, the pass no longer runs; the broken one fails every frame and draws nothing.
   EXPECT_EQ(PixelAt(render::ReadPng(dir / "12.png"), 2, 2), 0x0000ffffu);
+}
+
+// The script's lines of a run: its passes, its errors and what it printed, in order.
+std::vector<std::string> ScriptLines(const std::string& output, std::string& graphics) {
+  std::vector<std::string> lines;
+  std::istringstream in(output);
+  for (std::string line; std::getline(in, line);) {
+    if (line.find("graphics libraries:") != std::string::npos)
+      graphics = line;
+    else if (line.find("pass ") != std::string::npos || line.find("Render:") != std::string::npos ||
+             line.find("screen ") != std::string::npos)
+      lines.push_back(line);
+  }
+  return lines;
+}
+
+TEST(HeadlessHost, RendererNoneLoadsNoGraphicsDriverAndGivesTheScriptWhatTheGpuDoes) {
+  const std::string run = std::string(KEELSON_HOST) + " run --content " +
+                          Quoted(KEELSON_SCRIPT_PASS_CONTENT) + " --fps 0 --size 64x96 --frames 8";
+  const Outcome gpu = RunProgram(run);
+  const Outcome none = RunProgram(run + " --renderer none");
+  ASSERT_EQ(gpu.exitCode, 0) << gpu.output;
+  ASSERT_EQ(none.exitCode, 0) << none.output;
+  std::string gpuGraphics, noneGraphics;
+  const auto gpuLines = ScriptLines(gpu.output, gpuGraphics);
+  EXPECT_EQ(ScriptLines(none.output, noneGraphics), gpuLines);
+  EXPECT_GE(gpuLines.size(), 10u) << gpu.output;
+  EXPECT_NE(gpuGraphics.find("libEGL"), std::string::npos) << gpuGraphics;
+  EXPECT_EQ(noneGraphics, "[Log] graphics libraries: ") << none.output;
+  // Nothing to read back.
+  const Outcome shot = RunProgram(run + " --renderer none --screenshot 2:x.png");
+  EXPECT_EQ(shot.exitCode, 2);
+  EXPECT_NE(shot.output.find("keelson: --screenshot needs --renderer gpu: --renderer none draws no pixels"),
+            std::string::npos)
+      << shot.output;
 }
 
 // Made and deleted every frame, a screen-sized temporary kept llvmpipe's memory growing by about its

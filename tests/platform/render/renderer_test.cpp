@@ -5,6 +5,7 @@
 #include "platform/engine/light.h"
 #include "platform/engine/mesh.h"
 #include "platform/engine/render_pipeline.h"
+#include "platform/render/no_driver_gl.h"
 #include "render_fixture.h"
 #include "support/temp_dir.h"
 
@@ -521,6 +522,33 @@ TEST_F(RendererErrors, ScreenshotThatCannotBeWrittenIsReportedAndTheFrameGoesOn)
   const render::Image shot = render::ReadPng(dir / "shot.png");
   EXPECT_EQ(shot.width, kSize);
   EXPECT_EQ(PixelAt(shot.rgba, 5, 5), 0x000000ffu);
+}
+
+// Over the table that draws nothing, the frame is the GPU's frame (the same draws, quads and blits,
+// the same pass runs) and every read-back refuses.
+TEST_F(RendererErrors, RendererWithoutPixelsRunsTheSameFrameAndRefusesReadBacks) {
+  auto feature = std::make_shared<ScreenCopy>();
+  engine::RenderFeatures::Add(feature);
+  AddCamera();
+  AddSprite(ImageTexture::Solid(8, kRed), 16, 16);
+  AddSprite(ImageTexture::Solid(8, kGreen), 40, 40);
+  AddMesh(32, 32, 1, 8);
+  render::Graphics withoutPixels(render::NoDriverGl(), kSize, kSize);
+  withoutPixels.Install(*engine_);  // both draw the engine's frame
+  Frames(1);
+  engine::RenderFeatures::Remove(*feature);
+  const render::FrameStats gpu = graphics_->Renderer().LastFrame(),
+                           none = withoutPixels.Renderer().LastFrame();
+  EXPECT_EQ(feature->runs, 2);
+  EXPECT_EQ(gpu.blits, 1);
+  EXPECT_EQ(gpu.draws, 3);
+  EXPECT_EQ(std::tie(none.draws, none.quads, none.triangles, none.blits),
+            std::tie(gpu.draws, gpu.quads, gpu.triangles, gpu.blits));
+  EXPECT_EQ(withoutPixels.Renderer().MaxTextureSize(), render::kNoDriverMaxTextureSize);
+  EXPECT_THROW(withoutPixels.Renderer().ReadScreen(), render::NoPixels);
+  EXPECT_THROW(withoutPixels.AddScreenshot({1, "shot.png"}), render::NoPixels);
+  EXPECT_NO_THROW(graphics_->Renderer().ReadScreen());
+  engine_.reset();  // before the graphics its systems draw with
 }
 
 TEST(HeadlessContext, MissingLibraryNamesItAndItsPackage) {
