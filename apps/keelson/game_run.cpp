@@ -128,7 +128,8 @@ int RunGame(const CommandLine& line, const std::vector<std::string>& args) {
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
   try {
-    Keelson::StartContentSystem({line.content, line.contentUrl, line.contentKey});
+    Keelson::StartContentSystem({line.content, line.contentUrl, line.contentKey,
+                                 screen->GetGraphics().Renderer().MaxTextureSize()});
   } catch (const std::exception& e) {
     std::fprintf(stderr, "keelson: %s\n", e.what());
     return 2;

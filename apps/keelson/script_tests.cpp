@@ -241,7 +241,7 @@ int RunScriptTests(const CommandLine& line, const std::vector<std::string>& args
         "keelson test runs without content; pass --content DIR|CATALOG to load some");
   } else {
     try {
-      Keelson::StartContentSystem({line.content, "", ""});
+      Keelson::StartContentSystem({line.content, "", "", screen->GetGraphics().Renderer().MaxTextureSize()});
     } catch (const std::exception& e) {
       std::fprintf(stderr, "keelson: %s\n", e.what());
       return 2;
