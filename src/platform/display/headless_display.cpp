@@ -1,6 +1,5 @@
 #include "platform/display/audio_output.h"
 #include "platform/display/display.h"
-#include "platform/engine/engine_log.h"
 #include "platform/engine/screen.h"
 #include "platform/render/headless_context.h"
 #include "platform/render/no_driver_gl.h"
@@ -21,19 +20,14 @@ class Offscreen : public Display {
   render::Graphics& GetGraphics() override { return graphics_; }
   void Install(engine::Engine& engine) override {
     graphics_.Install(engine);
-    try {
-      audio_ = std::make_unique<AudioOutput>(true);
-      audio_->Install(engine);
-    } catch (const AudioUnavailable& e) {
-      engine::EngineLog::Warning(std::string("Keelson: ") + e.what() + "; the game runs without sound");
-    }
+    audio_.Install(engine);
   }
 
  protected:
   render::Graphics graphics_;
 
  private:
-  std::unique_ptr<AudioOutput> audio_;
+  AudioOutput audio_{true};
 };
 
 // The context comes first: the renderer is made on it.
