@@ -19,6 +19,7 @@
 #include "platform/assets/asset_reader.h"
 #include "platform/assets/bundle.h"
 #include "platform/assets/catalog.h"
+#include "platform/assets/content_limits.h"
 #include "platform/assets/scene_description.h"
 #include "platform/assets/sha256.h"
 
@@ -79,8 +80,10 @@ void ReadEntry(const fs::path& bundleFile, const std::string& entry) {
   resolved.source.bundleFile = bundleFile;
   resolved.source.bundle = {"bomb.zip", fs::file_size(bundleFile), Sha256FileHex(bundleFile)};
   BundleShelf shelf;
+  const ContentLimits limits;
+  const auto images = std::make_shared<ImageBudget>(limits.maxImageSide, limits.maxDecodedImageBytes);
   ResetPeak();
-  ReadAsset(resolved, shelf);
+  ReadAsset(resolved, shelf, *images);
 }
 
 }  // namespace

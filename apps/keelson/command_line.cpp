@@ -12,9 +12,9 @@ const char* const kUsage =
     "usage: keelson run [--content DIR|CATALOG] [--content-url URL] [--content-key PUBFILE]\n"
     "                   [--frames N] [--fps F] [--editor] [--trace FILE] [--remote-console [PORT]]\n"
     "                   [--size WxH] [--dpi N] [--safe-area X,Y,W,H] [--screenshot FRAME:PATH]...\n"
-    "                   [--input FILE] [--window] [--watch] [--yes]\n"
+    "                   [--input FILE] [--window] [--renderer gpu|none] [--watch] [--yes]\n"
     "                   [--debug-port PORT] [--debug-wait] [--debug-address ADDRESS]\n"
-    "       keelson test [--root DIR] [--content DIR|CATALOG] PATH...\n"
+    "       keelson test [--root DIR] [--content DIR|CATALOG] [--renderer none|gpu] PATH...\n"
     "       keelson typings [OUT]\n"
     "       keelson --help | --version\n"
     "\n"
@@ -30,6 +30,10 @@ const char* const kUsage =
     "  --safe-area X,Y,W,H  the part of the screen no notch covers, in pixels from its bottom left\n"
     "                   (default the whole screen)\n"
     "  --window         draw in a desktop window (headless otherwise); closing it quits\n"
+    "  --renderer R     gpu (the default of run): draw with OpenGL ES, headless on the software\n"
+    "                   rasteriser; none (the default of test): load no graphics driver and draw no\n"
+    "                   pixels, the frame otherwise running as with the GPU (cameras, render passes,\n"
+    "                   UI layout); screenshots and other read-backs refuse\n"
     "  --screenshot FRAME:PATH  write the game's FRAME-th frame (from 1, as --frames counts) to PATH as PNG; repeatable\n"
     "  --input FILE     replay recorded input: lines of 'FRAME touch began|moved|ended|canceled ID X Y',\n"
     "                   'FRAME key down|up NAME' or 'FRAME text TEXT'\n"
@@ -48,6 +52,7 @@ const char* const kUsage =
     "  test             run script test files (*.test.js, or folders of them): every exported\n"
     "                   function is a test\n"
     "  --root DIR       the folder module names start from (default: the current folder)\n"
+    "  --renderer gpu   draw the tests' frames with the GPU (for tests of pictures)\n"
     "  typings          write the TypeScript declarations of every script-visible type to OUT\n"
     "                   (default: standard output)\n";
 
@@ -118,6 +123,12 @@ CommandLine::Area SafeAreaOf(const std::string& text) {
 
 bool IsOption(const std::string& word) { return word.size() > 1 && word[0] == '-'; }
 
+CommandLine::Renderer RendererOf(const std::string& text) {
+  if (text == "gpu") return CommandLine::Renderer::Gpu;
+  if (text == "none") return CommandLine::Renderer::None;
+  throw std::invalid_argument("--renderer needs gpu or none, not '" + text + "'");
+}
+
 void ParseRun(const std::vector<std::string>& args, CommandLine& line) {
   for (size_t i = 2; i < args.size(); ++i) {
     const std::string& word = args[i];
@@ -144,6 +155,8 @@ void ParseRun(const std::vector<std::string>& args, CommandLine& line) {
       line.screenshots.push_back(ScreenshotOf(ValueOf(args, i)));
     } else if (word == "--window") {
       line.window = true;
+    } else if (word == "--renderer") {
+      line.renderer = RendererOf(ValueOf(args, i));
     } else if (word == "--yes") {
       line.yes = true;
     } else if (word == "--input") {
@@ -173,6 +186,11 @@ void ParseRun(const std::vector<std::string>& args, CommandLine& line) {
       throw std::invalid_argument("unknown option '" + word + "'");
     }
   }
+  if (line.renderer == CommandLine::Renderer::None) {
+    if (line.window) throw std::invalid_argument("--window needs --renderer gpu");
+    if (!line.screenshots.empty())
+      throw std::invalid_argument("--screenshot needs --renderer gpu: --renderer none draws no pixels");
+  }
   const auto& a = line.safeArea;
   if (a && (int64_t(a->x) + a->width > line.width || int64_t(a->y) + a->height > line.height))
     throw std::invalid_argument("--safe-area " + std::to_string(a->x) + "," + std::to_string(a->y) + "," +
@@ -183,10 +201,13 @@ void ParseRun(const std::vector<std::string>& args, CommandLine& line) {
 
 void ParseTest(const std::vector<std::string>& args, CommandLine& line) {
   line.content.clear();
+  line.renderer = CommandLine::Renderer::None;
   for (size_t i = 2; i < args.size(); ++i) {
     const std::string& word = args[i];
     if (word == "--root") {
       line.testRoot = ValueOf(args, i);
+    } else if (word == "--renderer") {
+      line.renderer = RendererOf(ValueOf(args, i));
     } else if (word == "--content") {
       line.content = ValueOf(args, i);
     } else if (IsOption(word)) {

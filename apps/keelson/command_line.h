@@ -19,6 +19,10 @@ struct CommandLine {
   // The screen: headless at this size (the design resolution by default), or a desktop window.
   int width = 640, height = 1386;
   bool window = false;
+  // What draws the frames: the GPU (llvmpipe headless), or nothing (no graphics driver is loaded; the
+  // frame runs as with the GPU and read-backs refuse). run draws with the GPU unless told, test
+  // with nothing.
+  enum class Renderer { Gpu, None } renderer = Renderer::Gpu;
   // Headless, the screen's density; the safe area in pixels from the bottom left (the whole screen
   // when not given).
   double dpi = 96;

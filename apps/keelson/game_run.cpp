@@ -10,17 +10,15 @@
 #include "content/content_host.h"
 #include "debugconsole/console.h"
 #include "debugconsole/console_keys.h"
-#include "debugconsole/console_view.h"
 #include "platform/assets/catalog.h"
 #include "platform/display/display.h"
 #include "platform/engine/application.h"
 #include "platform/engine/engine.h"
+#include "platform/engine/engine_log.h"
 #include "platform/engine/frame_pacer.h"
 #include "platform/engine/input.h"
 #include "platform/engine/profiler.h"
-#include "platform/engine/engine_log.h"
-#include "platform/ui/screen_pass.h"
-#include "platform/ui/ui_stage.h"
+#include "screen_setup.h"
 #include "script/js_loader.h"
 #include "script/js_manager.h"
 #include "script/script_hot_reload.h"
@@ -109,10 +107,7 @@ int RunGame(const CommandLine& line, const std::vector<std::string>& args) {
   // The screen outlives the engine, whose render systems draw through it.
   std::unique_ptr<display::Display> screen;
   try {
-    display::DisplayOptions options{line.width, line.height, static_cast<float>(line.dpi), std::nullopt};
-    if (const auto& a = line.safeArea)
-      options.safeArea = engine::Rect{float(a->x), float(a->y), float(a->width), float(a->height)};
-    screen = line.window ? display::Display::OpenWindow(options) : display::Display::OpenHeadless(options);
+    screen = OpenScreen(line);
   } catch (const render::GraphicsUnavailable& e) {
     std::fprintf(stderr, "keelson: %s\n", e.what());
     return 1;
@@ -133,7 +128,8 @@ int RunGame(const CommandLine& line, const std::vector<std::string>& args) {
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
   try {
-    Keelson::StartContentSystem({line.content, line.contentUrl, line.contentKey});
+    Keelson::StartContentSystem({line.content, line.contentUrl, line.contentKey,
+                                 screen->GetGraphics().Renderer().MaxTextureSize()});
   } catch (const std::exception& e) {
     std::fprintf(stderr, "keelson: %s\n", e.what());
     return 2;
@@ -152,11 +148,7 @@ int RunGame(const CommandLine& line, const std::vector<std::string>& args) {
   // The start spans frames of its own (downloads, the preload); --frames counts the game's frames.
   SetUpDebugger(line);
   // The UI hears the window's (or the replay's) input and draws over the cameras.
-  ui::UiStage& stage = ui::UiStage::AddTo(engine);
-  stage.TakeEngineInput(static_cast<float>(screen->GetGraphics().Renderer().ScreenHeight()));
-  ui::ScreenPass::AddTo(engine, stage, screen->GetGraphics());
-  // Over everything the render phase drew before it.
-  Bramble::Debuger::InstallConsoleView(engine, screen->GetGraphics().Renderer());
+  InstallScreenLayers(engine, *screen);
   const TerminalFrontEnd terminal({line.yes, !line.window});
   try {
     Keelson::BuildLaunchScene();

@@ -13,12 +13,13 @@
 #include "content/content_host.h"
 #include "platform/assets/content_system.h"
 #include "platform/engine/application.h"
-#include "platform/engine/engine_log.h"
 #include "platform/engine/engine.h"
+#include "platform/engine/engine_log.h"
 #include "platform/engine/frame_pacer.h"
 #include "platform/jsrt/binding.h"
 #include "platform/jsrt/binding_array.h"
 #include "platform/jsrt/environment.h"
+#include "screen_setup.h"
 #include "script/auto_static_code_register.h"
 
 namespace keelson::host {
@@ -222,14 +223,25 @@ int RunScriptTests(const CommandLine& line, const std::vector<std::string>& args
   }
 
   engine::Application::SetCommandLineArgs(args);
+  // The tests' frames are the game's: cameras, render passes and the UI, drawn by the renderer the
+  // command line names (none unless a test file needs pictures). The screen outlives the engine.
+  std::unique_ptr<display::Display> screen;
+  try {
+    screen = OpenScreen(line);
+  } catch (const render::GraphicsUnavailable& e) {
+    std::fprintf(stderr, "keelson: %s\n", e.what());
+    return 1;
+  }
   engine::Engine engine;
+  screen->Install(engine);
+  InstallScreenLayers(engine, *screen);
   const auto logToken = engine::EngineLog::MessageReceived().Subscribe(&EngineLogRecord::Add);
   if (line.content.empty()) {
     keelson::assets::ContentSystem::SetAdviceWhenMissing(
         "keelson test runs without content; pass --content DIR|CATALOG to load some");
   } else {
     try {
-      Keelson::StartContentSystem({line.content, "", ""});
+      Keelson::StartContentSystem({line.content, "", "", screen->GetGraphics().Renderer().MaxTextureSize()});
     } catch (const std::exception& e) {
       std::fprintf(stderr, "keelson: %s\n", e.what());
       return 2;

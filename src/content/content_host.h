@@ -13,6 +13,7 @@ struct ContentOptions {
   std::filesystem::path content;
   std::string contentUrl;
   std::filesystem::path trustedKeyFile;  // empty: no remote catalog is accepted
+  int maxImageSide = 0;                  // the renderer's largest texture; 0: the content system's default
 };
 
 // Makes and installs the content system (replacing one that was installed) and starts its

@@ -9,6 +9,7 @@
 #include "platform/assets/content_system.h"
 #include "platform/engine/application.h"
 #include "platform/engine/device.h"
+#include "platform/engine/render_texture.h"
 #include "platform/engine/scene.h"
 
 namespace Bramble::Debuger {
@@ -106,7 +107,8 @@ std::vector<std::string> MemoryReportLines() {
   const ProcessMemory memory = ReadProcessMemory();
   lines.insert(lines.end(), {"----------PROCESS-----------", "Resident:" + mb(memory.resident) + "mb",
                              "Heap in use:" + mb(memory.heapInUse) + "mb",
-                             "Script heap:" + mb(MemoryCounter::ScriptHeapBytes(false)) + "mb"});
+                             "Script heap:" + mb(MemoryCounter::ScriptHeapBytes(false)) + "mb",
+                             "Render targets:" + std::to_string(keelson::engine::RenderTexture::Live())});
   return lines;
 }
 

@@ -44,6 +44,9 @@ TEST(HostCommandLine, DefaultsAndOptions) {
   EXPECT_EQ(shots.screenshots[0].path, "a.png");
   EXPECT_EQ(shots.screenshots[1].frame, 10);
   EXPECT_EQ(shots.screenshots[1].path, "b:c.png");
+  using Renderer = CommandLine::Renderer;
+  EXPECT_EQ(plain.renderer, Renderer::Gpu) << "a headless run draws with the GPU unless told";
+  EXPECT_EQ(Parse({"run", "--renderer", "none"}).renderer, Renderer::None);
   EXPECT_EQ(Parse({"--help"}).action, CommandLine::Action::Help);
   EXPECT_EQ(Parse({"--version"}).action, CommandLine::Action::Version);
 }
@@ -56,6 +59,8 @@ TEST(HostCommandLine, TestAndTypings) {
   EXPECT_EQ(tests.content, "game");
   EXPECT_EQ(Parse({"test", "x.test.js"}).content, "") << "tests run without content unless given some";
   EXPECT_EQ(Parse({"test", "x.test.js"}).testRoot, ".");
+  EXPECT_EQ(Parse({"test", "x.test.js"}).renderer, CommandLine::Renderer::None) << "tests load no driver";
+  EXPECT_EQ(Parse({"test", "--renderer", "gpu", "x.test.js"}).renderer, CommandLine::Renderer::Gpu);
 
   EXPECT_EQ(Parse({"typings"}).action, CommandLine::Action::Typings);
   EXPECT_EQ(Parse({"typings"}).typingsOut, "");
@@ -87,8 +92,14 @@ TEST(HostCommandLine, BadWordsAreNamed) {
        "--screenshot needs FRAME:PATH with a frame number of 1 or more, not 'shot.png'"},
       {{"run", "--screenshot", "0:shot.png"},
        "--screenshot needs FRAME:PATH with a frame number of 1 or more, not '0:shot.png'"},
-      {{"run", "--screenshot", "4:"}, "--screenshot needs FRAME:PATH with a frame number of 1 or more, not '4:'"},
+      {{"run", "--screenshot", "4:"},
+       "--screenshot needs FRAME:PATH with a frame number of 1 or more, not '4:'"},
       {{"run", "--content-url"}, "--content-url needs a value"},
+      {{"run", "--renderer", "vulkan"}, "--renderer needs gpu or none, not 'vulkan'"},
+      {{"run", "--renderer", "none", "--window"}, "--window needs --renderer gpu"},
+      {{"run", "--screenshot", "2:a.png", "--renderer", "none"},
+       "--screenshot needs --renderer gpu: --renderer none draws no pixels"},
+      {{"test", "--renderer", "soft", "a.test.js"}, "--renderer needs gpu or none, not 'soft'"},
       {{"test"}, "test needs at least one test file or folder"},
       {{"test", "--root"}, "--root needs a value"},
       {{"test", "a.test.js", "--frames", "3"}, "unknown option '--frames'"},

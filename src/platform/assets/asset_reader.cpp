@@ -26,7 +26,7 @@ std::vector<uint8_t> ReadBytes(const ResolvedAsset& resolved, BundleShelf& shelf
 
 }  // namespace
 
-ReadResult ReadAsset(const ResolvedAsset& resolved, BundleShelf& shelf) {
+ReadResult ReadAsset(const ResolvedAsset& resolved, BundleShelf& shelf, ImageBudget& images) {
   const AssetEntry& entry = resolved.entry;
   if (resolved.requestedType == AssetType::Text)
     return {std::make_shared<TextAsset>(entry.name, ReadText(resolved, shelf), entry.path), nullptr};
@@ -41,9 +41,9 @@ ReadResult ReadAsset(const ResolvedAsset& resolved, BundleShelf& shelf) {
     case AssetType::Bytes:
       return {std::make_shared<BytesAsset>(entry.name, std::move(bytes)), nullptr};
     case AssetType::Texture:
-      return {DecodeTexture(entry.name, bytes, origin), nullptr};
+      return {DecodeTexture(entry.name, bytes, origin, images), nullptr};
     case AssetType::Sprite: {
-      std::shared_ptr<const Texture2D> texture = DecodeTexture(entry.name, bytes, origin);
+      std::shared_ptr<const Texture2D> texture = DecodeTexture(entry.name, bytes, origin, images);
       SpriteRect rect{0, 0, static_cast<float>(texture->Width()), static_cast<float>(texture->Height())};
       return {std::make_shared<Sprite>(entry.name, texture, rect, engine::Vector2{0.5f, 0.5f}), nullptr};
     }

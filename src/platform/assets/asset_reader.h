@@ -16,7 +16,7 @@ struct ReadResult {
   std::shared_ptr<const SceneDescription> description;  // a template's or scene's description
 };
 
-// Throws ContentError naming the asset and what went wrong.
-ReadResult ReadAsset(const ResolvedAsset& resolved, BundleShelf& shelf);
+// Decoded images take their bytes from `images`. Throws ContentError naming the asset and what went wrong.
+ReadResult ReadAsset(const ResolvedAsset& resolved, BundleShelf& shelf, ImageBudget& images);
 
 }  // namespace keelson::assets

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/assets/asset_type.h"
+#include "platform/assets/image_budget.h"
 #include "platform/engine/audio_source.h"
 #include "platform/engine/math.h"
 #include "platform/engine/texture.h"
@@ -64,8 +65,12 @@ class BytesAsset final : public Asset {
 class Texture2D final : public Asset, public engine::Texture {
  public:
   static constexpr AssetType kType = AssetType::Texture;
-  Texture2D(std::string name, int width, int height, std::vector<uint8_t> rgba)
-      : Asset(std::move(name), kType), width_(width), height_(height), rgba_(std::move(rgba)) {}
+  Texture2D(std::string name, int width, int height, std::vector<uint8_t> rgba, ImageBudget::Share share = {})
+      : Asset(std::move(name), kType),
+        width_(width),
+        height_(height),
+        rgba_(std::move(rgba)),
+        share_(std::move(share)) {}
   int Width() const override { return width_; }
   int Height() const override { return height_; }
   std::span<const uint8_t> Pixels() const override { return rgba_; }
@@ -74,6 +79,7 @@ class Texture2D final : public Asset, public engine::Texture {
  private:
   int width_, height_;
   std::vector<uint8_t> rgba_;
+  ImageBudget::Share share_;
 };
 
 struct SpriteRect {

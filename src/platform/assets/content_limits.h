@@ -17,6 +17,11 @@ struct ContentLimits {
   uint64_t maxInflationRatio = 200;
   uint64_t inflationSlackBytes = uint64_t{16} << 20;
   uint64_t maxBundleBytes = uint64_t{2} << 30;
+  // Decoded images (image_budget.h): the longest side, the renderer's largest texture (the host sets
+  // it from the renderer; this is the renderer without pixels' own), and the decoded bytes of every
+  // image alive at once.
+  int maxImageSide = 8192;
+  uint64_t maxDecodedImageBytes = uint64_t{512} << 20;
 };
 
 }  // namespace keelson::assets

@@ -98,10 +98,10 @@ engine::Task<ContentSystem::Impl::Gathered> ContentSystem::Impl::AcquireAll(std:
 engine::Task<> ContentSystem::Impl::ReadChunk(std::shared_ptr<const std::vector<ResolvedAsset>> chunk,
                                               int priority) {
   using Read = std::pair<ReadResult, std::exception_ptr>;
-  auto job = [chunk, shelf = shelf_] {
+  auto job = [chunk, shelf = shelf_, images = images_] {
     std::vector<Read> reads(chunk->size());
     for (size_t i = 0; i < chunk->size(); ++i) try {
-        reads[i].first = ReadAsset((*chunk)[i], *shelf);
+        reads[i].first = ReadAsset((*chunk)[i], *shelf, *images);
       } catch (...) {
         reads[i].second = std::current_exception();
       }
@@ -238,7 +238,9 @@ engine::Task<SceneInstance> ContentSystem::Impl::LoadScene(std::shared_ptr<Scene
     // Reading the description is the first step; each of its assets is one more.
     auto steps = std::make_shared<std::pair<int, int>>(0, 1);
     op->SetProgressSource([steps] { return 0.9f * steps->first / steps->second; });
-    auto reading = OnReaders(priority, [resolved, shelf = shelf_] { return ReadAsset(resolved, *shelf); });
+    auto reading = OnReaders(priority, [resolved, shelf = shelf_, images = images_] {
+      return ReadAsset(resolved, *shelf, *images);
+    });
     ReadResult read = co_await Alive(std::move(reading));
     record->name = resolved.entry.name;
     record->description = read.description;

@@ -55,6 +55,7 @@ class ContentSystem::Impl : public std::enable_shared_from_this<Impl> {
                                              : settings_.cacheFolder,
                settings_.limits),
         shelf_(std::make_shared<BundleShelf>(settings_.limits)),
+        images_(std::make_shared<ImageBudget>(settings_.limits.maxImageSide, settings_.limits.maxDecodedImageBytes)),
         stop_(std::make_shared<std::atomic<bool>>(false)),
         readers_("content reader", settings_.workerThreads),
         transfers_("content transfer", 1) {
@@ -69,6 +70,7 @@ class ContentSystem::Impl : public std::enable_shared_from_this<Impl> {
   std::optional<VerifyKey> trusted_;
   CatalogSet catalogs_;
   std::shared_ptr<BundleShelf> shelf_;
+  std::shared_ptr<ImageBudget> images_;  // shared with the textures decoded within it
   std::shared_ptr<std::atomic<bool>> stop_;
 
   std::shared_ptr<TypedOperation<void>> initOp_;

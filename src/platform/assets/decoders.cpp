@@ -15,14 +15,21 @@ uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8)
 }  // namespace
 
 std::shared_ptr<Texture2D> DecodeTexture(const std::string& name, const std::vector<uint8_t>& bytes,
-                                         const std::string& origin) {
+                                         const std::string& origin, ImageBudget& budget) {
+  const int size = static_cast<int>(bytes.size());
   int width = 0, height = 0, channels = 0;
-  stbi_uc* pixels =
-      stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &width, &height, &channels, 4);
+  // The header says how large the pixels will be; a small file of one colour can say gigabytes.
+  if (!stbi_info_from_memory(bytes.data(), size, &width, &height, &channels))
+    throw ContentError(origin + " is not a readable image: " + stbi_failure_reason());
+  ImageBudget::Share share = budget.Reserve(origin, width, height);
+  int decodedWidth = 0, decodedHeight = 0;
+  stbi_uc* pixels = stbi_load_from_memory(bytes.data(), size, &decodedWidth, &decodedHeight, &channels, 4);
   if (!pixels) throw ContentError(origin + " is not a readable image: " + stbi_failure_reason());
-  std::vector<uint8_t> rgba(pixels, pixels + static_cast<size_t>(width) * height * 4);
+  std::vector<uint8_t> rgba(pixels, pixels + static_cast<size_t>(decodedWidth) * decodedHeight * 4);
   stbi_image_free(pixels);
-  return std::make_shared<Texture2D>(name, width, height, std::move(rgba));
+  if (decodedWidth != width || decodedHeight != height)
+    throw ContentError(origin + " is not a readable image: its header and its pixels differ in size");
+  return std::make_shared<Texture2D>(name, width, height, std::move(rgba), std::move(share));
 }
 
 std::shared_ptr<AudioClip> DecodeWav(const std::string& name, const std::vector<uint8_t>& bytes,

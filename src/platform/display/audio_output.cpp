@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/engine/audio_source.h"
+#include "platform/engine/engine_log.h"
 
 namespace keelson::display {
 
@@ -25,6 +26,13 @@ class AudioOutput::Sync final : public engine::ComponentSystem<AudioSource> {
  public:
   explicit Sync(AudioOutput& output) : output_(output) {}
   void Run(const engine::PhaseStep&) override {
+    if (!output_.IsOpen()) {
+      bool playing = false;
+      ForEachMember([&](AudioSource& s) {
+        playing = playing || (s.GetState() != AudioSource::State::Stopped && s.clip);
+      });
+      if (!playing || !output_.Open()) return;
+    }
     SDL_LockAudioDevice(output_.device_);
     std::vector<Voice> previous;
     previous.swap(output_.voices_);
@@ -46,10 +54,23 @@ class AudioOutput::Sync final : public engine::ComponentSystem<AudioSource> {
   AudioOutput& output_;
 };
 
-AudioOutput::AudioOutput(bool dummyDriver) {
+AudioOutput::AudioOutput(bool dummyDriver) : dummyDriver_(dummyDriver) {}
+
+bool AudioOutput::Open() {
+  if (tried_) return IsOpen();
+  tried_ = true;
+  std::string failed = OpenWith(dummyDriver_);
+  if (!failed.empty() && !dummyDriver_) {
+    engine::EngineLog::Warning("Keelson: " + failed + "; trying the silent driver");
+    failed = OpenWith(true);
+  }
+  if (!failed.empty()) engine::EngineLog::Warning("Keelson: " + failed + "; the game runs without sound");
+  return IsOpen();
+}
+
+std::string AudioOutput::OpenWith(bool dummyDriver) {
   if (dummyDriver) SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
-    throw AudioUnavailable(std::string("audio cannot start: ") + SDL_GetError());
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return std::string("audio cannot start: ") + SDL_GetError();
   SDL_AudioSpec want{}, have{};
   want.freq = 48000;
   want.format = AUDIO_F32SYS;
@@ -61,13 +82,15 @@ AudioOutput::AudioOutput(bool dummyDriver) {
   if (device_ == 0) {
     const std::string reason = SDL_GetError();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    throw AudioUnavailable("no audio device opens: " + reason);
+    return "no audio device opens: " + reason;
   }
   frequency_ = have.freq;
   SDL_PauseAudioDevice(device_, 0);
+  return {};
 }
 
 AudioOutput::~AudioOutput() {
+  if (!IsOpen()) return;
   SDL_CloseAudioDevice(device_);
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }

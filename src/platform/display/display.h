@@ -1,7 +1,9 @@
 #pragma once
-// The front-end the host draws through: headless (an EGL surfaceless context; the default and CI's)
-// or a desktop window. Both draw the same frames with the same renderer; the front-end only decides
-// where the picture goes. Open it before the engine and let the engine go first.
+// The front-end the host draws through: headless (an EGL surfaceless context; the default and CI's),
+// headless without pixels (`--renderer none`: no graphics library is loaded, the renderer runs its
+// frame over a GL that draws nothing and refuses read-backs) or a desktop window. All draw the same
+// frames with the same renderer; the front-end only decides where the picture goes. Open it before
+// the engine and let the engine go first.
 #include <memory>
 #include <optional>
 
@@ -24,6 +26,7 @@ class Display {
  public:
   // Throws render::GraphicsUnavailable naming what is missing.
   static std::unique_ptr<Display> OpenHeadless(const DisplayOptions& options);
+  static std::unique_ptr<Display> OpenWithoutPixels(const DisplayOptions& options);
   // A desktop window (SDL2) of the design's aspect that fits the display.
   static std::unique_ptr<Display> OpenWindow(const DisplayOptions& options);
   virtual ~Display() = default;

@@ -1,16 +1,18 @@
 #include "platform/display/audio_output.h"
 #include "platform/display/display.h"
-#include "platform/engine/engine_log.h"
 #include "platform/engine/screen.h"
 #include "platform/render/headless_context.h"
+#include "platform/render/no_driver_gl.h"
 
 namespace keelson::display {
 namespace {
 
-class HeadlessDisplay final : public Display {
+// Both headless front-ends: the renderer over `gl`, the screen of the options, and sound through
+// SDL's dummy device, so a run without pixels plays its audio sources as one with them.
+class Offscreen : public Display {
  public:
-  explicit HeadlessDisplay(const DisplayOptions& options)
-      : graphics_(context_.GetGl(), options.width, options.height) {
+  Offscreen(const render::Gl& gl, const DisplayOptions& options)
+      : graphics_(gl, options.width, options.height) {
     engine::Screen::Set(
         options.width, options.height, options.dpi,
         options.safeArea.value_or(engine::Rect{0, 0, float(options.width), float(options.height)}));
@@ -18,27 +20,40 @@ class HeadlessDisplay final : public Display {
   render::Graphics& GetGraphics() override { return graphics_; }
   void Install(engine::Engine& engine) override {
     graphics_.Install(engine);
-    // Nothing shows a headless frame, so nothing else hands its commands to the rasteriser: the
-    // driver would keep every frame's queued draws and their buffers (gigabytes at fps 0).
-    graphics_.SetPresenter([gl = &context_.GetGl()](render::GlRenderer&) { gl->Flush(); });
-    try {
-      audio_ = std::make_unique<AudioOutput>(true);
-      audio_->Install(engine);
-    } catch (const AudioUnavailable& e) {
-      engine::EngineLog::Warning(std::string("Keelson: ") + e.what() + "; the game runs without sound");
-    }
+    audio_.Install(engine);
   }
 
- private:
-  render::HeadlessContext context_;
+ protected:
   render::Graphics graphics_;
-  std::unique_ptr<AudioOutput> audio_;
+
+ private:
+  AudioOutput audio_{true};
+};
+
+// The context comes first: the renderer is made on it.
+struct WithContext {
+  render::HeadlessContext context;
+};
+
+class HeadlessDisplay final : private WithContext, public Offscreen {
+ public:
+  explicit HeadlessDisplay(const DisplayOptions& options) : Offscreen(context.GetGl(), options) {}
+  void Install(engine::Engine& engine) override {
+    Offscreen::Install(engine);
+    // Nothing shows a headless frame, so nothing else hands its commands to the rasteriser: the
+    // driver would keep every frame's queued draws and their buffers (gigabytes at fps 0).
+    graphics_.SetPresenter([gl = &context.GetGl()](render::GlRenderer&) { gl->Flush(); });
+  }
 };
 
 }  // namespace
 
 std::unique_ptr<Display> Display::OpenHeadless(const DisplayOptions& options) {
   return std::make_unique<HeadlessDisplay>(options);
+}
+
+std::unique_ptr<Display> Display::OpenWithoutPixels(const DisplayOptions& options) {
+  return std::make_unique<Offscreen>(render::NoDriverGl(), options);
 }
 
 }  // namespace keelson::display

@@ -94,18 +94,7 @@ class WindowDisplay final : public Display {
   void Install(engine::Engine& engine) override {
     engine.AddSystem(std::make_unique<WindowEvents>(*this), engine::Phase::Input);
     graphics_->Install(engine);
-    try {
-      audio_ = std::make_unique<AudioOutput>(false);
-    } catch (const AudioUnavailable& e) {
-      engine::EngineLog::Warning(std::string("Keelson: ") + e.what() + "; trying the silent driver");
-      try {
-        audio_ = std::make_unique<AudioOutput>(true);
-      } catch (const AudioUnavailable& silent) {
-        engine::EngineLog::Warning(std::string("Keelson: ") + silent.what() +
-                                   "; the game runs without sound");
-      }
-    }
-    if (audio_) audio_->Install(engine);
+    audio_->Install(engine);
   }
 
   // Window pixels (y down) to screen pixels (y up).
@@ -143,7 +132,7 @@ class WindowDisplay final : public Display {
   SDL_GLContext context_ = nullptr;
   Gl gl_;
   std::unique_ptr<render::Graphics> graphics_;
-  std::unique_ptr<AudioOutput> audio_;
+  std::unique_ptr<AudioOutput> audio_ = std::make_unique<AudioOutput>(false);
 };
 
 void WindowEvents::Run(const engine::PhaseStep&) {

@@ -237,13 +237,17 @@ std::shared_ptr<engine::RenderTexture> MakeRenderTexture(int width, int height) 
 int TextureWidth(const engine::RenderTexture& t) { return t.Width(); }
 int TextureHeight(const engine::RenderTexture& t) { return t.Height(); }
 
+double LiveRenderTextures() { return static_cast<double>(engine::RenderTexture::Live()); }
+
 void BindRenderTexture(js::ClassBuilder<engine::RenderTexture>& c) {
   c.factory<&MakeRenderTexture>({"width", "height"})
       .extensionProperty<&TextureWidth>("width")
       .extensionProperty<&TextureHeight>("height")
+      .property<&LiveRenderTextures>("liveCount")
       .doc("", "A texture a camera draws into")
       .doc("width", "Pixels across")
-      .doc("height", "Pixels up");
+      .doc("height", "Pixels up")
+      .doc("liveCount", "Render textures alive in the host: the script's, the screen and the temporaries kept");
 }
 
 std::shared_ptr<const engine::Shader> FindShader(std::string name) { return engine::Shader::Find(name); }

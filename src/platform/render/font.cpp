@@ -47,11 +47,14 @@ void GlyphAtlas::Write(int x, int y, int w, int h, const uint8_t* coverage, int 
   ++version_;
 }
 
-Font::Font(std::vector<uint8_t> bytes, std::string name)
+Font::Font(std::vector<uint8_t> bytes, std::string name, const std::filesystem::path& file)
     : name_(std::move(name)), bytes_(std::move(bytes)), face_(std::make_unique<Face>()) {
   if (FT_Init_FreeType(&face_->library) != 0) throw std::runtime_error("FreeType cannot start");
-  if (FT_New_Memory_Face(face_->library, bytes_.data(), static_cast<FT_Long>(bytes_.size()), 0,
-                         &face_->face) != 0) {
+  const FT_Error failed = file.empty()
+                              ? FT_New_Memory_Face(face_->library, bytes_.data(),
+                                                   static_cast<FT_Long>(bytes_.size()), 0, &face_->face)
+                              : FT_New_Face(face_->library, file.c_str(), 0, &face_->face);
+  if (failed != 0) {
     FT_Done_FreeType(face_->library);
     face_->library = nullptr;
     throw std::runtime_error("the font '" + name_ + "' is not a font FreeType can read");
@@ -70,10 +73,9 @@ std::shared_ptr<Font> Font::FromBytes(std::vector<uint8_t> bytes, const std::str
 }
 
 std::shared_ptr<Font> Font::FromFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("the font '" + path.string() + "' cannot be read");
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  return FromBytes(std::move(bytes), path.string());
+  if (!std::ifstream(path, std::ios::binary))
+    throw std::runtime_error("the font '" + path.string() + "' cannot be read");
+  return std::shared_ptr<Font>(new Font({}, path.string(), path));
 }
 
 std::shared_ptr<Font> Font::BuiltIn() {

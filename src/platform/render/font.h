@@ -59,7 +59,9 @@ class Font {
   Face& GetFace() { return *face_; }
 
  private:
-  Font(std::vector<uint8_t> bytes, std::string name);
+  // From `bytes`, or from `file` when it is given (FreeType maps it: only the pages of the glyphs and
+  // tables used are ever read).
+  Font(std::vector<uint8_t> bytes, std::string name, const std::filesystem::path& file = {});
   std::string name_;
   std::vector<uint8_t> bytes_;
   std::unique_ptr<Face> face_;

@@ -32,6 +32,8 @@ struct Gl {
 #define KEELSON_GL_MEMBER(name) decltype(&::gl##name) name = nullptr;
   KEELSON_GL_FUNCTIONS(KEELSON_GL_MEMBER)
 #undef KEELSON_GL_MEMBER
+  // Set by the table that draws nothing (no_driver_gl.h): there are no pixels to read back.
+  bool drawsNothing = false;
 
   // Fills every entry from `resolve` ("glBindTexture" -> address). Throws naming the first missing one.
   void Load(void* (*resolve)(const char* name));

@@ -134,10 +134,7 @@ class GlRenderer::PassRunner final : public engine::PassQueue, public engine::Re
 
  private:
   void Run(const engine::CommandBuffer::GetTemporary& c) {
-    auto descriptor = c.descriptor;
-    auto texture = std::make_shared<RenderTexture>(descriptor);
-    texture->SetFilter(c.filter);
-    temporaries_[c.name] = std::move(texture);
+    temporaries_[c.name] = renderer_.targets_.Take(c.descriptor, c.filter);
   }
   void Run(const engine::CommandBuffer::ReleaseTemporary& c) { temporaries_.erase(c.name); }
   void Run(const engine::CommandBuffer::Blit& c) {
@@ -167,7 +164,7 @@ class GlRenderer::PassRunner final : public engine::PassQueue, public engine::Re
   std::shared_ptr<RenderTexture> target_;
   std::vector<engine::RenderPass*> passes_;
   size_t next_ = 0;
-  std::map<std::string, std::shared_ptr<RenderTexture>> temporaries_;  // released with the runner
+  std::map<std::string, std::shared_ptr<RenderTexture>> temporaries_;  // back to the pool with the runner
 };
 
 GlRenderer::GlRenderer(const Gl& gl, int screenWidth, int screenHeight)
@@ -224,6 +221,7 @@ GlRenderer::~GlRenderer() {
   gl_.DeleteVertexArrays(1, &vertexArray_);
   gl_.DeleteVertexArrays(1, &meshArray_);
   gl_.DeleteVertexArrays(1, &blitArray_);
+  targets_ = {};
   screen_->SetGpuCopy(nullptr);
   Texture::White().SetGpuCopy(nullptr);
   plainCopy_.reset();
@@ -440,6 +438,7 @@ void GlRenderer::DrawFrame(std::span<Camera* const> cameras, std::span<engine::R
       if (Camera* overlay = base->StackedCamera(i); overlay && overlay->IsActiveAndEnabled())
         DrawCamera(*overlay, target, false, renderers);
   }
+  targets_.EndFrame();
   gl_.BindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
@@ -610,6 +609,7 @@ void GlRenderer::ExecuteOnScreen(const engine::CommandBuffer& commands) {
 }
 
 std::vector<uint8_t> GlRenderer::ReadPixels(const RenderTexture& target) {
+  if (!DrawsPixels()) throw NoPixels();
   std::vector<uint8_t> pixels(static_cast<size_t>(target.Width()) * target.Height() * 4);
   gl_.BindFramebuffer(GL_FRAMEBUFFER, Resident(target)->framebuffer);
   gl_.PixelStorei(GL_PACK_ALIGNMENT, 1);

@@ -14,6 +14,7 @@
 #include <memory>
 #include <set>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "platform/engine/renderer.h"
 #include "platform/render/gl_api.h"
 #include "platform/render/gpu_objects.h"
+#include "platform/render/target_pool.h"
 
 namespace keelson::render {
 
@@ -33,6 +35,12 @@ struct FrameStats {
   int quads = 0;
   int triangles = 0;         // of meshes
   int quadCommandDraws = 0;  // of command buffers' quads (the UI's)
+};
+
+// A read-back (a screenshot, a target's pixels) asked of a renderer that draws nothing.
+class NoPixels : public std::runtime_error {
+ public:
+  NoPixels() : std::runtime_error("--renderer none draws no pixels to read back: run with --renderer gpu") {}
 };
 
 class GlRenderer {
@@ -55,12 +63,17 @@ class GlRenderer {
   const std::shared_ptr<engine::RenderTexture>& Screen() const { return screen_; }
   // The framebuffer holding the screen's picture (a window copies it out).
   GLuint ScreenFramebuffer();
-  // RGBA rows top to bottom.
+  // False over the table that draws nothing (no_driver_gl.h).
+  bool DrawsPixels() const { return !gl_.drawsNothing; }
+  // RGBA rows top to bottom. Throws NoPixels when it draws none.
   std::vector<uint8_t> ReadPixels(const engine::RenderTexture& target);
   std::vector<uint8_t> ReadScreen() { return ReadPixels(*screen_); }
 
   const FrameStats& LastFrame() const { return stats_; }
   int64_t LiveGpuObjects() const { return objects_->Live(); }
+  int MaxTextureSize() const { return maxTextureSize_; }
+  // Render targets kept for command buffers' temporaries, taken or free.
+  size_t PooledTargets() const { return targets_.Size(); }
   const Gl& GetGl() const { return gl_; }
 
  private:
@@ -90,6 +103,7 @@ class GlRenderer {
   const Gl& gl_;
   std::shared_ptr<GpuObjects> objects_ = std::make_shared<GpuObjects>();
   std::shared_ptr<engine::RenderTexture> screen_;
+  TargetPool targets_;
   std::shared_ptr<engine::Material> plainCopy_;
   std::map<const engine::Shader*, std::unique_ptr<Program>> programs_;
   GLuint vertexArray_ = 0, vertexBuffer_ = 0, indexBuffer_ = 0, meshArray_ = 0, meshIndexBuffer_ = 0;

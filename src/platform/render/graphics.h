@@ -29,7 +29,9 @@ class Graphics {
   GlRenderer& Renderer() { return renderer_; }
   int64_t FramesDrawn() const { return framesDrawn_; }
 
+  // Throws NoPixels when the renderer draws none.
   void AddScreenshot(Screenshot screenshot) {
+    if (!renderer_.DrawsPixels()) throw NoPixels();
     screenshot.frame += framesDrawn_;
     screenshots_.push_back(std::move(screenshot));
   }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/engine/engine_log.h"
+
 namespace keelson::ui {
 namespace {
 
@@ -12,6 +14,11 @@ std::pair<std::string, std::string> SplitExtension(const std::string& file) {
   const size_t dot = file.find_last_of('.');
   if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {file, ""};
   return {file.substr(0, dot), file.substr(dot)};
+}
+
+bool RectInside(const engine::Rect& r, const engine::Texture& texture) {
+  return r.x >= 0 && r.y >= 0 && r.x + r.width <= static_cast<float>(texture.Width()) &&
+         r.y + r.height <= static_cast<float>(texture.Height());
 }
 
 ResourceType TypeOf(ItemType type) {
@@ -28,12 +35,27 @@ ResourceType TypeOf(ItemType type) {
 }  // namespace
 
 std::shared_ptr<const engine::Texture> PackageItem::Texture() {
+  std::shared_ptr<const engine::Texture> texture;
   if (d_->type == ItemType::Image && !d_->atlas.empty()) {
     PackageItem* atlas = owner_ ? owner_->Item(d_->atlas) : nullptr;
-    return atlas ? atlas->Texture() : nullptr;
+    texture = atlas ? atlas->Texture() : nullptr;
+  } else {
+    if (!texture_) Load();
+    texture = texture_;
   }
-  if (!texture_) Load();
-  return texture_;
+  if (!texture || !d_->rect || RectInside(*d_->rect, *texture)) return texture;
+  // Drawn, it would sample past its texture (another item's pixels, or the clamped edge).
+  if (!rectRefused_) {
+    rectRefused_ = true;
+    const engine::Rect& r = *d_->rect;
+    auto number = [](float v) { return std::to_string(static_cast<int64_t>(v)); };
+    engine::EngineLog::Error("UI: the image " + d_->id + " (" + d_->name + ") of package " +
+                             (owner_ ? owner_->Name() : std::string("(removed)")) + ": its rect " + number(r.x) +
+                             "," + number(r.y) + "," + number(r.width) + "," + number(r.height) +
+                             " lies outside its texture of " + std::to_string(texture->Width()) + "x" +
+                             std::to_string(texture->Height()) + "; it is not drawn");
+  }
+  return nullptr;
 }
 
 void PackageItem::Load() {

@@ -46,7 +46,7 @@ class PackageItem : public std::enable_shared_from_this<PackageItem> {
   Package* Owner() const { return owner_; }  // null once the package is removed
 
   // The texture this item draws with: its own, or its atlas item's (loading it if needed); null
-  // until the loader has attached one.
+  // until the loader has attached one, and for an image whose rect lies outside it (said once).
   std::shared_ptr<const engine::Texture> Texture();
   bool HasTexture() const { return texture_ != nullptr; }
   void AttachTexture(std::shared_ptr<const engine::Texture> texture, DestroyMethod method);
@@ -63,6 +63,7 @@ class PackageItem : public std::enable_shared_from_this<PackageItem> {
   std::shared_ptr<const engine::Texture> texture_;
   DestroyMethod method_ = DestroyMethod::Normal;
   bool requested_ = false;
+  bool rectRefused_ = false;
 };
 
 using ResourceLoader = std::function<void(const std::string& name, const std::string& extension,

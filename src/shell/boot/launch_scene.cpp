@@ -1,6 +1,7 @@
 #include "shell/boot/launch_scene.h"
 
 #include "platform/assets/content_files.h"
+#include "platform/assets/content_limits.h"
 #include "platform/assets/decoders.h"
 #include "platform/engine/application.h"
 #include "platform/engine/engine_log.h"
@@ -21,14 +22,16 @@ namespace ui = keelson::ui;
 
 // The packages' own textures, decoded from the same folder at once.
 ui::ResourceLoader FolderLoader(fs::path folder) {
-  return [folder = std::move(folder)](const std::string& name, const std::string& extension,
-                                      ui::ResourceType type, ui::PackageItem& item) {
+  const keelson::assets::ContentLimits limits;
+  auto images = std::make_shared<keelson::assets::ImageBudget>(limits.maxImageSide, limits.maxDecodedImageBytes);
+  return [folder = std::move(folder), images](const std::string& name, const std::string& extension,
+                                              ui::ResourceType type, ui::PackageItem& item) {
     if (type != ui::ResourceType::Texture) return;
     const fs::path file = folder / (name + extension);
     try {
       const std::string bytes = keelson::assets::ReadWholeFile(file);
       item.AttachTexture(keelson::assets::DecodeTexture(
-                             name, std::vector<uint8_t>(bytes.begin(), bytes.end()), file.string()),
+                             name, std::vector<uint8_t>(bytes.begin(), bytes.end()), file.string(), *images),
                          ui::DestroyMethod::Normal);
     } catch (const std::exception& e) {
       keelson::engine::EngineLog::Error(std::string("Launch UI: ") + e.what());

@@ -3,7 +3,7 @@
 const assert = require('../jsrt/assert');
 const { SceneObject, Bounds, Mesh, MeshRenderer, SpriteRenderer, Light, Light2D, Material, Shader, Color,
         CommandBuffer, RenderTarget, RenderTexture, RenderTextureDescriptor, RenderPass, RenderFeatures,
-        Screen, Vector2, Vector3 } = native.Engine;
+        Screen, Camera, Vector2, Vector3 } = native.Engine;
 
 function xyz(v) {
   return v.x + ',' + v.y + ',' + v.z;
@@ -99,4 +99,27 @@ exports['the screen has a safe area'] = () => {
   const area = Screen.safeArea;
   assert.equal(area.width > 0 && area.height > 0, true);
   assert.equal(area.x + area.width <= Screen.width && area.y + area.height <= Screen.height, true);
+};
+
+// keelson test draws with no renderer unless asked: the frame still runs every camera's passes and
+// their commands, and no graphics library is in the process.
+exports['test frames run cameras and passes with no graphics driver loaded'] = async () => {
+  const camera = Camera.AddTo(SceneObject.Create('test camera'));
+  const seen = [];
+  const pass = new RenderPass(RenderPass.AfterRendering, (commands, drawn, target) => {
+    seen.push(drawn.sceneObject.name + ' ' + target.width + 'x' + target.height);
+    commands.GetTemporaryRT('_Copy', target, 'Point');
+    commands.Blit(RenderTarget.camera, RenderTarget.Temporary('_Copy'));
+  });
+  RenderFeatures.Add(pass);
+  try {
+    await native.Keelson.DelayForFrames.Await(2);
+  } finally {
+    RenderFeatures.Remove(pass);
+    camera.sceneObject.Destroy();
+  }
+  assert.equal(seen[0], 'test camera ' + Screen.width + 'x' + Screen.height);
+  const maps = native.GameUtility.SafeReadAllText('/proc/self/maps');
+  const graphics = maps.split('\n').filter((line) => /libEGL|libGLES|_dri\.so|libgallium|libLLVM/.test(line));
+  assert.equal([...new Set(graphics.map((line) => line.replace(/.* /, '')))].join(' '), '');
 };

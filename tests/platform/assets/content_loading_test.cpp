@@ -25,6 +25,8 @@ class ContentLoadingTest : public testing::ContentTest, public ::testing::WithPa
     Write("src/config/item.json", R"({"sword": 1})");
     Write("src/config/ship.json", R"({"sloop": 2})");
     Write("src/ui/boat.png", TinyPng(3, 2));
+    static const std::string huge = testing::OneColourPng(16000, 16000);
+    Write("src/ui/huge.png", huge);
     Write("src/sfx/bell.wav", Wav(2, 8000, 4000));
     Write("src/notes.txt", "plain");
     Write("outside.txt", "secret");
@@ -150,6 +152,22 @@ TEST_P(ContentLoadingTest, FailedLoadsReportAndYieldNothing) {
   auto notAudio = Content().LoadAssetAsync<AudioClip>("sfx/bell.wav");
   Await(notAudio);
   EXPECT_EQ(notAudio.Status(), OperationStatus::Succeeded);
+}
+
+// A few kilobytes that would decode to a gigabyte: refused from its header, by name, as texture or sprite.
+TEST_P(ContentLoadingTest, AnImageLargerThanTheRendererDrawsIsRefusedByName) {
+  const std::string error =
+      "asset 'ui/huge.png' (ui/huge.png) is 16000x16000 pixels, larger than the renderer draws (8192 a side): it "
+      "is not decoded";
+  auto texture = Content().LoadAssetAsync<Texture2D>("ui/huge.png");
+  auto sprite = Content().LoadAssetAsync<Sprite>("ui/huge.png");
+  Await(texture);
+  Await(sprite);
+  EXPECT_EQ(texture.Status(), OperationStatus::Failed);
+  EXPECT_EQ(texture.Error(), error);
+  EXPECT_EQ(sprite.Error(), error);
+  Content().Release(texture);
+  Content().Release(sprite);
 }
 
 TEST_P(ContentLoadingTest, AwaitingResumesOnTheMainThreadWithTheResult) {

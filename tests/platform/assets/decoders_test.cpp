@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/assets/content_error.h"
+#include "fixtures/media_files.h"
 
 namespace keelson::assets {
 namespace {
@@ -87,11 +88,50 @@ TEST(Decoders, BadFilesAreNamedNotCrashedOn) {
     }
   }
   try {
-    DecodeTexture("t", Bytes("\x89PNG not really"), "t.png");
+    ImageBudget budget(8192, 1 << 20);
+    DecodeTexture("t", Bytes("\x89PNG not really"), "t.png", budget);
     FAIL();
   } catch (const ContentError& e) {
     EXPECT_EQ(std::string(e.what()).rfind("t.png is not a readable image: ", 0), 0u) << e.what();
   }
+}
+
+// Refused from the header, before anything is decoded: a side longer than the renderer draws, or more
+// decoded bytes than the budget has left over the images alive; what goes gives its bytes back.
+TEST(Decoders, ImagesPastTheRenderersSizeOrTheDecodedBudgetAreRefusedFromTheirHeader) {
+  const auto budget = std::make_shared<ImageBudget>(8192, 3 * 100 * 100 * 4);
+  const std::string huge = testing::OneColourPng(16000, 16000);
+  ASSERT_LT(huge.size(), 100'000u);
+  struct Case {
+    std::string png;
+    std::string error;
+  };
+  const Case refused[] = {
+      {huge, "huge.png is 16000x16000 pixels, larger than the renderer draws (8192 a side): it is not decoded"},
+      {testing::OneColourPng(8193, 1),
+       "huge.png is 8193x1 pixels, larger than the renderer draws (8192 a side): it is not decoded"},
+      {testing::OneColourPng(8192, 8192),
+       "huge.png is 8192x8192 pixels (256 MiB decoded), more than the 1 MiB decoded-image budget has left (0 MiB "
+       "in use): it is not decoded"},
+  };
+  for (const Case& c : refused) {
+    try {
+      DecodeTexture("huge", Bytes(c.png), "huge.png", *budget);
+      ADD_FAILURE() << c.error;
+    } catch (const ContentError& e) {
+      EXPECT_EQ(e.what(), c.error);
+    }
+  }
+  EXPECT_EQ(budget->InUse(), 0u);
+  auto first = DecodeTexture("a", Bytes(testing::OneColourPng(100, 100)), "a.png", *budget);
+  EXPECT_EQ(first->Pixels()[0], 255);
+  auto second = DecodeTexture("b", Bytes(testing::OneColourPng(100, 200)), "b.png", *budget);
+  EXPECT_EQ(budget->InUse(), 3u * 100 * 100 * 4);
+  EXPECT_THROW(DecodeTexture("c", Bytes(testing::OneColourPng(1, 1)), "c.png", *budget), ContentError);
+  first.reset();
+  EXPECT_EQ(DecodeTexture("c", Bytes(testing::OneColourPng(10, 10)), "c.png", *budget)->Width(), 10);
+  second.reset();
+  EXPECT_EQ(budget->InUse(), 0u);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// Audio sources under SDL's dummy driver: a clip plays to its end, a loop keeps going round, stop and
-// pause hold it, and a source destroyed while playing leaves the mixer.
+// Audio sources under SDL's dummy driver: the device opens with the first sound, a clip plays to its
+// end, a loop keeps going round, stop and pause hold it, and a source destroyed while playing leaves
+// the mixer.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -42,6 +43,17 @@ class AudioTest : public EngineTest {
 
   display::AudioOutput output_{true};
 };
+
+// A run that plays nothing never starts SDL's audio (nor waits for it to drain when it ends).
+TEST_F(AudioTest, TheDeviceOpensInTheFirstFrameASourcePlays) {
+  AudioSource& source = Source(0.2);
+  Frames(3);
+  EXPECT_FALSE(output_.IsOpen());
+  source.Play();
+  Frames(1);
+  EXPECT_TRUE(output_.IsOpen());
+  EXPECT_EQ(output_.Frequency(), 48000);
+}
 
 TEST_F(AudioTest, ClipPlaysToItsEnd) {
   for (int channels : {1, 2}) {

@@ -5,9 +5,11 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <thread>
 
 #include "platform/render/png_file.h"
@@ -113,6 +115,58 @@ TEST(HeadlessHost, ScriptRenderPassRunsForEveryCameraAndAFailingPassStopsNothing
   }
   // Removed, the pass no longer runs; the broken one fails every frame and draws nothing.
   EXPECT_EQ(PixelAt(render::ReadPng(dir / "12.png"), 2, 2), 0x0000ffffu);
+}
+
+// The script's lines of a run: its passes, its errors and what it printed, in order.
+std::vector<std::string> ScriptLines(const std::string& output, std::string& graphics) {
+  std::vector<std::string> lines;
+  std::istringstream in(output);
+  for (std::string line; std::getline(in, line);) {
+    if (line.find("graphics libraries:") != std::string::npos)
+      graphics = line;
+    else if (line.find("pass ") != std::string::npos || line.find("Render:") != std::string::npos ||
+             line.find("screen ") != std::string::npos)
+      lines.push_back(line);
+  }
+  return lines;
+}
+
+TEST(HeadlessHost, RendererNoneLoadsNoGraphicsDriverAndGivesTheScriptWhatTheGpuDoes) {
+  const std::string run = std::string(KEELSON_HOST) + " run --content " +
+                          Quoted(KEELSON_SCRIPT_PASS_CONTENT) + " --fps 0 --size 64x96 --frames 8";
+  const Outcome gpu = RunProgram(run);
+  const Outcome none = RunProgram(run + " --renderer none");
+  ASSERT_EQ(gpu.exitCode, 0) << gpu.output;
+  ASSERT_EQ(none.exitCode, 0) << none.output;
+  std::string gpuGraphics, noneGraphics;
+  const auto gpuLines = ScriptLines(gpu.output, gpuGraphics);
+  EXPECT_EQ(ScriptLines(none.output, noneGraphics), gpuLines);
+  EXPECT_GE(gpuLines.size(), 10u) << gpu.output;
+  EXPECT_NE(gpuGraphics.find("libEGL"), std::string::npos) << gpuGraphics;
+  EXPECT_EQ(noneGraphics, "[Log] graphics libraries: ") << none.output;
+  // Nothing to read back.
+  const Outcome shot = RunProgram(run + " --renderer none --screenshot 2:x.png");
+  EXPECT_EQ(shot.exitCode, 2);
+  EXPECT_NE(shot.output.find("keelson: --screenshot needs --renderer gpu: --renderer none draws no pixels"),
+            std::string::npos)
+      << shot.output;
+}
+
+// Made and deleted every frame, a screen-sized temporary kept llvmpipe's memory growing by about its
+// size each frame (1.4 MB at 512x512); taken from the renderer's pool, the process stays as it is.
+TEST(HeadlessHost, ATemporaryBlittedEveryFrameLeavesTheTargetsAndTheMemoryFlat) {
+  const Outcome run = RunProgram(std::string(KEELSON_HOST) + " run --content " +
+                                 Quoted(KEELSON_TEMPORARY_PASS_CONTENT) + " --fps 0 --size 512x512 --frames 121");
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  long long targets[2] = {}, resident[2] = {};
+  for (int i = 0; i < 2; ++i) {
+    const std::string mark = "frame " + std::to_string(i == 0 ? 20 : 120) + " targets ";
+    const size_t at = run.output.find(mark);
+    ASSERT_NE(at, std::string::npos) << run.output;
+    ASSERT_EQ(std::sscanf(run.output.c_str() + at + mark.size(), "%lld resident %lld", &targets[i], &resident[i]), 2);
+  }
+  EXPECT_EQ(targets[1], targets[0]);
+  EXPECT_LT(resident[1] - resident[0], 40ll << 20) << "100 frames of 512x512 targets are 200 MB";
 }
 
 TEST(HeadlessHost, BadScreenOptionsAreNamed) {

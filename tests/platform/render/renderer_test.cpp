@@ -5,6 +5,7 @@
 #include "platform/engine/light.h"
 #include "platform/engine/mesh.h"
 #include "platform/engine/render_pipeline.h"
+#include "platform/render/no_driver_gl.h"
 #include "render_fixture.h"
 #include "support/temp_dir.h"
 
@@ -140,6 +141,7 @@ class ScreenCopy final : public engine::RenderFeature, public engine::RenderPass
   void Configure(const engine::RenderTextureDescriptor& target) override {
     descriptor = target;
     descriptor.sampleCount = 1;
+    if (side) descriptor.width = descriptor.height = side;
   }
   void Execute(engine::RenderContext& context, const engine::CameraRendering&) override {
     engine::CommandBuffer commands("screen copy");
@@ -150,6 +152,7 @@ class ScreenCopy final : public engine::RenderFeature, public engine::RenderPass
     ++runs;
   }
   engine::RenderTextureDescriptor descriptor;
+  int side = 0;  // the copy's size when set; the camera's otherwise
   int runs = 0;
 };
 
@@ -334,6 +337,33 @@ TEST_F(RendererResources, TexturesMadeAndDroppedEveryFrameLeaveTheGpuObjectCount
   EXPECT_EQ(graphics_->Renderer().LiveGpuObjects(), before);
 }
 
+// 100 frames of a pass that blits into a temporary and publishes it, as a blur pass does: the published
+// copy holds last frame's target, so two take turns, and they go once nothing asks for them.
+TEST_F(RendererResources, ATemporaryBlittedEveryFrameIsTakenFromThePoolAndDroppedWhenIdle) {
+  auto feature = std::make_shared<ScreenCopy>();
+  engine::RenderFeatures::Add(feature);
+  AddCamera();
+  AddSprite(ImageTexture::Solid(8, kRed), 32, 32);
+  const int64_t targetsBefore = engine::RenderTexture::Live();
+  Frames(2);
+  feature->side = 512;
+  Frames(int(render::TargetPool::kIdleFrames) + 2);
+  const int64_t targets = engine::RenderTexture::Live(), gpuObjects = graphics_->Renderer().LiveGpuObjects();
+  int framesWithOtherTargets = 0;
+  for (int frame = 0; frame < 100; ++frame) {
+    Frames(1);
+    framesWithOtherTargets += engine::RenderTexture::Live() != targets;
+  }
+  EXPECT_EQ(framesWithOtherTargets, 0);
+  EXPECT_EQ(graphics_->Renderer().LiveGpuObjects(), gpuObjects);
+  EXPECT_EQ(graphics_->Renderer().PooledTargets(), 2u);
+  engine::RenderFeatures::Remove(*feature);
+  engine::GlobalTextures::Clear();
+  Frames(int(render::TargetPool::kIdleFrames) + 2);
+  EXPECT_EQ(graphics_->Renderer().PooledTargets(), 0u);
+  EXPECT_EQ(engine::RenderTexture::Live(), targetsBefore);
+}
+
 TEST_F(RendererResources, ATextureIsUploadedOnceAndFreedWithIt) {
   AddCamera();
   auto texture = ImageTexture::Solid(8, kRed);
@@ -492,6 +522,33 @@ TEST_F(RendererErrors, ScreenshotThatCannotBeWrittenIsReportedAndTheFrameGoesOn)
   const render::Image shot = render::ReadPng(dir / "shot.png");
   EXPECT_EQ(shot.width, kSize);
   EXPECT_EQ(PixelAt(shot.rgba, 5, 5), 0x000000ffu);
+}
+
+// Over the table that draws nothing, the frame is the GPU's frame (the same draws, quads and blits,
+// the same pass runs) and every read-back refuses.
+TEST_F(RendererErrors, RendererWithoutPixelsRunsTheSameFrameAndRefusesReadBacks) {
+  auto feature = std::make_shared<ScreenCopy>();
+  engine::RenderFeatures::Add(feature);
+  AddCamera();
+  AddSprite(ImageTexture::Solid(8, kRed), 16, 16);
+  AddSprite(ImageTexture::Solid(8, kGreen), 40, 40);
+  AddMesh(32, 32, 1, 8);
+  render::Graphics withoutPixels(render::NoDriverGl(), kSize, kSize);
+  withoutPixels.Install(*engine_);  // both draw the engine's frame
+  Frames(1);
+  engine::RenderFeatures::Remove(*feature);
+  const render::FrameStats gpu = graphics_->Renderer().LastFrame(),
+                           none = withoutPixels.Renderer().LastFrame();
+  EXPECT_EQ(feature->runs, 2);
+  EXPECT_EQ(gpu.blits, 1);
+  EXPECT_EQ(gpu.draws, 3);
+  EXPECT_EQ(std::tie(none.draws, none.quads, none.triangles, none.blits),
+            std::tie(gpu.draws, gpu.quads, gpu.triangles, gpu.blits));
+  EXPECT_EQ(withoutPixels.Renderer().MaxTextureSize(), render::kNoDriverMaxTextureSize);
+  EXPECT_THROW(withoutPixels.Renderer().ReadScreen(), render::NoPixels);
+  EXPECT_THROW(withoutPixels.AddScreenshot({1, "shot.png"}), render::NoPixels);
+  EXPECT_NO_THROW(graphics_->Renderer().ReadScreen());
+  engine_.reset();  // before the graphics its systems draw with
 }
 
 TEST(HeadlessContext, MissingLibraryNamesItAndItsPackage) {

@@ -2,6 +2,8 @@
 // wrapping, alignment, colour runs, and the font errors.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "platform/render/text_renderer.h"
 #include "render_fixture.h"
 #include "support/temp_dir.h"
@@ -151,6 +153,13 @@ TEST(TextFonts, UnreadableFontIsNamed) {
     ADD_FAILURE();
   } catch (const std::runtime_error& e) {
     EXPECT_STREQ(e.what(), "the font 'broken.ttf' is not a font FreeType can read");
+  }
+  std::ofstream(dir / "notes.ttf") << "not a font";
+  try {
+    Font::FromFile(dir / "notes.ttf");
+    ADD_FAILURE();
+  } catch (const std::runtime_error& e) {
+    EXPECT_EQ(std::string(e.what()), "the font '" + (dir / "notes.ttf").string() + "' is not a font FreeType can read");
   }
 }
 

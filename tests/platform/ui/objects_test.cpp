@@ -211,7 +211,7 @@ class UiFromPackage : public ::testing::Test {
     package_ = PackageRegistry::Main().AddPackage(
         testing::Bytes(kPackage), "ui/",
         [](const std::string&, const std::string&, ResourceType, PackageItem& item) {
-          item.AttachTexture(std::make_shared<testing::BlankTexture>(), DestroyMethod::Normal);
+          item.AttachTexture(std::make_shared<testing::BlankTexture>(16), DestroyMethod::Normal);
         });
     screen_ = std::dynamic_pointer_cast<Component>(CreateObjectFromUrl("ui://pk000001cmp001"));
     ASSERT_TRUE(screen_);

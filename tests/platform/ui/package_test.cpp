@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/engine/engine_log.h"
 #include "ui_test_support.h"
 
 namespace keelson::ui {
@@ -20,7 +21,8 @@ const char* kGood = R"({"id": "pk000001", "name": "Main", "items": [
                 {"name": "row", "type": "component", "src": "cmp002"},
                 {"name": "list", "type": "list", "item": "cmp002"}]},
   {"id": "cmp002", "type": "component", "name": "Row", "children": [{"name": "t", "type": "text"}]},
-  {"id": "img001", "type": "image", "name": "logo", "atlas": "atl000", "rect": [0, 0, 8, 8]},
+  {"id": "img001", "type": "image", "name": "logo", "atlas": "atl000", "rect": [0, 0, 4, 4]},
+  {"id": "img002", "type": "image", "name": "wide", "atlas": "atl000", "rect": [2, 0, 4, 4]},
   {"id": "atl000", "type": "atlas", "name": "atlas0", "file": "atlas0.png"},
   {"id": "snd001", "type": "sound", "name": "click", "file": "sounds/click.wav"}]})";
 
@@ -142,7 +144,7 @@ TEST(UiPackageDescription, DepthAndSizeLimits) {
 
 TEST(UiPackageDescription, AddressesAndTheGoodPackage) {
   auto d = ParsePackageDescription(Bytes(kGood));
-  EXPECT_EQ(d.items.size(), 5u);
+  EXPECT_EQ(d.items.size(), 6u);
   EXPECT_EQ(d.Find("cmp001")->expandedObjects, 5u);  // itself, 3 children, the row's child
   auto a = ParseUiAddress("ui://ynb47g4jpyg64t");
   ASSERT_TRUE(a);
@@ -190,6 +192,23 @@ TEST_F(UiPackageRegistry, LoaderIsAskedOncePerRequestWithPrefixAndExtension) {
   EXPECT_EQ(image->Texture(), texture);
   EXPECT_EQ(registry_.ItemByAddress("ui://pk000001img001"), image);
   EXPECT_EQ(registry_.ItemByAddress("ui://pk000001zzzzzz"), nullptr);
+}
+
+// An atlas rect past its atlas would sample another item's pixels: refused, said once, not drawn.
+TEST_F(UiPackageRegistry, AnImageWhoseRectLiesOutsideItsAtlasIsRefusedByName) {
+  std::vector<std::string> errors;
+  const auto token = engine::EngineLog::MessageReceived().Subscribe([&](const engine::LogMessage& m) {
+    if (m.type == engine::LogType::Error) errors.push_back(m.message);
+  });
+  auto package = registry_.AddPackage(Bytes(kGood), "ui/", Recorder());
+  package->Item("img001")->Texture();
+  pending_[0]->AttachTexture(std::make_shared<BlankTexture>(), DestroyMethod::Normal);  // 4x4
+  EXPECT_NE(package->Item("img001")->Texture(), nullptr);
+  EXPECT_EQ(package->Item("img002")->Texture(), nullptr);
+  EXPECT_EQ(package->Item("img002")->Texture(), nullptr);
+  engine::EngineLog::MessageReceived().Unsubscribe(token);
+  EXPECT_EQ(errors, std::vector<std::string>{"UI: the image img002 (wide) of package Main: its rect 2,0,4,4 lies "
+                                             "outside its texture of 4x4; it is not drawn"});
 }
 
 TEST_F(UiPackageRegistry, ARegisteredPackageStaysWhenItsIdOrNameComesAgain) {

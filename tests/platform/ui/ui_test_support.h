@@ -12,9 +12,13 @@ namespace keelson::ui::testing {
 
 class BlankTexture final : public engine::Texture {
  public:
-  int Width() const override { return 4; }
-  int Height() const override { return 4; }
+  explicit BlankTexture(int size = 4) : size_(size) {}
+  int Width() const override { return size_; }
+  int Height() const override { return size_; }
   std::span<const uint8_t> Pixels() const override { return {}; }
+
+ private:
+  int size_;
 };
 
 inline std::span<const uint8_t> Bytes(std::string_view text) {

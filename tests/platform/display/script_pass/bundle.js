@@ -1,7 +1,8 @@
 // A render pass written in script, run for every camera: the first camera's picture (red, with a
 // yellow square) is copied through a named temporary into a render texture, which the second camera
 // (blue) shows in its place; a second pass names a temporary that does not exist, and from the
-// script's sixth frame the copying pass is removed, so the second camera's own blue shows again.
+// script's sixth frame the copying pass is removed, so the second camera's own blue shows again. At
+// the third frame it names the graphics libraries in the process.
 const { SceneObject, Camera, TextRenderer, Screen, Color, Vector3, RenderPass, RenderFeatures, RenderTarget,
         RenderTexture } = native.Engine;
 const { JsManager } = native;
@@ -51,4 +52,9 @@ let frame = 0;
 JsManager.Instance.JsOnUpdate = () => {
   ++frame;
   if (frame === 6) RenderFeatures.Remove(copying);
+  if (frame === 3) {
+    const maps = native.GameUtility.SafeReadAllText('/proc/self/maps').split('\n');
+    const graphics = maps.filter((line) => /libEGL|libGLES|_dri\.so|libgallium|libLLVM/.test(line));
+    console.log('graphics libraries: ' + [...new Set(graphics.map((line) => line.replace(/.* /, '')))].join(' '));
+  }
 };

@@ -1,0 +1,26 @@
+#include "screen_setup.h"
+
+#include "debugconsole/console_view.h"
+#include "platform/ui/screen_pass.h"
+#include "platform/ui/ui_stage.h"
+
+namespace keelson::host {
+
+std::unique_ptr<display::Display> OpenScreen(const CommandLine& line) {
+  display::DisplayOptions options{line.width, line.height, static_cast<float>(line.dpi), std::nullopt};
+  if (const auto& a = line.safeArea)
+    options.safeArea = engine::Rect{float(a->x), float(a->y), float(a->width), float(a->height)};
+  if (line.window) return display::Display::OpenWindow(options);
+  if (line.renderer == CommandLine::Renderer::None) return display::Display::OpenWithoutPixels(options);
+  return display::Display::OpenHeadless(options);
+}
+
+void InstallScreenLayers(engine::Engine& engine, display::Display& screen) {
+  ui::UiStage& stage = ui::UiStage::AddTo(engine);
+  stage.TakeEngineInput(static_cast<float>(screen.GetGraphics().Renderer().ScreenHeight()));
+  ui::ScreenPass::AddTo(engine, stage, screen.GetGraphics());
+  // Over everything the render phase drew before it.
+  Bramble::Debuger::InstallConsoleView(engine, screen.GetGraphics().Renderer());
+}
+
+}  // namespace keelson::host

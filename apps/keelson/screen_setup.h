@@ -1,0 +1,19 @@
+#pragma once
+// The screen as keelson run and keelson test both draw it: the front-end the command line asks for
+// (headless with the GPU or without pixels, or a window), and over the cameras the UI stage's screen
+// pass and the debug console's view.
+#include <memory>
+
+#include "command_line.h"
+#include "platform/display/display.h"
+#include "platform/engine/engine.h"
+
+namespace keelson::host {
+
+// Throws render::GraphicsUnavailable naming what is missing.
+std::unique_ptr<display::Display> OpenScreen(const CommandLine& line);
+
+// After the display's own systems: the UI, hearing the engine's input, and the console's view.
+void InstallScreenLayers(engine::Engine& engine, display::Display& screen);
+
+}  // namespace keelson::host
