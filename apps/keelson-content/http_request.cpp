@@ -1,7 +1,6 @@
 #include "http_request.h"
 
 #include <algorithm>
-#include <charconv>
 
 namespace keelson::content_tool {
 namespace {
@@ -156,16 +155,10 @@ std::optional<std::string> DecodeRequestPath(std::string_view target) {
 }
 
 bool NamesLoopbackServer(std::string_view host, uint16_t port) {
-  const size_t colon = host.rfind(':');
-  const std::string name = Lower(host.substr(0, colon));
-  unsigned named = 80;
-  if (colon != std::string_view::npos) {
-    const std::string_view digits = host.substr(colon + 1);
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), named);
-    if (digits.empty() || digits.size() > 5 || error != std::errc() || end != digits.data() + digits.size())
-      return false;
-  }
-  return named == port && (name == "127.0.0.1" || name == "localhost");
+  const std::string name = Lower(host), suffix = ":" + std::to_string(port);
+  for (const std::string own : {"127.0.0.1", "localhost"})
+    if (name == own + suffix || (port == 80 && name == own)) return true;
+  return false;
 }
 
 }  // namespace keelson::content_tool

@@ -17,8 +17,8 @@ inline constexpr size_t kMaxHeaders = 64;
 
 struct HttpRequest {
   std::string method;
-  std::string target;   // as sent
-  std::string version;  // "HTTP/1.0" or "HTTP/1.1"
+  std::string target;                                        // as sent
+  std::string version;                                       // "HTTP/1.0" or "HTTP/1.1"
   std::vector<std::pair<std::string, std::string>> headers;  // names in lower case, values trimmed
 
   // The value of the header `name` (lower case), or null when there is none.
@@ -60,8 +60,9 @@ class HttpRequestReader {
 std::optional<std::string> DecodeRequestPath(std::string_view target);
 
 // Whether a Host header names this server, listening on loopback at `port`: 127.0.0.1 or localhost
-// (in any case), with the port, which may be left out only when it is 80. Anything else is a page
-// elsewhere reaching us under another name (DNS rebinding), or a request meant for another server.
+// (in any case), with the port as a client writes it (no leading zeros), which may be left out only
+// when it is 80. Anything else is a page elsewhere reaching us under another name (DNS rebinding), or
+// a request meant for another server.
 bool NamesLoopbackServer(std::string_view host, uint16_t port);
 
 }  // namespace keelson::content_tool

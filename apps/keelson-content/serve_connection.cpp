@@ -36,16 +36,26 @@ bool SendAll(int fd, const char* data, size_t size) {
 
 const char* StatusText(int status) {
   switch (status) {
-    case 200: return "OK";
-    case 206: return "Partial Content";
-    case 400: return "Bad Request";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 408: return "Request Timeout";
-    case 421: return "Misdirected Request";
-    case 431: return "Request Header Fields Too Large";
-    case 503: return "Service Unavailable";
-    default: return "Error";
+    case 200:
+      return "OK";
+    case 206:
+      return "Partial Content";
+    case 400:
+      return "Bad Request";
+    case 404:
+      return "Not Found";
+    case 405:
+      return "Method Not Allowed";
+    case 408:
+      return "Request Timeout";
+    case 421:
+      return "Misdirected Request";
+    case 431:
+      return "Request Header Fields Too Large";
+    case 503:
+      return "Service Unavailable";
+    default:
+      return "Error";
   }
 }
 
@@ -57,8 +67,8 @@ std::string StatusLine(int status) {
 void Refuse(int fd, int status, const std::string& request, const std::string& reason) {
   constexpr size_t kShown = 200;
   std::string line = "keelson-content serve: " + std::to_string(status) + " for " +
-                     (request.size() > kShown ? request.substr(0, kShown) + "..." : request) + ": " +
-                     reason + "\n";
+                     (request.size() > kShown ? request.substr(0, kShown) + "..." : request) + ": " + reason +
+                     "\n";
   std::cerr << line << std::flush;
   std::string reply = StatusLine(status);
   if (status == 405) reply += "Allow: GET, HEAD\r\n";
@@ -77,8 +87,8 @@ std::optional<HttpRequest> ReadRequest(int fd, Clock::time_point deadline, const
     const int polled = left.count() > 0 ? ::poll(&ready, 1, static_cast<int>(left.count())) : 0;
     if (polled < 0 && errno == EINTR) continue;
     if (polled == 0) {
-      Refuse(fd, 408, "a connection", "its request did not arrive whole within " +
-                                          std::to_string(folder.readDeadline.count()) + " s");
+      Refuse(fd, 408, "a connection",
+             "its request did not arrive whole within " + std::to_string(folder.readDeadline.count()) + " s");
       return std::nullopt;
     }
     const ssize_t n = polled > 0 ? ::recv(fd, buffer, sizeof buffer, 0) : -1;
@@ -137,8 +147,9 @@ void ServeConnection(int fd, const ServedFolder& folder) {
   const std::string named = request->method + " " + request->target;
   const std::string* host = request->Header("host");
   if (!NamesLoopbackServer(*host, folder.port))
-    return Refuse(fd, 421, named,
-                  "its Host '" + *host + "' is not this server (127.0.0.1:" + std::to_string(folder.port) + ")");
+    return Refuse(
+        fd, 421, named,
+        "its Host '" + *host + "' is not this server (127.0.0.1:" + std::to_string(folder.port) + ")");
   if (request->method != "GET" && request->method != "HEAD")
     return Refuse(fd, 405, named, "only GET and HEAD are served");
   const std::optional<std::string> path = DecodeRequestPath(request->target);
@@ -158,8 +169,6 @@ void ServeConnection(int fd, const ServedFolder& folder) {
   ::close(opened);
 }
 
-void RefuseBusy(int fd) {
-  Refuse(fd, 503, "a connection", "the most connections at once are open already");
-}
+void RefuseBusy(int fd) { Refuse(fd, 503, "a connection", "the most connections at once are open already"); }
 
 }  // namespace keelson::content_tool

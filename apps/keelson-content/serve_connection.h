@@ -10,7 +10,7 @@ namespace keelson::content_tool {
 
 struct ServedFolder {
   std::filesystem::path root;
-  uint16_t port = 0;                 // the loopback port listened on, which the Host must name
+  uint16_t port = 0;                  // the loopback port listened on, which the Host must name
   std::chrono::seconds readDeadline;  // for the whole request head, from the connection's start
 };
 

@@ -2,6 +2,7 @@
 // peers (paths out of the folder, links out of it, other Hosts, stalled and crowding connections).
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
@@ -9,8 +10,6 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <thread>
@@ -41,10 +40,11 @@ class ServerProcess {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
     posix_spawn_file_actions_addclose(&actions, in[1]);
     posix_spawn_file_actions_addclose(&actions, out[0]);
-    std::vector<std::string> words = {KEELSON_CONTENT_TOOL, "serve", folder.string(), "--port", "0",
+    std::vector<std::string> words = {KEELSON_CONTENT_TOOL,  "serve", folder.string(), "--port", "0",
                                       "--until-stdin-closes"};
     words.insert(words.end(), extra.begin(), extra.end());
     std::vector<char*> argv;
@@ -181,6 +181,7 @@ TEST_F(ContentServer, ServesOnlyFilesInsideItsFolderToItsOwnHost) {
       {Get("/bundles/a.txt", "attacker.example:" + port), 421, "its Host 'attacker.example:" + port + "'"},
       {Get("/bundles/a.txt", "attacker.example"), 421, "is not this server (127.0.0.1:" + port + ")"},
       {Get("/bundles/a.txt", "127.0.0.1:1" + port), 421, "is not this server"},
+      {Get("/bundles/a.txt", "127.0.0.1:0" + port), 421, "is not this server"},
       {Get("/bundles/a.txt", "127.0.0.1"), 421, "is not this server"},
       {"GET /bundles/a.txt HTTP/1.1\r\n\r\n", 400, "no Host header"},
       {"GET /bundles/a.txt HTTP/1.1\r\nHost: " + own + "\r\nHost: attacker.example\r\n\r\n", 400,
@@ -239,7 +240,8 @@ TEST_F(ContentServer, TheHostsOwnDownloadsAndResumesGoThrough) {
   const Catalog catalog = BuildContent(temp / "src", temp / "built", key);
   ServerProcess server(temp / "built", temp / "serve.log");
   const RemoteContent remote(server.Url(), HttpSettings{});
-  EXPECT_EQ(remote.FetchCatalog(VerifyKey::FromPem(key.PublicPem(), "test")).catalog.ToJson(), catalog.ToJson());
+  EXPECT_EQ(remote.FetchCatalog(VerifyKey::FromPem(key.PublicPem(), "test")).catalog.ToJson(),
+            catalog.ToJson());
 
   // One bundle half there already: the rest comes as a range.
   const ContentCache cache(temp / "cache");

@@ -1,6 +1,5 @@
 // keelson-content build packs a UI package's loose images into atlas textures of the built content.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <fstream>
