@@ -240,7 +240,8 @@ TEST_F(ContentServer, TheHostsOwnDownloadsAndResumesGoThrough) {
   const Catalog catalog = BuildContent(temp / "src", temp / "built", key);
   ServerProcess server(temp / "built", temp / "serve.log");
   const RemoteContent remote(server.Url(), HttpSettings{});
-  EXPECT_EQ(remote.FetchCatalog(VerifyKey::FromPem(key.PublicPem(), "test")).catalog.ToJson(),
+  const VerifyKey trusted = VerifyKey::FromPem(key.PublicPem(), "test");
+  EXPECT_EQ(remote.FetchCatalog(trusted, HttpSettings{}.CatalogDeadlineFromNow()).catalog.ToJson(),
             catalog.ToJson());
 
   // One bundle half there already: the rest comes as a range.
