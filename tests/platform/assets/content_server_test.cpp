@@ -27,7 +27,6 @@ namespace keelson::assets {
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 // `keelson-content serve FOLDER --port 0 --until-stdin-closes ...`, its port read from the line it
 // prints and its stderr kept in a file; it stops when its input closes.
@@ -204,19 +203,19 @@ TEST_F(ContentServer, ServesOnlyFilesInsideItsFolderToItsOwnHost) {
 }
 
 TEST_F(ContentServer, AStalledRequestNeitherBlocksOthersNorHoldsItsConnection) {
-  ServerProcess server(temp / "served", temp / "serve.log", {"--read-deadline", "2"});
+  ServerProcess server(temp / "served", temp / "serve.log", {"--read-deadline", "4"});
   const int stalled = Connect(server.Port());
   Send(stalled, "GET /bundles/a.txt HTTP/1.1\r\nHo");  // and nothing more
-  // Another client is answered while the first waits, and at once.
-  const auto start = Clock::now();
+  // Another client is answered while the first still waits for the rest of its request.
   const std::string reply = Exchange(server.Port(), Get("/bundles/a.txt", server.Host()));
   EXPECT_EQ(Status(reply), 200) << reply;
-  EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
+  char byte;
+  EXPECT_EQ(::recv(stalled, &byte, 1, MSG_DONTWAIT), -1) << "the stalled request was answered first";
   // The stalled one is answered 408 once its deadline passes, and closed.
   const std::string late = ReadAll(stalled);
   ::close(stalled);
   EXPECT_EQ(Status(late), 408) << late;
-  EXPECT_NE(Log().find("its request did not arrive whole within 2 s"), std::string::npos) << Log();
+  EXPECT_NE(Log().find("its request did not arrive whole within 4 s"), std::string::npos) << Log();
 }
 
 TEST_F(ContentServer, PastTheMostConnectionsAtOnceANewOneIsRefusedUntilOthersEnd) {
