@@ -90,6 +90,11 @@ fuzz-debugger: bootstrap
 fuzz-content: bootstrap
 	fuzz/content/run
 
+# The content server's request reader fuzzer, outside CI: 1 million inputs, whole and in pieces.
+.PHONY: fuzz-content-server
+fuzz-content-server: bootstrap
+	fuzz/contentserver/run
+
 # The UI package description reader's fuzzer, outside CI: 1 million inputs.
 .PHONY: fuzz-ui
 fuzz-ui: bootstrap

@@ -17,7 +17,7 @@ constexpr const char* kUsage =
     "KEY.pub\n"
     "  keelson-content verify DIR|CATALOG --pub PUB        check signature, hashes and bundles\n"
     "  keelson-content ls DIR|CATALOG                      list bundles and assets\n"
-    "  keelson-content serve DIR [--port P] [--until-stdin-closes]\n"
+    "  keelson-content serve DIR [--port P] [--read-deadline SECONDS] [--until-stdin-closes]\n"
     "                                                      serve built content over HTTP on loopback\n";
 
 }  // namespace

@@ -1,85 +1,69 @@
 // keelson-content serve: built content over plain HTTP on loopback, for development and the demo
 // (`make run`). GET and HEAD of files under the folder, with "Range: bytes=N-" answered by the rest
-// of the file, so an interrupted download resumes; one connection at a time, each closed after its
-// answer. Anything outside the folder, or not a plain file, is 404.
+// of the file, so an interrupted download resumes. Each connection is served on a thread of its own
+// (serve_connection.h), at most kMaxConnections at once, and closed after its answer. The main thread
+// accepts, and reaps the threads that are done.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
+#include <list>
+#include <optional>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "commands.h"
+#include "serve_connection.h"
 
 namespace keelson::content_tool {
 namespace {
 
 namespace fs = std::filesystem;
 
-void SendAll(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::send(fd, data, size, MSG_NOSIGNAL);
-    if (n <= 0) return;
-    data += n;
-    size -= static_cast<size_t>(n);
+// Enough for the host's parallel downloads and a browser or two; past it a connection is refused.
+constexpr size_t kMaxConnections = 32;
+constexpr int kDefaultReadDeadlineSeconds = 10;
+
+struct Connection {
+  explicit Connection(int socket) : fd(socket) {}
+  int fd;
+  std::atomic<bool> finished{false};
+  std::thread thread;
+};
+
+// The connections whose threads are done are joined and closed; with `all`, the others are cut first.
+void Reap(std::list<Connection>& connections, bool all) {
+  for (auto it = connections.begin(); it != connections.end();) {
+    if (all && !it->finished) ::shutdown(it->fd, SHUT_RDWR);
+    if (!all && !it->finished) {
+      ++it;
+      continue;
+    }
+    it->thread.join();
+    ::close(it->fd);
+    it = connections.erase(it);
   }
 }
 
-// The file a request path names, or empty when it names none inside the root.
-fs::path Resolve(const fs::path& root, std::string path) {
-  if (const size_t query = path.find('?'); query != std::string::npos) path.resize(query);
-  if (path.empty() || path[0] != '/' || path.find("..") != std::string::npos) return {};
-  std::error_code ec;
-  const fs::path file = root / path.substr(1);
-  return fs::is_regular_file(file, ec) ? file : fs::path();
-}
-
-void Answer(int fd, const fs::path& root) {
-  std::string request;
-  char buffer[4096];
-  while (request.find("\r\n\r\n") == std::string::npos && request.size() < 65536) {
-    const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-    if (n <= 0) return;
-    request.append(buffer, static_cast<size_t>(n));
+// A whole-number option value in [low, high], or nullopt after saying what is wrong.
+std::optional<int> NumberOption(const std::string& option, const std::string& text, int low, int high) {
+  int value = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size() || value < low || value > high) {
+    std::cerr << "keelson-content serve: " << option << " needs a number from " << low << " to " << high
+              << ", not '" << text << "'\n";
+    return std::nullopt;
   }
-  const size_t space = request.find(' '), second = request.find(' ', space + 1);
-  if (space == std::string::npos || second == std::string::npos) return;
-  const std::string method = request.substr(0, space);
-  const fs::path file = Resolve(root, request.substr(space + 1, second - space - 1));
-  if ((method != "GET" && method != "HEAD") || file.empty()) {
-    const std::string reply = "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
-    return SendAll(fd, reply.data(), reply.size());
-  }
-  const uint64_t size = fs::file_size(file);
-  uint64_t from = 0;
-  const size_t range = request.find("\r\nRange: bytes=");
-  if (range != std::string::npos) {
-    const char* start = request.data() + range + 15;
-    std::from_chars(start, request.data() + request.size(), from);
-    if (from > size) from = size;
-  }
-  std::string head = range != std::string::npos ? "HTTP/1.1 206 Partial Content\r\n" : "HTTP/1.1 200 OK\r\n";
-  head += "Content-Length: " + std::to_string(size - from) + "\r\n";
-  if (range != std::string::npos)
-    head += "Content-Range: bytes " + std::to_string(from) + "-" + std::to_string(size == 0 ? 0 : size - 1) +
-            "/" + std::to_string(size) + "\r\n";
-  head += "Connection: close\r\n\r\n";
-  SendAll(fd, head.data(), head.size());
-  if (method == "HEAD") return;
-  std::ifstream in(file, std::ios::binary);
-  in.seekg(static_cast<std::streamoff>(from));
-  std::vector<char> chunk(1 << 16);
-  while (in) {
-    in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
-    SendAll(fd, chunk.data(), static_cast<size_t>(in.gcount()));
-  }
+  return value;
 }
 
 }  // namespace
@@ -89,17 +73,20 @@ int Serve(const std::vector<std::string>& args) {
     std::cerr << "keelson-content serve: give the folder to serve\n";
     return 2;
   }
-  const fs::path root = args[0];
+  ServedFolder folder{args[0], 0, std::chrono::seconds(kDefaultReadDeadlineSeconds)};
   int port = 0;
   bool untilStdinCloses = false;
   for (size_t i = 1; i < args.size(); ++i) {
     if (args[i] == "--port" && i + 1 < args.size()) {
-      const std::string& text = args[++i];
-      auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), port);
-      if (ec != std::errc() || end != text.data() + text.size() || port < 0 || port > 65535) {
-        std::cerr << "keelson-content serve: --port needs a port number, not '" << text << "'\n";
-        return 2;
-      }
+      const auto value = NumberOption(args[i], args[i + 1], 0, 65535);
+      if (!value) return 2;
+      port = *value;
+      ++i;
+    } else if (args[i] == "--read-deadline" && i + 1 < args.size()) {
+      const auto value = NumberOption(args[i], args[i + 1], 1, 3600);
+      if (!value) return 2;
+      folder.readDeadline = std::chrono::seconds(*value);
+      ++i;
     } else if (args[i] == "--until-stdin-closes") {
       untilStdinCloses = true;
     } else {
@@ -108,11 +95,11 @@ int Serve(const std::vector<std::string>& args) {
     }
   }
   std::error_code ec;
-  if (!fs::is_directory(root, ec)) {
-    std::cerr << "keelson-content serve: '" << root.string() << "' is not a folder\n";
+  if (!fs::is_directory(folder.root, ec)) {
+    std::cerr << "keelson-content serve: '" << folder.root.string() << "' is not a folder\n";
     return 1;
   }
-  const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+  const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   const int on = 1;
   ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
   sockaddr_in address{};
@@ -121,27 +108,47 @@ int Serve(const std::vector<std::string>& args) {
   address.sin_port = htons(static_cast<uint16_t>(port));
   socklen_t length = sizeof address;
   if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      ::listen(listener, 16) != 0 ||
+      ::listen(listener, 64) != 0 ||
       ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
     std::perror("keelson-content serve: cannot listen on loopback");
     return 1;
   }
-  std::cout << "keelson-content serving " << root.string()
-            << " on http://127.0.0.1:" << ntohs(address.sin_port) << "/" << std::endl;
+  folder.port = ntohs(address.sin_port);
+  std::cout << "keelson-content serving " << folder.root.string() << " on http://127.0.0.1:" << folder.port
+            << "/" << std::endl;
+  std::list<Connection> connections;
   for (;;) {
     pollfd fds[2] = {{listener, POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
-    if (::poll(fds, untilStdinCloses ? 2 : 1, -1) < 0) continue;
+    // While connections are open, wake now and then to close the finished ones.
+    const int polled = ::poll(fds, untilStdinCloses ? 2 : 1, connections.empty() ? -1 : 200);
+    Reap(connections, false);
+    if (polled <= 0) continue;
     if (untilStdinCloses && fds[1].revents != 0) {
       char discard[256];
       if (::read(STDIN_FILENO, discard, sizeof discard) <= 0) break;
     }
-    if (fds[0].revents & POLLIN) {
-      const int client = ::accept(listener, nullptr, nullptr);
-      if (client < 0) continue;
-      Answer(client, root);
+    if (!(fds[0].revents & POLLIN)) continue;
+    const int client = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    if (client < 0) continue;
+    if (connections.size() >= kMaxConnections) {
+      RefuseBusy(client);
       ::close(client);
+      continue;
+    }
+    Connection& connection = connections.emplace_back(client);
+    try {
+      connection.thread = std::thread([&connection, &folder] {
+        ServeConnection(connection.fd, folder);
+        ::shutdown(connection.fd, SHUT_WR);  // the answer is whole: the peer reads to its end at once
+        connection.finished = true;
+      });
+    } catch (const std::system_error& e) {
+      std::cerr << "keelson-content serve: cannot start a connection's thread: " << e.what() << "\n";
+      ::close(client);
+      connections.pop_back();
     }
   }
+  Reap(connections, true);
   ::close(listener);
   return 0;
 }

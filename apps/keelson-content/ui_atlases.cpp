@@ -1,6 +1,9 @@
 #include "ui_atlases.h"
 
-#include <unistd.h>
+#include <stdlib.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <nlohmann/json.hpp>
 #include <set>
@@ -64,10 +67,14 @@ std::unique_ptr<StagedContent> StageUiAtlases(const fs::path& source, const fs::
   if (assets::LiesInside(source, out))
     throw ContentError("output folder " + out.string() + " lies inside the source folder");
 
-  auto staged = std::make_unique<StagedContent>(fs::temp_directory_path() /
-                                                ("keelson-content-" + std::to_string(::getpid())));
+  // A fresh folder of a name no one can guess and only its owner can enter: a name known in advance
+  // could be made first by another user, who would then see and change what is built.
+  std::string folder = (fs::temp_directory_path() / "keelson-content-XXXXXX").string();
+  if (!::mkdtemp(folder.data()))
+    throw ContentError("cannot make a staging folder in " + fs::temp_directory_path().string() + ": " +
+                       std::strerror(errno));
+  auto staged = std::make_unique<StagedContent>(folder);
   const fs::path& to = staged->Folder();
-  fs::remove_all(to);
   std::set<fs::path> leftOut;
   for (const auto& d : descriptions)
     for (const auto& file : d.packed.packedFiles)

@@ -39,7 +39,8 @@ TEST_F(ContentHostTest, UnusableKeyFilesAreNamed) {
     std::string error;
   };
   const Case cases[] = {
-      {temp_ / "missing.pub", "cannot read " + (temp_ / "missing.pub").string()},
+      {temp_ / "missing.pub",
+       "cannot read " + (temp_ / "missing.pub").string() + ": No such file or directory"},
       {temp_ / "private.key", "no Ed25519 public key in " + (temp_ / "private.key").string()},
   };
   for (const auto& c : cases) {

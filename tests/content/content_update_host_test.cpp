@@ -185,7 +185,8 @@ std::string StatusOf(int port, const std::string& path) {
   address.sin_port = htons(static_cast<uint16_t>(port));
   std::string answer;
   if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
-    const std::string request = "GET " + path + " HTTP/1.1\r\nHost: x\r\n\r\n";
+    const std::string request =
+        "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n\r\n";
     [[maybe_unused]] const auto sent = ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
     char buffer[512];
     while (answer.find("\r\n") == std::string::npos) {

@@ -1,14 +1,15 @@
 #include "platform/assets/content_files.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <fstream>
 #include <system_error>
 
 #include "platform/assets/content_error.h"
 #include "platform/engine/atomic_file.h"
+#include "platform/engine/regular_file.h"
 
 namespace keelson::assets {
 namespace {
@@ -54,14 +55,22 @@ void StoreFile(const std::filesystem::path& target, std::string_view bytes) {
 }
 
 std::string ReadWholeFile(const std::filesystem::path& file) {
+  std::string problem;
+  const int fd = engine::OpenRegularFile(file, problem);
+  if (fd < 0) throw ContentError("cannot read " + file.string() + ": " + problem);
   // Read into a string of the file's size: a stream buffer and its copy would hold the text twice.
-  std::ifstream in(file, std::ios::binary | std::ios::ate);
-  if (!in) throw ContentError("cannot read " + file.string());
-  auto size = static_cast<std::streamoff>(in.tellg());
-  if (size < 0) throw ContentError("cannot read " + file.string());
-  std::string text(static_cast<size_t>(size), '\0');
-  in.seekg(0);
-  if (!in.read(text.data(), size)) throw ContentError("cannot read " + file.string());
+  struct stat status {};
+  bool ok = ::fstat(fd, &status) == 0;
+  std::string text(ok ? static_cast<size_t>(status.st_size) : 0, '\0');
+  size_t held = 0;
+  while (ok && held < text.size()) {
+    const ssize_t n = ::read(fd, text.data() + held, text.size() - held);
+    if (n < 0 && errno == EINTR) continue;
+    ok = n > 0;
+    if (ok) held += static_cast<size_t>(n);
+  }
+  ::close(fd);
+  if (!ok) throw ContentError("cannot read " + file.string());
   return text;
 }
 

@@ -2,6 +2,7 @@
 
 #include <stb_image.h>
 #include <stb_image_write.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -9,6 +10,8 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+
+#include "platform/engine/regular_file.h"
 
 namespace keelson::render {
 
@@ -25,9 +28,17 @@ void WritePng(const std::filesystem::path& path, int width, int height, std::spa
 }
 
 Image ReadPng(const std::filesystem::path& path) {
+  std::string problem;
+  const int fd = engine::OpenRegularFile(path, problem);
+  if (fd < 0) throw std::runtime_error("cannot read the image '" + path.string() + "': " + problem);
+  std::unique_ptr<FILE, int (*)(FILE*)> file(::fdopen(fd, "rb"), &std::fclose);
+  if (!file) {
+    ::close(fd);
+    throw std::runtime_error("cannot read the image '" + path.string() + "': " + std::strerror(errno));
+  }
   Image image;
   int channels = 0;
-  stbi_uc* pixels = stbi_load(path.c_str(), &image.width, &image.height, &channels, 4);
+  stbi_uc* pixels = stbi_load_from_file(file.get(), &image.width, &image.height, &channels, 4);
   if (!pixels)
     throw std::runtime_error("cannot read the image '" + path.string() + "': " + stbi_failure_reason());
   image.rgba.assign(pixels, pixels + static_cast<size_t>(image.width) * image.height * 4);

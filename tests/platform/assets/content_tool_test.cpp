@@ -1,5 +1,6 @@
 // The keelson-content program itself: exit codes and the messages a user reads.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "fixtures/test_files.h"
 #include "support/program_run.h"
@@ -18,6 +19,7 @@ TEST(ContentTool, BuildVerifyListAndTheirFailures) {
   keelson::testing::WriteTestFile(temp / "src/bundle.js", "1");
   keelson::testing::WriteTestFile(temp / "src/config/item.json", "{}");
   auto at = [&](const char* p) { return (temp / p).string(); };
+  ASSERT_EQ(::mkfifo(at("fifo").c_str(), 0600), 0);  // read, it would block without end
 
   struct Step {
     std::string arguments;
@@ -34,6 +36,10 @@ TEST(ContentTool, BuildVerifyListAndTheirFailures) {
       {"build " + at("src") + " " + at("out") + " --kee k", 2, "unknown option --kee"},
       {"build " + at("src") + " " + at("out") + " --key " + at("k.pub"), 1,
        "no Ed25519 private key in " + at("k.pub")},
+      {"build " + at("src") + " " + at("out") + " --key " + at("fifo"), 1,
+       "cannot read " + at("fifo") + ": it is not a regular file"},
+      {"build " + at("src") + " " + at("out") + " --key " + at("src"), 1,
+       "cannot read " + at("src") + ": it is a folder"},
       {"build " + at("missing") + " " + at("out") + " --key " + at("k"), 1,
        "content folder " + at("missing") + " does not exist"},
       {"build " + at("src") + " " + at("out") + " --key " + at("k") + " --id demo", 0,

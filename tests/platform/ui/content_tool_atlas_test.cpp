@@ -1,5 +1,6 @@
 // keelson-content build packs a UI package's loose images into atlas textures of the built content.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 
@@ -76,6 +77,7 @@ TEST_F(ContentToolAtlases, APackageWhoseImagesCannotBePackedFailsTheBuildNamingT
   struct Case {
     std::string description;
     std::string error;
+    std::string fifo = {};  // made in src/ui before the build: a FIFO named as an image
   };
   const Case cases[] = {
       {R"({"id": "tool0002", "name": "Gone", "items": [{"id": "img009", "type": "image", "name": "x",
@@ -88,10 +90,18 @@ TEST_F(ContentToolAtlases, APackageWhoseImagesCannotBePackedFailsTheBuildNamingT
       {R"({"id": "tool0004", "name": "Self", "items": [{"id": "cmp001", "type": "component", "name": "c",
           "children": [{"name": "me", "type": "component", "src": "cmp001"}]}]})",
        "UI package tool0004 (Self): item cmp001"},
+      {R"({"id": "tool0005", "name": "Pipe", "items": [{"id": "img007", "type": "image", "name": "x",
+          "file": "pipe.png"}]})",
+       "UI package tool0005 (Pipe): item img007: its image cannot be packed: cannot read the image '" +
+           (temp_ / "src/ui/pipe.png").string() + "': it is not a regular file",
+       "pipe.png"},
   };
   for (const auto& c : cases) {
     fs::remove_all(temp_ / "src");
     Write(temp_ / "src/ui/bad.json", c.description);
+    if (!c.fifo.empty()) {
+      ASSERT_EQ(::mkfifo((temp_ / "src/ui" / c.fifo).c_str(), 0600), 0);
+    }
     const auto outcome = Build();
     EXPECT_EQ(outcome.exitCode, 1) << outcome.output;
     EXPECT_NE(outcome.output.find(c.error), std::string::npos) << outcome.output;
