@@ -14,6 +14,7 @@ const char* const kUsage =
     "                   [--size WxH] [--dpi N] [--safe-area X,Y,W,H] [--screenshot FRAME:PATH]...\n"
     "                   [--input FILE] [--window] [--renderer gpu|none] [--watch] [--yes]\n"
     "                   [--debug-port PORT] [--debug-wait] [--debug-address ADDRESS]\n"
+    "                   [--script-time-limit SECONDS] [--script-heap-limit MIB]\n"
     "       keelson test [--root DIR] [--content DIR|CATALOG] [--renderer none|gpu] PATH...\n"
     "       keelson typings [OUT]\n"
     "       keelson --help | --version\n"
@@ -44,6 +45,10 @@ const char* const kUsage =
     "  --debug-wait     hold the game's start until a debugger client has set its breakpoints\n"
     "  --debug-address A  listen for the debugger on A instead of loopback only (anyone who reaches\n"
     "                   it can run code in the game)\n"
+    "  --script-time-limit S  stop a call into the script that runs longer than S seconds, with its\n"
+    "                   stack in the log (default 10; 0 turns the watchdog off)\n"
+    "  --script-heap-limit MIB  the script heap's size; a script that needs more ends the run with\n"
+    "                   exit code 1 (default: half the memory the process may use, at most 4096)\n"
     "  --remote-console [PORT]  the debug console's remote viewer listens on loopback from the start\n"
     "                   (default port 8888; keelson-console attaches to it)\n"
     "  --watch          restart the scripts when one changes in the (loose) content folder\n"
@@ -177,6 +182,14 @@ void ParseRun(const std::vector<std::string>& args, CommandLine& line) {
         if (port > 65535) throw std::invalid_argument(word + " needs a port of 0 to 65535, not '" + args[i] + "'");
         line.remoteConsole = static_cast<int>(port);
       }
+    } else if (word == "--script-time-limit") {
+      const double seconds = Rate(word, ValueOf(args, i));
+      if (seconds > 86400) throw std::invalid_argument(word + " needs 0 to 86400 seconds, not '" + args[i] + "'");
+      line.scriptTimeLimit = std::chrono::milliseconds(std::llround(seconds * 1000));
+    } else if (word == "--script-heap-limit") {
+      line.scriptHeapMiB = static_cast<uint64_t>(WholeNumber(word, ValueOf(args, i)));
+      if (line.scriptHeapMiB < 32 || line.scriptHeapMiB > 4095)
+        throw std::invalid_argument("--script-heap-limit needs a size of 32 to 4095 MiB, not '" + args[i] + "'");
     } else if (word == "--watch") {
       line.watch = true;
     } else if (IsOption(word) && word[1] != '-') {

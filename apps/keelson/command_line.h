@@ -1,5 +1,6 @@
 #pragma once
 // The host's command line: run, test, typings, --help and --version (kUsage spells them out).
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -43,6 +44,10 @@ struct CommandLine {
   bool debugWait = false;
   std::string debugAddress = "127.0.0.1";
   std::optional<int> remoteConsole;  // the remote console's port, when it listens from the start
+  // run: the script watchdog's limit per call from the host into script (0: off), and the script
+  // heap in MiB (0: from the machine's memory).
+  std::chrono::milliseconds scriptTimeLimit{10'000};
+  uint64_t scriptHeapMiB = 0;
   bool watch = false;  // run: hot reload of a loose content folder's scripts
   bool yes = false;    // run: confirm the launch's prompts without asking
   // test: the script test files (or folders of them), and the folder module names start from.

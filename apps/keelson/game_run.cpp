@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <exception>
 #include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 #include "content/content_host.h"
@@ -33,7 +32,14 @@ namespace {
 using engine::Application;
 using engine::EngineLog;
 
-void OnSignal(int signal) { Application::Quit(128 + signal); }
+// A busy script is stopped too, or the frame that would see the quit never ends.
+void OnSignal(int signal) {
+  Application::Quit(128 + signal);
+  js::InterruptRunningScript();
+}
+
+// Recorded input is a few lines a frame; more than this is not input (a device, a wrong file).
+constexpr size_t kMaxInputFileBytes = size_t{64} << 20;
 
 struct TraceEnd {
   ~TraceEnd() { engine::Profiler::Stop(); }
@@ -45,20 +51,33 @@ std::filesystem::path ExecutableFolder() {
   return ec ? std::filesystem::current_path() : self.parent_path();
 }
 
+// Read as a stream, so that a pipe serves too (`--input <(make-input)`).
 std::string ReadInputFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw std::runtime_error("the input file '" + path.string() + "' cannot be read");
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::string text;
+  char buffer[64 * 1024];
+  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+    if (text.size() + static_cast<size_t>(in.gcount()) > kMaxInputFileBytes)
+      throw std::runtime_error("the input file '" + path.string() + "' is larger than " +
+                               std::to_string(kMaxInputFileBytes >> 20) + " MiB");
+    text.append(buffer, static_cast<size_t>(in.gcount()));
+  }
+  if (in.bad()) throw std::runtime_error("the input file '" + path.string() + "' cannot be read");
+  return text;
 }
 
 // Content that cannot be opened, or that holds no entry module, leaves nothing to run.
 // The script debugger of the game's environments: the command line's choices, and the content folder
-// on disk (a loose one) for the file paths an editor shows.
-void SetUpDebugger(const CommandLine& line) {
+// on disk (a loose one) for the file paths an editor shows; and what the script may take.
+void SetUpScriptHost(const CommandLine& line) {
   auto& options = JsManager::Instance()->debuggerOptions;
   if (line.debugPort) options.port = static_cast<int>(*line.debugPort);
   options.waitForClient = line.debugWait;
   options.address = line.debugAddress;
+  auto& limits = JsManager::Instance()->scriptLimits;
+  limits.timeLimit = line.scriptTimeLimit;
+  limits.heapBytes = line.scriptHeapMiB << 20;
   std::error_code ec;
   if (std::filesystem::is_directory(line.content, ec) && !std::filesystem::exists(line.content / "catalog.json", ec))
     options.sourceRoot = (std::filesystem::absolute(line.content, ec).lexically_normal() / "").parent_path().generic_string();
@@ -146,7 +165,7 @@ int RunGame(const CommandLine& line, const std::vector<std::string>& args) {
   }
 
   // The start spans frames of its own (downloads, the preload); --frames counts the game's frames.
-  SetUpDebugger(line);
+  SetUpScriptHost(line);
   // The UI hears the window's (or the replay's) input and draws over the cameras.
   InstallScreenLayers(engine, *screen);
   const TerminalFrontEnd terminal({line.yes, !line.window});

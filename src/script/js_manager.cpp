@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "logging/log.h"
+#include "platform/engine/application.h"
 #include "platform/engine/engine_log.h"
 #include "platform/engine/stack_trace.h"
 #include "platform/jsrt/binding_callback.h"
@@ -58,6 +59,12 @@ Task<> JsManager::InitJsEnv(uint64_t start) {
                       "a native failure reached the script: " + std::string(message) + "\n" + std::string(nativeStack));
   };
   uiBefore_ = keelson::ui::UiSnapshot::Take();
+  options.limits = scriptLimits;
+  // The script has already been stopped and the engine has said so; a game without memory cannot go on.
+  options.onOutOfMemory = [] {
+    EngineLog::Error("JsManager: the game's script ran out of memory; the run ends");
+    keelson::engine::Application::Quit(1);
+  };
   jsEnv = std::make_shared<keelson::js::Environment>(std::move(options));
 }
 

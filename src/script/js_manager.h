@@ -33,6 +33,9 @@ class JsManager : public SceneSingleton<JsManager> {
 
   // Bytes the compiled script cache may hold; the entries used least recently make room.
   uint64_t compiledScriptCacheBytes = CompiledScriptFolder::kDefaultMaxBytes;
+  // What the script of the next environment may take: time per call from the host, memory. When it
+  // runs out of memory the run ends (exit code 1).
+  keelson::js::ScriptLimits scriptLimits;
 
   // Shared so that a frame's tick keeps the environment it ticks while the script restarts itself.
   std::shared_ptr<keelson::js::Environment> jsEnv;

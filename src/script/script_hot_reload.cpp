@@ -24,7 +24,7 @@ Task<std::string> WhyNotRestart(keelson::js::Environment& env, std::filesystem::
   Keelson::TextAssetsLoad load =
       co_await Keelson::ResourceManager::LoadAllTextAssets(Keelson::AddressableConfig::JSLable);
   if (load.Status() != keelson::assets::OperationStatus::Succeeded)
-    co_return "the scripts could not be loaded";
+    co_return "the scripts could not be loaded: " + load.Error();
   std::string reason;
   for (const std::string& path : changed) {
     std::error_code ec;

@@ -1,6 +1,7 @@
 // `keelson run --watch` as a developer uses it: the game runs, a module is edited and the new code
 // runs; an edit that does not compile, or a new script file, is logged and the old code runs on.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <filesystem>
@@ -139,6 +140,37 @@ TEST_F(HotReloadHost, ARestartReleasesThePackagesAndScreensTheOldScriptsAddedToT
   for (size_t at; (at = expected.find("v1")) != std::string::npos;) expected.replace(at, 2, "v2");
   EXPECT_EQ(second, expected) << Output();
   EXPECT_EQ(outcome.exitCode, 0) << Output();
+}
+
+TEST_F(HotReloadHost, AFifoOrAFolderInPlaceOfAScriptIsNamedAndTheHostStillQuits) {
+  WriteVersion("exports.name = 'v1';\n");
+  WriteTestFile(Game() / "bundle.js", "native.Engine.Debug.Log('[watch] running ' + require('lib/version').name);\n");
+  const pid_t host = StartProgram("env XDG_DATA_HOME=" + Quoted((temp_ / "data").string()) + " " +
+                                  Quoted(KEELSON_HOST) + " run --debug-port 0 --watch --fps 60 --frames 100000 --content " +
+                                  Quoted(Game().string()) + " > " + Quoted((temp_ / "out.txt").string()) + " 2>&1");
+  ASSERT_GT(host, 0);
+  ASSERT_NE(WaitFor("ScriptHotReload: watching"), std::string::npos) << Output();
+  const fs::path version = Game() / "lib/version.js";
+  const struct {
+    const char* what;
+    bool fifo;
+  } cases[] = {{"it is not a regular file", true}, {"it is a folder", false}};
+  size_t from = 0;
+  for (const auto& c : cases) {
+    fs::remove_all(version);
+    if (c.fifo) {
+      ASSERT_EQ(::mkfifo(version.c_str(), 0644), 0);
+    } else {
+      fs::create_directory(version);
+    }
+    from = WaitFor("the running game is kept, as the scripts could not be loaded: cannot read " +
+                       version.string() + ": " + c.what,
+                   from);
+    EXPECT_NE(from, std::string::npos) << Output();
+  }
+  // A reader stuck in the FIFO would hold the exit.
+  ::kill(host, SIGTERM);
+  EXPECT_EQ(WaitForExit(host, std::chrono::seconds(20)), 143) << Output();
 }
 
 TEST_F(HotReloadHost, WatchNeedsALooseContentFolder) {

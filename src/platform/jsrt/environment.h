@@ -8,6 +8,8 @@
 // logged. Timers set while the tick runs wait for the next tick, so a zero-delay interval runs once a
 // tick.
 // Uncaught errors of timers and jobs go to the engine log with the script stack; Evaluate throws.
+#include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -34,6 +36,26 @@ bool SpectreMitigationsRequested();
 // when asked; 0 while no environment exists.
 size_t ScriptHeapBytes(bool collectFirst);
 
+// What a script may take of the host. The script engine is shared by every environment of the
+// process: the latest environment's limits hold for all.
+struct ScriptLimits {
+  // A call from the host into script, with the promise jobs it leaves, that runs longer is stopped:
+  // its stack goes to the log and the call fails as a script error; the host runs on and calls the
+  // script again. Zero turns the watchdog off. Time held at a debugger's breakpoint does not count.
+  std::chrono::milliseconds timeLimit{10'000};
+  // Promise jobs run for at most this long at one checkpoint; the rest run at the next one, so that
+  // an endless chain of promises cannot hold the frame. Zero: no budget.
+  std::chrono::milliseconds jobBudget{50};
+  // Bytes of the script heap; 0: half the memory the process may use, at most 4 GiB. A script that
+  // needs more is stopped as out of memory (and EnvironmentOptions::onOutOfMemory is called) before
+  // the machine's memory runs out under the engine.
+  uint64_t heapBytes = 0;
+};
+
+// For a SIGINT or SIGTERM handler (async-signal-safe): the script running now, if any, is stopped
+// as soon as the engine checks for interrupts, so that the host can quit.
+void InterruptRunningScript();
+
 struct EnvironmentOptions {
   std::shared_ptr<Loader> loader;
   // Keeps compiled modules between runs; without one every module is compiled from its source.
@@ -48,6 +70,9 @@ struct EnvironmentOptions {
   std::function<void(std::string_view message, std::string_view nativeStack)> onNativeFailure;
   // Milliseconds of a monotonic clock for the timers; the steady clock when empty.
   std::function<double()> clock;
+  ScriptLimits limits;
+  // Called once the call from the host that ran out of script memory has returned.
+  std::function<void()> onOutOfMemory;
 };
 
 class Environment {

@@ -6,6 +6,7 @@
 #include "platform/jsrt/binding_host.h"
 #include "platform/jsrt/script_source.h"
 #include "platform/jsrt/state_internal.h"
+#include "platform/jsrt/runtime_internal.h"
 
 namespace keelson::js::detail {
 
@@ -64,6 +65,10 @@ void SetScriptError(JSContext* cx, ErrorKind kind, std::string_view message) {
 }
 
 [[gnu::noinline]] bool ReportCaughtException(JSContext* cx, const JS::CallArgs& args) {
+  if (ScriptStopping()) {  // whatever the native frame threw, the stop goes on up to the host
+    JS_ClearPendingException(cx);
+    return false;
+  }
   try {
     throw;
   } catch (const PendingException&) {

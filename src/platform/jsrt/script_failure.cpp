@@ -6,6 +6,7 @@
 #include "platform/engine/engine_log.h"
 #include "platform/jsrt/binding_convert.h"
 #include "platform/jsrt/script_error.h"
+#include "platform/jsrt/runtime_internal.h"
 #include "platform/jsrt/script_failure_internal.h"
 
 namespace keelson::js::detail {
@@ -146,7 +147,10 @@ ScriptFailure DescribeFailure(JSContext* cx, JS::HandleValue value, JS::HandleOb
 }
 
 ScriptFailure TakePendingFailure(JSContext* cx) {
-  if (!JS_IsExceptionPending(cx)) return {"the script was terminated", {}};
+  if (!JS_IsExceptionPending(cx)) {
+    if (const ScriptFailure* stop = ScriptStopFailure()) return *stop;
+    return {"the script was terminated", {}};
+  }
   JS::ExceptionStack exception(cx);
   if (!JS::StealPendingExceptionStack(cx, &exception)) {
     JS_ClearPendingException(cx);

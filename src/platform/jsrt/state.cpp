@@ -45,6 +45,7 @@ void EnvironmentState::Initialize() {
   moduleCounts_.engineCodeFromCache = runtime_->EngineCodeFromCache();
   cx_ = runtime_->Context();
   runtime_->SetSpectreMitigations(options_.spectreMitigations);
+  runtime_->SetLimits(options_.limits);
 
   JS::RealmOptions realmOptions;
   JS::RootedObject global(
@@ -98,10 +99,11 @@ EnvironmentState& EnvironmentState::Current(JSContext* cx) {
 }
 
 namespace {
-std::shared_ptr<EnvironmentState> Enter(EnvironmentState& env, const Runtime* runtime, int& entries) {
+std::shared_ptr<EnvironmentState> Enter(EnvironmentState& env, Runtime* runtime, int& entries) {
   if (env.Disposed()) throw std::logic_error("the script environment has been disposed");
   if (!runtime->OnItsThread()) throw std::logic_error("a script environment was used off the main thread");
   ++entries;
+  runtime->EnterScript();
   return env.shared_from_this();
 }
 }  // namespace
@@ -111,7 +113,9 @@ EnvironmentState::Entry::Entry(EnvironmentState& env)
 
 EnvironmentState::Entry::~Entry() {
   keep_->RunJobsAtOutermostEntry();
+  const bool outOfMemory = keep_->runtime_->LeaveScript();
   if (--keep_->entries_ == 0) keep_->ReleaseDeferred();
+  if (outOfMemory && keep_->options_.onOutOfMemory) keep_->options_.onOutOfMemory();
 }
 
 void EnvironmentState::RunJobsAtOutermostEntry() {
@@ -155,7 +159,7 @@ void EnvironmentState::RunDueTimers() {
   std::sort(due.begin(), due.end());
 
   for (const auto& entry : due) {
-    if (disposed_) return;
+    if (disposed_ || runtime_->Stopping()) return;  // a stopped tick leaves the rest due
     auto it = timers_.find(entry.second);
     if (it == timers_.end() || it->second.order != entry.first.second) continue;  // cleared meanwhile
     Timer& timer = it->second;
@@ -205,7 +209,18 @@ JSObject* EnvironmentState::TakeJob() {
 void EnvironmentState::RunJobs() {
   if (jobs_.empty()) return;
   engine::ProfileSpan span("script", "promise jobs");
-  while (!jobs_.empty() && !disposed_) {
+  const double budget = static_cast<double>(options_.limits.jobBudget.count());
+  const double deadline = SteadyMilliseconds() + budget;
+  for (uint64_t ran = 0; !jobs_.empty() && !disposed_ && !runtime_->Stopping(); ++ran) {
+    // The clock is read every 64 jobs: a promise job is often far shorter than reading it.
+    if (budget > 0 && ran % 64 == 63 && SteadyMilliseconds() > deadline) {
+      if (!jobBudgetReported_)
+        engine::EngineLog::Warning("script: promise jobs ran for more than " + std::to_string(int64_t(budget)) +
+                                   " ms at one checkpoint; " + std::to_string(jobs_.size()) +
+                                   " left wait for the next (a promise chain that never ends?)");
+      jobBudgetReported_ = true;
+      break;
+    }
     JS::RootedObject job(cx_, TakeJob());
     JS::RootedValue result(cx_);
     if (!JS::Call(cx_, JS::UndefinedHandleValue, job, JS::HandleValueArray::empty(), &result))

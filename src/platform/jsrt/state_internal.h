@@ -144,6 +144,7 @@ class EnvironmentState : public std::enable_shared_from_this<EnvironmentState> {
   bool disposed_ = false;
   bool attached_ = false;
   int entries_ = 0;  // native entries into this environment's script now on the stack
+  bool jobBudgetReported_ = false;  // the log says it once per environment
 
   JS::Heap<JSObject*> global_;
   JS::Heap<JSObject*> nativeRoot_;

@@ -73,6 +73,11 @@ TEST(HeadlessHost, BadInputFileAndScreenshotPathAreNamed) {
   EXPECT_EQ(missing.exitCode, 2);
   EXPECT_NE(missing.output.find("the input file '" + (dir / "none.txt").string() + "' cannot be read"),
             std::string::npos);
+  // A device that never ends is refused at a cap, not read until memory runs out.
+  const Outcome endless = RunProgram(HostCommand("--frames 2 --input /dev/zero"));
+  EXPECT_EQ(endless.exitCode, 2) << endless.output;
+  EXPECT_NE(endless.output.find("keelson: the input file '/dev/zero' is larger than 64 MiB"), std::string::npos)
+      << endless.output;
   // A screenshot that cannot be written is an error; the game runs on to its end.
   const Outcome shot = RunProgram(
       HostCommand("--size 32x32 --frames 3 --screenshot 1:" + Quoted((dir / "no/dir.png").string())));

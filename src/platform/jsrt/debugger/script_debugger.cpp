@@ -16,6 +16,7 @@
 #include "platform/engine/engine_log.h"
 #include "platform/jsrt/binding_convert.h"
 #include "platform/jsrt/debugger/dap_connection.h"
+#include "platform/jsrt/runtime_internal.h"
 #include "platform/jsrt/script_failure_internal.h"
 #include "platform/jsrt/script_source.h"
 
@@ -80,6 +81,21 @@ ScriptDebugger* Self(JSContext* cx) {
   return JS::GetMaybePtrFromReservedSlot<ScriptDebugger>(JS::CurrentGlobalOrNull(cx), kSelfSlot);
 }
 
+class WatchdogHold {
+ public:
+  explicit WatchdogHold(bool held) : held_(held) {
+    if (held_) detail::Runtime::HoldWatchdog(true);
+  }
+  ~WatchdogHold() {
+    if (held_) detail::Runtime::HoldWatchdog(false);
+  }
+  WatchdogHold(const WatchdogHold&) = delete;
+  WatchdogHold& operator=(const WatchdogHold&) = delete;
+
+ private:
+  bool held_;
+};
+
 std::string StringArgument(JSContext* cx, const JS::CallArgs& args, unsigned i) {
   if (!args.get(i).isString()) return {};
   return detail::ToUtf8(cx, args[i].toString());
@@ -100,6 +116,8 @@ struct ScriptDebugger::Natives {
     JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
     Self(cx)->FlushOutput();
     const bool wait = JS::ToBoolean(args.get(0));
+    // Waiting for the client is the game held at a breakpoint: no script time passes.
+    const WatchdogHold hold(wait);
     std::optional<std::string> message;
     Server& server = TheServer();
     while (server.connection && !message) {
