@@ -74,10 +74,15 @@ class JsDebugger : public testing::ScriptTest {
     loader->files["game.js"] = kGame;
     loader->files["routine.js"] = kRoutine;
     port_ = keelson::testing::FreeLoopbackPort();
+    StartGame({});
+  }
+  void StartGame(const ScriptLimits& limits) {
+    env.reset();
     EnvironmentOptions options;
     options.loader = loader;
     options.debugger.port = port_;
     options.registerTypes = &RegisterChainProbe;
+    options.limits = limits;
     env = std::make_unique<Environment>(std::move(options));
     Eval("var game = require('game');");
   }
@@ -175,6 +180,24 @@ TEST_F(JsDebugger, ABreakpointStopsWithTheStackLocalsAndEvaluationInTheFrame) {
     EXPECT_EQ(inCaller["body"]["result"], "2");
     c.Call("continue", {{"threadId", 1}});
     // The same breakpoint again, for the second call of add.
+    EXPECT_EQ(c.Event("stopped")["body"]["reason"], "breakpoint");
+    c.Call("continue", {{"threadId", 1}});
+    c.Call("disconnect");
+  });
+  EXPECT_EQ(result_, "8");
+}
+
+TEST_F(JsDebugger, TimeHeldAtABreakpointDoesNotCountForTheWatchdog) {
+  ScriptLimits limits;
+  limits.timeLimit = std::chrono::milliseconds(200);
+  StartGame(limits);
+  RunWhenAsked("game.run(2)");
+  WithClient([&](DapClient& c) {
+    Configure(c, json::array({{{"line", 3}}}));
+    go_ = true;
+    EXPECT_EQ(c.Event("stopped")["body"]["reason"], "breakpoint");
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));  // three limits, held
+    c.Call("continue", {{"threadId", 1}});
     EXPECT_EQ(c.Event("stopped")["body"]["reason"], "breakpoint");
     c.Call("continue", {{"threadId", 1}});
     c.Call("disconnect");

@@ -50,6 +50,7 @@ void ScriptTest::Start(std::function<void(TypeRegistry&)> types) {
   options.registerTypes = std::move(types);
   options.clock = [this] { return now; };
   options.onNativeFailure = onNativeFailure;
+  options.limits = limits;
   env = std::make_unique<Environment>(std::move(options));
 }
 

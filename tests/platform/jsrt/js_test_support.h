@@ -82,6 +82,7 @@ class ScriptTest : public ::testing::Test {
   std::shared_ptr<MemoryLoader> loader = std::make_shared<MemoryLoader>();
   std::shared_ptr<CompiledCache> compiledCache;  // none unless a test sets one
   double now = 0;
+  ScriptLimits limits;  // for the next Start
   LogCapture log;
   std::unique_ptr<Environment> env;
 };
