@@ -184,12 +184,13 @@ void ParseRun(const std::vector<std::string>& args, CommandLine& line) {
       }
     } else if (word == "--script-time-limit") {
       const double seconds = Rate(word, ValueOf(args, i));
-      if (seconds > 86400) throw std::invalid_argument(word + " needs 0 to 86400 seconds, not '" + args[i] + "'");
+      if (seconds > 86400)
+        throw std::invalid_argument(word + " needs 0 to 86400 seconds, not '" + args[i] + "'");
       line.scriptTimeLimit = std::chrono::milliseconds(std::llround(seconds * 1000));
     } else if (word == "--script-heap-limit") {
       line.scriptHeapMiB = static_cast<uint64_t>(WholeNumber(word, ValueOf(args, i)));
       if (line.scriptHeapMiB < 32 || line.scriptHeapMiB > 4095)
-        throw std::invalid_argument("--script-heap-limit needs a size of 32 to 4095 MiB, not '" + args[i] + "'");
+        throw std::invalid_argument(word + " needs a size of 32 to 4095 MiB, not '" + args[i] + "'");
     } else if (word == "--watch") {
       line.watch = true;
     } else if (IsOption(word) && word[1] != '-') {

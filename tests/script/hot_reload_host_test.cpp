@@ -144,10 +144,12 @@ TEST_F(HotReloadHost, ARestartReleasesThePackagesAndScreensTheOldScriptsAddedToT
 
 TEST_F(HotReloadHost, AFifoOrAFolderInPlaceOfAScriptIsNamedAndTheHostStillQuits) {
   WriteVersion("exports.name = 'v1';\n");
-  WriteTestFile(Game() / "bundle.js", "native.Engine.Debug.Log('[watch] running ' + require('lib/version').name);\n");
-  const pid_t host = StartProgram("env XDG_DATA_HOME=" + Quoted((temp_ / "data").string()) + " " +
-                                  Quoted(KEELSON_HOST) + " run --debug-port 0 --watch --fps 60 --frames 100000 --content " +
-                                  Quoted(Game().string()) + " > " + Quoted((temp_ / "out.txt").string()) + " 2>&1");
+  WriteTestFile(Game() / "bundle.js",
+                "native.Engine.Debug.Log('[watch] running ' + require('lib/version').name);\n");
+  const pid_t host =
+      StartProgram("env XDG_DATA_HOME=" + Quoted((temp_ / "data").string()) + " " + Quoted(KEELSON_HOST) +
+                   " run --debug-port 0 --watch --fps 60 --frames 100000 --content " +
+                   Quoted(Game().string()) + " > " + Quoted((temp_ / "out.txt").string()) + " 2>&1");
   ASSERT_GT(host, 0);
   ASSERT_NE(WaitFor("ScriptHotReload: watching"), std::string::npos) << Output();
   const fs::path version = Game() / "lib/version.js";

@@ -46,33 +46,34 @@ TEST_F(Watchdog, AScriptThatNeverReturnsIsStoppedWithItsStackAndTheFramesGoOn) {
     std::string callers;  // the stack below spin (whose line the compiled loop may report as its first)
   } cases[] = {
       {"in JsOnUpdate, under a try that must not catch the stop",
-       std::string(kSpin) +
-           "let frames = 0;\n"
-           "native.JsManager.Instance.JsOnUpdate = () => {\n"
-           "  if (++frames === 2) try { spin(); } catch (e) { native.Engine.Debug.Log('[hostile] caught ' + e); }\n"
-           "  if (frames === 4) native.Engine.Debug.Log('[hostile] the frames go on');\n"
-           "};\n",
+       std::string(kSpin) + "let frames = 0;\n"
+                            "native.JsManager.Instance.JsOnUpdate = () => {\n"
+                            "  if (++frames === 2) try { spin(); } catch (e) { "
+                            "native.Engine.Debug.Log('[hostile] caught ' + e); }\n"
+                            "  if (frames === 4) native.Engine.Debug.Log('[hostile] the frames go on');\n"
+                            "};\n",
        "\nnative.JsManager.Instance.JsOnUpdate@bundle.js:6:29\n"},
       {"at the top level of the bundle",
-       std::string(kSpin) +
-           "let frames = 0;\n"
-           "native.JsManager.Instance.JsOnUpdate = () => {\n"
-           "  if (++frames === 2) native.Engine.Debug.Log('[hostile] the frames go on');\n"
-           "};\n"
-           "spin();\n",
+       std::string(kSpin) + "let frames = 0;\n"
+                            "native.JsManager.Instance.JsOnUpdate = () => {\n"
+                            "  if (++frames === 2) native.Engine.Debug.Log('[hostile] the frames go on');\n"
+                            "};\n"
+                            "spin();\n",
        "\n@bundle.js:8:1\n@chunk:1:8\n"},
   };
   for (const auto& c : cases) {
     const Outcome outcome = Run(c.bundle, "--script-time-limit 0.3 --frames 6");
     EXPECT_EQ(outcome.exitCode, 0) << c.where << "\n" << outcome.output;
     SCOPED_TRACE(c.where);
-    ExpectInOrder(outcome.output,
-                  {"[Error] script watchdog: the script ran for more than 0.3 s and was stopped at:\nspin@bundle.js:",
-                   c.callers});
+    ExpectInOrder(
+        outcome.output,
+        {"[Error] script watchdog: the script ran for more than 0.3 s and was stopped at:\nspin@bundle.js:",
+         c.callers});
     EXPECT_EQ(Count(outcome.output, "script watchdog:"), 1u) << c.where << "\n" << outcome.output;
     EXPECT_NE(outcome.output.find("[hostile] the frames go on"), std::string::npos) << c.where << "\n"
-                                                                                  << outcome.output;
-    EXPECT_EQ(outcome.output.find("[hostile] caught"), std::string::npos) << c.where << "\n" << outcome.output;
+                                                                                    << outcome.output;
+    EXPECT_EQ(outcome.output.find("[hostile] caught"), std::string::npos) << c.where << "\n"
+                                                                          << outcome.output;
   }
 }
 
@@ -89,7 +90,8 @@ TEST_F(Watchdog, AnEndlessPromiseChainLeavesTheFramesRunning) {
       "--script-time-limit 0 --frames 10");
   EXPECT_EQ(outcome.exitCode, 0) << outcome.output;
   EXPECT_NE(outcome.output.find("[hostile] frame 10, jobs ran: true"), std::string::npos) << outcome.output;
-  EXPECT_EQ(Count(outcome.output, "[Warning] script: promise jobs ran for more than 50 ms at one checkpoint"), 1u)
+  EXPECT_EQ(Count(outcome.output, "[Warning] script: promise jobs ran for more than 50 ms at one checkpoint"),
+            1u)
       << outcome.output;
 }
 
@@ -101,13 +103,13 @@ TEST_F(Watchdog, ASignalStopsABusyScriptAndTheHostQuitsWithItsCode) {
   for (const auto& c : cases) {
     const fs::path out = temp_ / ("out-" + std::to_string(c.signal) + ".txt");
     // The watchdog's own limit is far off: only the signal can stop the script in time.
-    const pid_t host = StartProgram(Command(std::string(kSpin) +
-                                                "native.JsManager.Instance.JsOnUpdate = () => {\n"
-                                                "  native.Engine.Debug.Log('[hostile] spinning');\n"
-                                                "  spin();\n"
-                                                "};\n",
-                                            "--script-time-limit 600 --frames 100000") +
-                                    " > " + Quoted(out.string()) + " 2>&1");
+    const pid_t host =
+        StartProgram(Command(std::string(kSpin) + "native.JsManager.Instance.JsOnUpdate = () => {\n"
+                                                  "  native.Engine.Debug.Log('[hostile] spinning');\n"
+                                                  "  spin();\n"
+                                                  "};\n",
+                             "--script-time-limit 600 --frames 100000") +
+                     " > " + Quoted(out.string()) + " 2>&1");
     ASSERT_GT(host, 0);
     const auto output = [&] { return fs::exists(out) ? ReadTestFile(out) : std::string(); };
     ASSERT_TRUE(FramesUntil([] { std::this_thread::sleep_for(std::chrono::milliseconds(5)); },
@@ -116,9 +118,11 @@ TEST_F(Watchdog, ASignalStopsABusyScriptAndTheHostQuitsWithItsCode) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));  // well inside the loop
     ::kill(host, c.signal);
     EXPECT_EQ(WaitForExit(host, std::chrono::seconds(20)), c.exitCode) << output();
-    ExpectInOrder(output(), {"[Error] script watchdog: the host is quitting: the script was stopped at:\nspin@bundle.js:",
-                             "\nnative.JsManager.Instance.JsOnUpdate@bundle.js:6:3\n",
-                             "Keelson stopped with exit code " + std::to_string(c.exitCode)});
+    ExpectInOrder(
+        output(),
+        {"[Error] script watchdog: the host is quitting: the script was stopped at:\nspin@bundle.js:",
+         "\nnative.JsManager.Instance.JsOnUpdate@bundle.js:6:3\n",
+         "Keelson stopped with exit code " + std::to_string(c.exitCode)});
   }
 }
 
@@ -127,10 +131,11 @@ TEST_F(Watchdog, RunningOutOfScriptMemoryEndsTheRunWithExitCodeOne) {
   const Outcome outcome = Run("function deeper() { return Promise.resolve().then(deeper); }\ndeeper();\n",
                               "--script-heap-limit 64 --frames 100000");
   EXPECT_EQ(outcome.exitCode, 1) << outcome.output;
-  ExpectInOrder(outcome.output,
-                {"[Error] script watchdog: the script engine ran out of memory (the script heap's limit is 64 MiB)",
-                 "[Error] JsManager: the game's script ran out of memory; the run ends",
-                 "Keelson stopped with exit code 1"});
+  ExpectInOrder(
+      outcome.output,
+      {"[Error] script watchdog: the script engine ran out of memory (the script heap's limit is 64 MiB)",
+       "[Error] JsManager: the game's script ran out of memory; the run ends",
+       "Keelson stopped with exit code 1"});
 }
 
 TEST_F(Watchdog, ItsOptionsRefuseValuesOutOfRange) {

@@ -7,9 +7,9 @@
 
 #include <array>
 #include <chrono>
-#include <thread>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace keelson::testing {
@@ -35,9 +35,10 @@ inline Outcome RunProgram(const std::string& command) {
 // Starts `command` through the shell, which it replaces (the pid is the program's own), for a test
 // that signals it; stdout and stderr go where the command redirects them.
 inline pid_t StartProgram(const std::string& command) {
+  const std::string line = "exec " + command;  // no allocation in the child
   const pid_t pid = ::fork();
   if (pid == 0) {
-    ::execl("/bin/sh", "sh", "-c", ("exec " + command).c_str(), static_cast<char*>(nullptr));
+    ::execl("/bin/sh", "sh", "-c", line.c_str(), static_cast<char*>(nullptr));
     ::_exit(127);
   }
   return pid;

@@ -72,7 +72,8 @@ uint64_t AddressSpaceInUse() {
 // the last of it, the engine's collector fails where it cannot recover and the process crashes. Half
 // of it leaves room for everything outside the script heap.
 uint64_t DefaultHeapBytes() {
-  uint64_t room = static_cast<uint64_t>(::sysconf(_SC_PHYS_PAGES)) * static_cast<uint64_t>(::sysconf(_SC_PAGESIZE));
+  uint64_t room =
+      static_cast<uint64_t>(::sysconf(_SC_PHYS_PAGES)) * static_cast<uint64_t>(::sysconf(_SC_PAGESIZE));
   rlimit limit{};
   if (::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
     const uint64_t used = AddressSpaceInUse();
@@ -186,7 +187,8 @@ void Runtime::SetLimits(const ScriptLimits& limits) {
   if (watchdog_) watchdog_->SetLimit(limits.timeLimit);
   // The default cap, 32 MiB of script heap for the whole process, is less than a game holds (and
   // than a few restarts leave for the collector).
-  heapLimitBytes_ = limits.heapBytes ? std::clamp(limits.heapBytes, kMinHeapBytes, kMaxHeapBytes) : DefaultHeapBytes();
+  heapLimitBytes_ =
+      limits.heapBytes ? std::clamp(limits.heapBytes, kMinHeapBytes, kMaxHeapBytes) : DefaultHeapBytes();
   JS_SetGCParameter(cx_, JSGC_MAX_BYTES, static_cast<uint32_t>(heapLimitBytes_));
 }
 
@@ -203,10 +205,11 @@ bool Runtime::LeaveScript() {
     engine::EngineLog::Error("script watchdog: " + failure.message +
                              (failure.stack.empty() ? "" : " at:\n" + failure.stack));
   } else if (outOfMemory_) {
-    engine::EngineLog::Error("script watchdog: the script engine ran out of memory (the script heap's limit is " +
-                             std::to_string(heapLimitBytes_ >> 20) + " MiB)");
+    engine::EngineLog::Error(
+        "script watchdog: the script engine ran out of memory (the script heap's limit is " +
+        std::to_string(heapLimitBytes_ >> 20) + " MiB)");
   }
-  stop_ = {};
+  if (stop_.entry) stop_ = {};
   return std::exchange(outOfMemory_, false);
 }
 

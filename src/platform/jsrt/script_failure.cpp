@@ -5,8 +5,8 @@
 
 #include "platform/engine/engine_log.h"
 #include "platform/jsrt/binding_convert.h"
-#include "platform/jsrt/script_error.h"
 #include "platform/jsrt/runtime_internal.h"
+#include "platform/jsrt/script_error.h"
 #include "platform/jsrt/script_failure_internal.h"
 
 namespace keelson::js::detail {

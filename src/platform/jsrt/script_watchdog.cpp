@@ -61,7 +61,7 @@ void ScriptWatchdog::Watch() {
   while (!stop_) {
     const auto limit = Limit();
     const auto period = limit.count() > 0 ? std::clamp(limit / 10, std::chrono::milliseconds(5),
-                                                        std::chrono::milliseconds(250))
+                                                       std::chrono::milliseconds(250))
                                           : std::chrono::milliseconds(250);
     pollfd wake{fd, POLLIN, 0};  // without an eventfd (fd -1) poll only waits
     if (::poll(&wake, 1, static_cast<int>(period.count())) > 0 && (wake.revents & POLLIN)) {

@@ -215,8 +215,9 @@ void EnvironmentState::RunJobs() {
     // The clock is read every 64 jobs: a promise job is often far shorter than reading it.
     if (budget > 0 && ran % 64 == 63 && SteadyMilliseconds() > deadline) {
       if (!jobBudgetReported_)
-        engine::EngineLog::Warning("script: promise jobs ran for more than " + std::to_string(int64_t(budget)) +
-                                   " ms at one checkpoint; " + std::to_string(jobs_.size()) +
+        engine::EngineLog::Warning("script: promise jobs ran for more than " +
+                                   std::to_string(int64_t(budget)) + " ms at one checkpoint; " +
+                                   std::to_string(jobs_.size()) +
                                    " left wait for the next (a promise chain that never ends?)");
       jobBudgetReported_ = true;
       break;

@@ -76,7 +76,8 @@ TEST(HeadlessHost, BadInputFileAndScreenshotPathAreNamed) {
   // A device that never ends is refused at a cap, not read until memory runs out.
   const Outcome endless = RunProgram(HostCommand("--frames 2 --input /dev/zero"));
   EXPECT_EQ(endless.exitCode, 2) << endless.output;
-  EXPECT_NE(endless.output.find("keelson: the input file '/dev/zero' is larger than 64 MiB"), std::string::npos)
+  EXPECT_NE(endless.output.find("keelson: the input file '/dev/zero' is larger than 64 MiB"),
+            std::string::npos)
       << endless.output;
   // A screenshot that cannot be written is an error; the game runs on to its end.
   const Outcome shot = RunProgram(

@@ -23,20 +23,23 @@ class JsWatchdog : public testing::ScriptTest {
 };
 
 TEST_F(JsWatchdog, AStopPassesThroughANativeFrameNoCatchSeesItAndTheNextCallRuns) {
-  Eval("var caught = false, callbacks = new native.TEST.Callbacks();\n"
-       "callbacks.onUpdate = function spin() { for (;;) {} };");
+  Eval(
+      "var caught = false, callbacks = new native.TEST.Callbacks();\n"
+      "callbacks.onUpdate = function spin() { for (;;) {} };");
   EXPECT_EQ(ErrorOf("try { callbacks.Fire(0); } catch (e) { caught = true; }"), kStopped);
   EXPECT_EQ(Eval("caught"), "false");
   const auto lines = WatchdogLines();
   ASSERT_EQ(lines.size(), 1u);
-  EXPECT_EQ(lines[0].rfind(std::string("script watchdog: ") + kStopped + " at:\nspin@test:2:", 0), 0u) << lines[0];
+  EXPECT_EQ(lines[0].rfind(std::string("script watchdog: ") + kStopped + " at:\nspin@test:2:", 0), 0u)
+      << lines[0];
   EXPECT_EQ(Eval("callbacks.onUpdate = null; 1 + 1"), "2");
 }
 
 TEST_F(JsWatchdog, AStoppedTickLeavesItsOtherTimersAndJobsForTheNextTick) {
-  Eval("var ran = [];\n"
-       "setTimeout(function spin() { Promise.resolve().then(() => ran.push('job')); for (;;) {} }, 0);\n"
-       "setTimeout(() => ran.push('timer'), 0);");
+  Eval(
+      "var ran = [];\n"
+      "setTimeout(function spin() { Promise.resolve().then(() => ran.push('job')); for (;;) {} }, 0);\n"
+      "setTimeout(() => ran.push('timer'), 0);");
   Tick();
   EXPECT_EQ(Eval("ran.join()"), "");  // nothing more ran in the stopped tick; the job runs after this call
   Tick();
@@ -46,8 +49,9 @@ TEST_F(JsWatchdog, AStoppedTickLeavesItsOtherTimersAndJobsForTheNextTick) {
 
 TEST_F(JsWatchdog, AnEntryThatReturnsInTimeIsLeftAlone) {
   // Many short calls add up to far more than the limit; none of them is stopped.
-  Eval("var callbacks = new native.TEST.Callbacks(), calls = 0;\n"
-       "callbacks.onUpdate = () => { const end = Date.now() + 20; while (Date.now() < end) {} ++calls; };");
+  Eval(
+      "var callbacks = new native.TEST.Callbacks(), calls = 0;\n"
+      "callbacks.onUpdate = () => { const end = Date.now() + 20; while (Date.now() < end) {} ++calls; };");
   for (int i = 0; i < 30; ++i) Eval("callbacks.Fire(0)");
   EXPECT_EQ(Eval("calls"), "30");
   EXPECT_TRUE(WatchdogLines().empty());
