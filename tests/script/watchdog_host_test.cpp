@@ -90,7 +90,7 @@ TEST_F(Watchdog, AnEndlessPromiseChainLeavesTheFramesRunning) {
       "--script-time-limit 0 --frames 10");
   EXPECT_EQ(outcome.exitCode, 0) << outcome.output;
   EXPECT_NE(outcome.output.find("[hostile] frame 10, jobs ran: true"), std::string::npos) << outcome.output;
-  EXPECT_EQ(Count(outcome.output, "[Warning] script: promise jobs ran for more than 50 ms at one checkpoint"),
+  EXPECT_EQ(Count(outcome.output, "[Warning] script: promise jobs ran for more than 16 ms at one checkpoint"),
             1u)
       << outcome.output;
 }

@@ -43,9 +43,10 @@ struct ScriptLimits {
   // its stack goes to the log and the call fails as a script error; the host runs on and calls the
   // script again. Zero turns the watchdog off. Time held at a debugger's breakpoint does not count.
   std::chrono::milliseconds timeLimit{10'000};
-  // Promise jobs run for at most this long at one checkpoint; the rest run at the next one, so that
-  // an endless chain of promises cannot hold the frame. Zero: no budget.
-  std::chrono::milliseconds jobBudget{50};
+  // Promise jobs run for at most this long at one checkpoint (about a frame at 60 per second); the
+  // rest run at the next one, so that an endless chain of promises cannot hold the frame. Zero: no
+  // budget.
+  std::chrono::milliseconds jobBudget{16};
   // Bytes of the script heap; 0: half the memory the process may use, at most 4 GiB. A script that
   // needs more is stopped as out of memory (and EnvironmentOptions::onOutOfMemory is called) before
   // the machine's memory runs out under the engine.
