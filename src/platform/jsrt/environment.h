@@ -2,11 +2,11 @@
 // A script environment: one JavaScript global with CommonJS modules, console, timers and promises,
 // and the host's native types under `native`. Main thread only.
 //
-// Promise jobs run until the queue is empty after every macrotask: an evaluation, a call from native
-// code into script (callbacks, routine steps) and each timer callback. Tick order: timers that are due
-// run (earliest first, creation order between equals), then promise rejections still unhandled are
-// logged. Timers set while the tick runs wait for the next tick, so a zero-delay interval runs once a
-// tick.
+// Promise jobs run until the queue is empty (or their budget, ScriptLimits::jobBudget, is spent) after
+// every macrotask: an evaluation, a call from native code into script (callbacks, routine steps) and
+// each timer callback. Tick order: timers that are due run (earliest first, creation order between
+// equals), then promise rejections still unhandled are logged. Timers set while the tick runs wait
+// for the next tick, so a zero-delay interval runs once a tick.
 // Uncaught errors of timers and jobs go to the engine log with the script stack; Evaluate throws.
 #include <chrono>
 #include <cstdint>

@@ -82,7 +82,7 @@ class EnvironmentState : public std::enable_shared_from_this<EnvironmentState> {
   };
 
   // Promise jobs and rejections of this environment (the runtime routes them here). The job queue
-  // runs to empty after every macrotask: when the outermost native entry into script ends (an
+  // runs to empty (within the job budget) after every macrotask: when the outermost native entry into script ends (an
   // evaluation, a callback, a routine step) and after each timer callback.
   void EnqueueJob(JSObject* job);
   bool HasJobs() const { return !jobs_.empty(); }
