@@ -431,6 +431,7 @@ void GlRenderer::DrawFrame(std::span<Camera* const> cameras, std::span<engine::R
   for (Camera* c : cameras)
     if (c->renderType == engine::CameraRenderType::Base) bases.push_back(c);
   std::stable_sort(bases.begin(), bases.end(), [](Camera* a, Camera* b) { return a->depth < b->depth; });
+  ClearScreenUnlessDrawnOver(bases);
   for (Camera* base : bases) {
     const auto& target = base->targetTexture ? base->targetTexture : screen_;
     DrawCamera(*base, target, true, renderers);
@@ -440,6 +441,17 @@ void GlRenderer::DrawFrame(std::span<Camera* const> cameras, std::span<engine::R
   }
   targets_.EndFrame();
   gl_.BindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+// The screen shows this frame alone, even with no camera drawing into it: what a camera leaves
+// uncleared, or what the UI drew last frame, would stay on it. Skipped when its first camera clears it.
+void GlRenderer::ClearScreenUnlessDrawnOver(std::span<Camera* const> bases) {
+  const auto first = std::find_if(bases.begin(), bases.end(), [](Camera* c) { return !c->targetTexture; });
+  if (first != bases.end() && (*first)->clearFlags == engine::CameraClearFlags::SolidColor) return;
+  if (Resident(*screen_)->unusable) return;
+  BindTarget(*screen_);
+  gl_.ClearColor(0, 0, 0, 1);
+  gl_.Clear(GL_COLOR_BUFFER_BIT);
 }
 
 void GlRenderer::DrawCamera(const Camera& camera, const std::shared_ptr<RenderTexture>& target, bool base,

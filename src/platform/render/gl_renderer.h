@@ -2,7 +2,8 @@
 // The renderer: draws the engine's cameras and renderers with OpenGL ES 3.0 on the current context.
 // The screen is a render texture of its own, so headless and windowed frames are drawn alike and read
 // back alike; every target is drawn with its top row first, as images are stored.
-// A frame, per base camera (lowest depth first) and then each overlay camera of its stack:
+// A frame: the screen cleared to black (unless its first camera clears it), then per base camera
+// (lowest depth first) and then each overlay camera of its stack:
 //   clear; passes of BeforeRendering and BeforeRenderingOpaques; opaque renderers front to back;
 //   AfterRenderingOpaques, BeforeRenderingTransparents; transparent renderers by sorting layer, order
 //   and back to front; AfterRenderingTransparents, AfterRendering; the camera's temporaries released.
@@ -87,6 +88,7 @@ class GlRenderer {
   class PassRunner;
   class QuadBatcher;
 
+  void ClearScreenUnlessDrawnOver(std::span<engine::Camera* const> bases);
   void DrawCamera(const engine::Camera& camera, const std::shared_ptr<engine::RenderTexture>& target,
                   bool base, std::span<engine::Renderer* const> renderers);
   TextureCopy* Resident(const engine::Texture& texture);

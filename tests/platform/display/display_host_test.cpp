@@ -10,7 +10,9 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/render/png_file.h"
 #include "support/program_run.h"
@@ -251,6 +253,36 @@ TEST(WindowHost, DrawsInAWindowUnderXvfbAndTakesItsInput) {
   const render::Image shot = render::ReadPng(dir / "w.png");
   const uint8_t* at = &shot.rgba[(size_t(96 - 30 + 8) * 64 + 20 + 6) * 4];
   EXPECT_GT(at[0], 150) << "no marker at the press";
+}
+
+// With no camera drawing, the screen is cleared to black each frame rather than keeping the last
+// picture, in a window as headless.
+TEST(WindowHost, TheScreenIsClearedWhenNoCameraDraws) {
+  Xvfb x;
+  struct Mode {
+    std::string prefix, options;
+  };
+  std::vector<Mode> modes = {{"", ""}};
+  if (!x.Display().empty())
+    modes.push_back({"env DISPLAY=" + x.Display() + " SDL_AUDIODRIVER=dummy ", "--window"});
+  for (const Mode& mode : modes) {
+    TempDir dir;
+    const Outcome run =
+        RunProgram(mode.prefix + std::string(KEELSON_HOST) + " run --content " +
+                   Quoted(KEELSON_CAMERA_OFF_CONTENT) + " --fps 0 " + mode.options +
+                   " --size 32x32 --frames 20 --screenshot 3:" + Quoted((dir / "on.png").string()) +
+                   " --screenshot 20:" + Quoted((dir / "off.png").string()));
+    ASSERT_EQ(run.exitCode, 0) << mode.options << ": " << run.output;
+    ASSERT_NE(run.output.find("camera off"), std::string::npos) << run.output;
+    const render::Image on = render::ReadPng(dir / "on.png"), off = render::ReadPng(dir / "off.png");
+    for (auto [px, py] : {std::pair{0, 0}, {16, 16}, {31, 31}}) {
+      EXPECT_EQ(PixelAt(on, px, py), 0x00ff00ffu)
+          << mode.options << " the camera's green at " << px << "," << py;
+      EXPECT_EQ(PixelAt(off, px, py), 0x000000ffu) << mode.options << " black at " << px << "," << py;
+    }
+  }
+  if (x.Display().empty())
+    GTEST_SKIP() << "Xvfb cannot start here (Debian package xvfb); the window is not tested";
 }
 
 TEST(WindowHost, NoDisplayIsNamed) {
