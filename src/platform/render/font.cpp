@@ -78,26 +78,62 @@ std::shared_ptr<Font> Font::FromFile(const std::filesystem::path& path) {
   return std::shared_ptr<Font>(new Font({}, path.string(), path));
 }
 
+namespace {
+
+// The first of the system's copies of a font file, or an empty path.
+std::filesystem::path SystemFontFile(const std::string& folder, const std::string& file) {
+  for (const char* root : {"/usr/share/fonts/truetype/", "/usr/local/share/fonts/truetype/"})
+    if (std::error_code ec; std::filesystem::exists(root + folder + "/" + file, ec))
+      return root + folder + "/" + file;
+  return {};
+}
+
+}  // namespace
+
 std::shared_ptr<Font> Font::BuiltIn() {
   static const std::shared_ptr<Font> font = [] {
-    const std::filesystem::path candidates[] = {"/usr/share/fonts/truetype/wqy/wqy-microhei.ttc",
-                                                "/usr/local/share/fonts/truetype/wqy/wqy-microhei.ttc"};
-    for (const auto& path : candidates)
-      if (std::error_code ec; std::filesystem::exists(path, ec)) return FromFile(path);
-    throw std::runtime_error(
-        "the built-in font wqy-microhei.ttc is not in /usr/share/fonts/truetype/wqy: install the Debian "
-        "package fonts-wqy-microhei");
+    const std::filesystem::path path = SystemFontFile("wqy", "wqy-microhei.ttc");
+    if (path.empty())
+      throw std::runtime_error(
+          "the built-in font wqy-microhei.ttc is not in /usr/share/fonts/truetype/wqy: install the Debian "
+          "package fonts-wqy-microhei");
+    return FromFile(path);
   }();
   return font;
 }
 
-const Glyph& Font::GlyphAt(uint32_t glyphIndex, int pixelSize) {
+const std::vector<std::shared_ptr<Font>>& Font::Fallbacks() {
+  if (fallbacksFound_) return fallbacks_;
+  fallbacksFound_ = true;
+  // Found once for every font: a fallback that is missing or unreadable is left out, and the
+  // characters only it has are drawn as this font's missing glyph.
+  static const std::vector<std::shared_ptr<Font>> system = [] {
+    std::vector<std::shared_ptr<Font>> fonts;
+    try {
+      fonts.push_back(BuiltIn());
+    } catch (const std::runtime_error&) {
+    }
+    if (const auto symbols = SystemFontFile("dejavu", "DejaVuSans.ttf"); !symbols.empty()) try {
+        fonts.push_back(FromFile(symbols));
+      } catch (const std::runtime_error&) {
+      }
+    return fonts;
+  }();
+  for (const auto& font : system)
+    if (font.get() != this) fallbacks_.push_back(font);
+  return fallbacks_;
+}
+
+const Glyph& Font::GlyphAt(uint32_t glyphIndex, int pixelSize, size_t faceNumber) {
+  if (glyphs_.size() <= faceNumber) glyphs_.resize(faceNumber + 1);
+  auto& glyphs = glyphs_[faceNumber];
   const uint64_t key = uint64_t(pixelSize) << 32 | glyphIndex;
-  if (auto it = glyphs_.find(key); it != glyphs_.end()) return it->second;
+  if (auto it = glyphs.find(key); it != glyphs.end()) return it->second;
   Glyph glyph;
-  FT_Set_Pixel_Sizes(face_->face, 0, static_cast<FT_UInt>(pixelSize));
-  if (FT_Load_Glyph(face_->face, glyphIndex, FT_LOAD_RENDER) == 0) {
-    const FT_GlyphSlot slot = face_->face->glyph;
+  const FT_Face face = GetFace(faceNumber).face;
+  FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixelSize));
+  if (FT_Load_Glyph(face, glyphIndex, FT_LOAD_RENDER) == 0) {
+    const FT_GlyphSlot slot = face->glyph;
     const FT_Bitmap& bitmap = slot->bitmap;
     const int w = static_cast<int>(bitmap.width), h = static_cast<int>(bitmap.rows);
     if (w > 0 && h > 0) {
@@ -108,7 +144,7 @@ const Glyph& Font::GlyphAt(uint32_t glyphIndex, int pixelSize) {
     glyph.left = float(slot->bitmap_left);
     glyph.top = float(slot->bitmap_top);
   }
-  return glyphs_.emplace(key, glyph).first->second;
+  return glyphs.emplace(key, glyph).first->second;
 }
 
 }  // namespace keelson::render

@@ -2,7 +2,10 @@
 // A font face for shaping (HarfBuzz) and rasterising (FreeType), and the glyph atlas it draws from.
 // The atlas is one RGBA texture (white, coverage in alpha) that grows taller when full; glyphs are
 // rasterised once per pixel size. The built-in font is the WenQuanYi Micro Hei face of the system
-// (Debian fonts-wqy-microhei), found at run time; a game can bring its own font bytes. Main thread only.
+// (Debian fonts-wqy-microhei), found at run time; a game can bring its own font bytes. A character a
+// font lacks is taken from its fallbacks, in order: the built-in font, then DejaVu Sans (Debian
+// fonts-dejavu-core) for symbols such as ✓; each only when installed. Their glyphs go into the atlas of
+// the font that asked, so a text draws from one texture. Main thread only.
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -53,10 +56,12 @@ class Font {
   const std::string& Name() const { return name_; }
   GlyphAtlas& Atlas() { return *atlas_; }
   const std::shared_ptr<GlyphAtlas>& AtlasPtr() const { return atlas_; }
-  const Glyph& GlyphAt(uint32_t glyphIndex, int pixelSize);
+  // Faces by number: 0 is this font's own, k is Fallbacks()[k - 1]'s.
+  const Glyph& GlyphAt(uint32_t glyphIndex, int pixelSize, size_t face = 0);
+  const std::vector<std::shared_ptr<Font>>& Fallbacks();
 
   struct Face;
-  Face& GetFace() { return *face_; }
+  Face& GetFace(size_t face = 0) { return face == 0 ? *face_ : *Fallbacks()[face - 1]->face_; }
 
  private:
   // From `bytes`, or from `file` when it is given (FreeType maps it: only the pages of the glyphs and
@@ -66,7 +71,9 @@ class Font {
   std::vector<uint8_t> bytes_;
   std::unique_ptr<Face> face_;
   std::shared_ptr<GlyphAtlas> atlas_ = std::make_shared<GlyphAtlas>();
-  std::unordered_map<uint64_t, Glyph> glyphs_;
+  std::vector<std::unordered_map<uint64_t, Glyph>> glyphs_;  // by face
+  std::vector<std::shared_ptr<Font>> fallbacks_;
+  bool fallbacksFound_ = false;
 };
 
 }  // namespace keelson::render

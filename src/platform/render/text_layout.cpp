@@ -14,6 +14,7 @@ struct Shaped {
   uint32_t glyph;
   size_t cluster;  // byte offset into the text
   float advance, xOffset, yOffset;
+  size_t face;       // the font's own (0) or a fallback's (see Font::GlyphAt)
   bool breakBefore;  // a line may start here
   bool space;
 };
@@ -41,27 +42,54 @@ engine::Color ColorAt(const TextStyle& style, size_t byte) {
   return color;
 }
 
-std::vector<Shaped> Shape(Font& font, const std::string& text, size_t begin, size_t end) {
+// Glyphs of text[begin, end) in the given face, appended in visual order. Characters the face lacks
+// (glyph 0) are shaped again, as a run, in the next fallback; the last face draws its missing glyph.
+void ShapeInFace(Font& font, size_t faceNumber, int pixelSize, const std::string& text, size_t begin,
+                 size_t end, std::vector<Shaped>& shaped) {
+  Font::Face& face = font.GetFace(faceNumber);
+  FT_Set_Pixel_Sizes(face.face, 0, static_cast<FT_UInt>(pixelSize));
+  hb_ft_font_changed(face.font);
   hb_buffer_t* buffer = hb_buffer_create();
   hb_buffer_add_utf8(buffer, text.data(), static_cast<int>(text.size()), static_cast<unsigned>(begin),
                      static_cast<int>(end - begin));
   hb_buffer_guess_segment_properties(buffer);
-  hb_shape(font.GetFace().font, buffer, nullptr, 0);
+  hb_shape(face.font, buffer, nullptr, 0);
   unsigned count = 0;
   const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &count);
   const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, &count);
-  std::vector<Shaped> shaped;
-  shaped.reserve(count);
   for (unsigned i = 0; i < count; ++i) {
-    const size_t cluster = info[i].cluster;
-    const uint32_t cp = CodePointAt(text, cluster);
-    const bool previousSpace = !shaped.empty() && shaped.back().space;
-    const bool previousCjk = !shaped.empty() && IsCjk(CodePointAt(text, shaped.back().cluster));
-    shaped.push_back({info[i].codepoint, cluster, pos[i].x_advance / 64.0f, pos[i].x_offset / 64.0f,
-                      pos[i].y_offset / 64.0f, i > 0 && (previousSpace || IsCjk(cp) || previousCjk),
-                      cp == ' ' || cp == '\t'});
+    // The fallbacks are looked for only once a character is missing.
+    if (info[i].codepoint != 0 || faceNumber >= font.Fallbacks().size()) {
+      shaped.push_back({info[i].codepoint, info[i].cluster, pos[i].x_advance / 64.0f, pos[i].x_offset / 64.0f,
+                        pos[i].y_offset / 64.0f, faceNumber, false, false});
+      continue;
+    }
+    // The run's bytes: from its first character to the next character that is not in the run.
+    unsigned j = i;
+    size_t first = info[i].cluster, last = info[i].cluster;
+    for (; j < count && info[j].codepoint == 0; ++j) {
+      first = std::min<size_t>(first, info[j].cluster);
+      last = std::max<size_t>(last, info[j].cluster);
+    }
+    size_t after = end;
+    for (unsigned k = 0; k < count; ++k)
+      if (info[k].cluster > last) after = std::min<size_t>(after, info[k].cluster);
+    ShapeInFace(font, faceNumber + 1, pixelSize, text, first, after, shaped);
+    i = j - 1;
   }
   hb_buffer_destroy(buffer);
+}
+
+std::vector<Shaped> Shape(Font& font, int pixelSize, const std::string& text, size_t begin, size_t end) {
+  std::vector<Shaped> shaped;
+  ShapeInFace(font, 0, pixelSize, text, begin, end, shaped);
+  for (size_t i = 0; i < shaped.size(); ++i) {
+    const uint32_t cp = CodePointAt(text, shaped[i].cluster);
+    const bool previousSpace = i > 0 && shaped[i - 1].space;
+    const bool previousCjk = i > 0 && IsCjk(CodePointAt(text, shaped[i - 1].cluster));
+    shaped[i].breakBefore = i > 0 && (previousSpace || IsCjk(cp) || previousCjk);
+    shaped[i].space = cp == ' ' || cp == '\t';
+  }
   return shaped;
 }
 
@@ -70,7 +98,6 @@ std::vector<Shaped> Shape(Font& font, const std::string& text, size_t begin, siz
 TextLayout LayOutText(Font& font, const std::string& text, const TextStyle& style) {
   FT_Face face = font.GetFace().face;
   FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(style.pixelSize));
-  hb_ft_font_changed(font.GetFace().font);
   const float ascent = face->size->metrics.ascender / 64.0f;
   const float lineHeight = face->size->metrics.height / 64.0f;
 
@@ -84,7 +111,7 @@ TextLayout LayOutText(Font& font, const std::string& text, const TextStyle& styl
   while (begin <= text.size()) {
     size_t end = text.find('\n', begin);
     if (end == std::string::npos) end = text.size();
-    const std::vector<Shaped> shaped = Shape(font, text, begin, end);
+    const std::vector<Shaped> shaped = Shape(font, style.pixelSize, text, begin, end);
     Line line;
     size_t lastBreak = 0;  // index in line.glyphs where the line may be cut
     float pen = 0;
@@ -127,7 +154,7 @@ TextLayout LayOutText(Font& font, const std::string& text, const TextStyle& styl
                                                    : box - line.width;
     const float baseline = std::round(ascent + lineHeight * static_cast<float>(l));
     for (const Shaped& g : line.glyphs) {
-      const Glyph& glyph = font.GlyphAt(g.glyph, style.pixelSize);
+      const Glyph& glyph = font.GlyphAt(g.glyph, style.pixelSize, g.face);
       if (glyph.atlasRect.width > 0)
         layout.glyphs.push_back({glyph.atlasRect, std::round(pen + g.xOffset + glyph.left),
                                  baseline - g.yOffset - glyph.top, ColorAt(style, g.cluster)});

@@ -2,6 +2,7 @@
 // wrapping, alignment, colour runs, and the font errors.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "platform/render/text_renderer.h"
@@ -160,6 +161,42 @@ TEST(TextFonts, UnreadableFontIsNamed) {
     ADD_FAILURE();
   } catch (const std::runtime_error& e) {
     EXPECT_EQ(std::string(e.what()), "the font '" + (dir / "notes.ttf").string() + "' is not a font FreeType can read");
+  }
+}
+
+// Pixels of a placed glyph with more than half coverage, in the font's atlas.
+std::vector<bool> InkOf(Font& font, const engine::Rect& r) {
+  std::vector<bool> ink;
+  for (int y = 0; y < int(r.height); ++y)
+    for (int x = 0; x < int(r.width); ++x)
+      ink.push_back(
+          font.Atlas().Pixels()[((size_t(r.y) + y) * font.Atlas().Width() + size_t(r.x) + x) * 4 + 3] > 128);
+  return ink;
+}
+
+TEST(TextFonts, CharactersAFontLacksComeFromItsFallbacksGlyphByGlyph) {
+  struct Case {
+    std::shared_ptr<Font> font;
+    const char* text;
+    size_t characters;
+  };
+  const Case cases[] = {
+      {Font::BuiltIn(), "✓你", 2},                                                         // a symbol
+      {Font::FromFile("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf"), "A你✓", 3},  // CJK
+  };
+  for (const Case& c : cases) {
+    TextStyle style;
+    style.pixelSize = 24;
+    // A private-use character no font has: its box is what a missing glyph looks like.
+    const auto missing = render::LayOutText(*c.font, "\uE000", style);
+    const auto layout = render::LayOutText(*c.font, c.text, style);
+    ASSERT_EQ(layout.glyphs.size(), c.characters) << c.text << " in " << c.font->Name();
+    for (const auto& g : layout.glyphs) {
+      const std::vector<bool> ink = InkOf(*c.font, g.atlasRect);
+      EXPECT_GT(std::count(ink.begin(), ink.end(), true), 20) << c.text << " in " << c.font->Name();
+      for (const auto& box : missing.glyphs)
+        EXPECT_NE(ink, InkOf(*c.font, box.atlasRect)) << "a missing glyph in " << c.text;
+    }
   }
 }
 
