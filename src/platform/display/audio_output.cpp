@@ -9,7 +9,26 @@
 #include "platform/engine/audio_source.h"
 #include "platform/engine/engine_log.h"
 
+#ifdef KEELSON_HAS_ALSA
+#include <alsa/asoundlib.h>
+#endif
+
 namespace keelson::display {
+namespace {
+
+#ifdef KEELSON_HAS_ALSA
+void IgnoreAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
+#endif
+
+// ALSA writes each of its failures to standard error, many lines for a missing sound card; the reason
+// comes back through SDL's error, and the host says it once.
+void QuietenSoundLibrary() {
+#ifdef KEELSON_HAS_ALSA
+  snd_lib_error_set_handler(&IgnoreAlsaMessage);
+#endif
+}
+
+}  // namespace
 
 using engine::AudioSource;
 
@@ -59,17 +78,21 @@ AudioOutput::AudioOutput(bool dummyDriver) : dummyDriver_(dummyDriver) {}
 bool AudioOutput::Open() {
   if (tried_) return IsOpen();
   tried_ = true;
-  std::string failed = OpenWith(dummyDriver_);
-  if (!failed.empty() && !dummyDriver_) {
-    engine::EngineLog::Warning("Keelson: " + failed + "; trying the silent driver");
-    failed = OpenWith(true);
-  }
-  if (!failed.empty()) engine::EngineLog::Warning("Keelson: " + failed + "; the game runs without sound");
+  QuietenSoundLibrary();
+  const std::string failed = OpenWith(dummyDriver_);
+  if (failed.empty()) return true;
+  engine::EngineLog::Warning("Keelson: " + failed + "; the game runs without sound");
+  // The silent driver keeps the game's sounds advancing and ending as they would when heard.
+  if (!dummyDriver_) OpenWith(true);
   return IsOpen();
 }
 
 std::string AudioOutput::OpenWith(bool dummyDriver) {
-  if (dummyDriver) SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
+  // The silent driver over SDL_AUDIODRIVER too: it is the one that always opens.
+  if (dummyDriver)
+    SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
+  else
+    SDL_ResetHint(SDL_HINT_AUDIODRIVER);
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return std::string("audio cannot start: ") + SDL_GetError();
   SDL_AudioSpec want{}, have{};
   want.freq = 48000;

@@ -6,7 +6,8 @@
 // SDL's device lock: the only lock the main thread takes for audio.
 // The device opens in the first frame a source plays, so a run that plays nothing never starts SDL's
 // audio (nor waits, at its end, for the device to drain: 40 ms of every short run). A window tries
-// the system's driver, then the dummy one; when none opens the game runs without sound, said once.
+// the system's driver, then the dummy one; when the system's opens nothing the game runs without
+// sound, said once in a line of the host's own (the sound library's messages are kept off the terminal).
 #include <memory>
 #include <string>
 #include <vector>

@@ -12,8 +12,11 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include "fixtures/media_files.h"
+#include "fixtures/test_files.h"
 #include "platform/render/png_file.h"
 #include "support/program_run.h"
 #include "support/temp_dir.h"
@@ -163,15 +166,18 @@ TEST(HeadlessHost, RendererNoneLoadsNoGraphicsDriverAndGivesTheScriptWhatTheGpuD
 // Made and deleted every frame, a screen-sized temporary kept llvmpipe's memory growing by about its
 // size each frame (1.4 MB at 512x512); taken from the renderer's pool, the process stays as it is.
 TEST(HeadlessHost, ATemporaryBlittedEveryFrameLeavesTheTargetsAndTheMemoryFlat) {
-  const Outcome run = RunProgram(std::string(KEELSON_HOST) + " run --content " +
-                                 Quoted(KEELSON_TEMPORARY_PASS_CONTENT) + " --fps 0 --size 512x512 --frames 121");
+  const Outcome run =
+      RunProgram(std::string(KEELSON_HOST) + " run --content " + Quoted(KEELSON_TEMPORARY_PASS_CONTENT) +
+                 " --fps 0 --size 512x512 --frames 121");
   ASSERT_EQ(run.exitCode, 0) << run.output;
   long long targets[2] = {}, resident[2] = {};
   for (int i = 0; i < 2; ++i) {
     const std::string mark = "frame " + std::to_string(i == 0 ? 20 : 120) + " targets ";
     const size_t at = run.output.find(mark);
     ASSERT_NE(at, std::string::npos) << run.output;
-    ASSERT_EQ(std::sscanf(run.output.c_str() + at + mark.size(), "%lld resident %lld", &targets[i], &resident[i]), 2);
+    ASSERT_EQ(
+        std::sscanf(run.output.c_str() + at + mark.size(), "%lld resident %lld", &targets[i], &resident[i]),
+        2);
   }
   EXPECT_EQ(targets[1], targets[0]);
   EXPECT_LT(resident[1] - resident[0], 40ll << 20) << "100 frames of 512x512 targets are 200 MB";
@@ -283,6 +289,55 @@ TEST(WindowHost, TheScreenIsClearedWhenNoCameraDraws) {
   }
   if (x.Display().empty())
     GTEST_SKIP() << "Xvfb cannot start here (Debian package xvfb); the window is not tested";
+}
+
+// The lines of the output that speak of sound: the host's own and whatever the sound library prints.
+std::vector<std::string> SoundLines(const std::string& output) {
+  std::vector<std::string> lines;
+  size_t from = 0;
+  while (from < output.size()) {
+    size_t end = output.find('\n', from);
+    if (end == std::string::npos) end = output.size();
+    const std::string line = output.substr(from, end - from);
+    if (line.find("ALSA") != std::string::npos || line.find("audio") != std::string::npos ||
+        line.find("sound") != std::string::npos)
+      lines.push_back(line);
+    from = end + 1;
+  }
+  return lines;
+}
+
+// A game that plays a sound where the sound device cannot open (ALSA asked for a device that does not
+// exist): a window run says so in one line of its own and plays silent; a headless run, silent anyway,
+// says nothing.
+TEST(WindowHost, NoSoundDeviceIsOneLineWithoutTheSoundLibrarysOwn) {
+  Xvfb x;
+  TempDir dir;
+  WriteTestFile(dir / "game/chime.wav", Wav(1, 8000, 800));
+  WriteTestFile(dir / "game/bundle.js", R"(
+    (async () => {
+      const chime = native.Engine.AudioSource.AddTo(native.Engine.SceneObject.Create('speaker'));
+      chime.SetClip(await native.Keelson.ResourceManager.LoadMusicAsset('chime.wav'));
+      chime.Play();
+      console.log('chime playing ' + chime.isPlaying);
+    })();
+  )");
+  const std::string run = "env SDL_AUDIODRIVER=alsa AUDIODEV=keelson-no-such-device ";
+  const std::string game = std::string(KEELSON_HOST) + " run --content " + Quoted((dir / "game").string()) +
+                           " --fps 0 --size 32x32 --frames 6";
+  const Outcome headless = RunProgram(run + game);
+  ASSERT_EQ(headless.exitCode, 0) << headless.output;
+  ASSERT_NE(headless.output.find("chime playing true"), std::string::npos) << headless.output;
+  EXPECT_EQ(SoundLines(headless.output), std::vector<std::string>{}) << headless.output;
+  if (x.Display().empty())
+    GTEST_SKIP() << "Xvfb cannot start here (Debian package xvfb); the window is not tested";
+  const Outcome window = RunProgram(run + "DISPLAY=" + x.Display() + " " + game + " --window");
+  ASSERT_EQ(window.exitCode, 0) << window.output;
+  ASSERT_NE(window.output.find("chime playing true"), std::string::npos) << window.output;
+  const std::vector<std::string> lines = SoundLines(window.output);
+  ASSERT_EQ(lines.size(), 1u) << window.output;
+  EXPECT_EQ(lines[0].rfind("[Warning] Keelson: no audio device opens: ", 0), 0u) << lines[0];
+  EXPECT_NE(lines[0].find("; the game runs without sound"), std::string::npos) << lines[0];
 }
 
 TEST(WindowHost, NoDisplayIsNamed) {
