@@ -103,6 +103,17 @@ TEST(InputScript, BadLinesAreNamedWithTheirNumber) {
       {"3 touch began 0 1 y", "in.txt line 1: a touch position is two numbers, not '1 y'"},
       {"3 touch began 0 1", "in.txt line 1: touch takes a phase, an id and x y"},
       {"3 key press A", "in.txt line 1: key takes down or up and a key name"},
+      {"\n\n3 key down Enter", "in.txt line 3: unknown key name 'Enter'; the key names are A, B, C, D, E, F, G, "
+                             "H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, "
+                             "Space, Return, Escape, Backspace, Tab, Delete, Insert, Home, End, PageUp, PageDown, "
+                             "Left, Right, Up, Down, LeftShift, RightShift, LeftCtrl, RightCtrl, LeftAlt, RightAlt, "
+                             "CapsLock, F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12, `, -, =, [, ], \\, ;, ', "
+                             ",, ., /"},
+      {"3 key up a", "in.txt line 1: unknown key name 'a'; the key names are A, B, C, D, E, F, G, H, I, J, K, L, "
+                     "M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, Space, Return, "
+                     "Escape, Backspace, Tab, Delete, Insert, Home, End, PageUp, PageDown, Left, Right, Up, Down, "
+                     "LeftShift, RightShift, LeftCtrl, RightCtrl, LeftAlt, RightAlt, CapsLock, F1, F2, F3, F4, "
+                     "F5, F6, F7, F8, F9, F10, F11, F12, `, -, =, [, ], \\, ;, ', ,, ., /"},
       {"3 text", "in.txt line 1: text takes the text typed"},
   };
   for (const auto& c : cases) {
