@@ -40,22 +40,6 @@ declare namespace KeelsonNative {
     /** The store branch of this build */
     static Branch: number;
   }
-  /** UINoticeWin: The one-button notice dialog of the launch scene */
-  class UINoticeWin extends KeelsonNative.Engine.Component {
-    protected constructor();
-    /** The dialog's UI component */
-    static readonly URL: string;
-    /** The dialog that registered first, or null */
-    static readonly Inst: KeelsonNative.UINoticeWin | null;
-    /** -1 until answered, 3 after the button; any other value answers too */
-    LastClickIndex: number;
-    /** Shows msg with one button titled btnText; a click answers and then calls okClick */
-    ShowOneButton(msg: string, btnText: string, okClick: (() => void) | null): void;
-    /** Hides the dialog */
-    Hide(): void;
-    /** Resolves true once this show is answered, false when another show replaced it */
-    WaitForResponse(): Promise<boolean>;
-  }
   /** LaunchPage: The launch page: content check, download prompts and progress, then the game start */
   class LaunchPage extends KeelsonNative.Engine.Component {
     protected constructor();
@@ -218,6 +202,9 @@ declare namespace KeelsonNative {
   class JoyStick extends KeelsonNative.Engine.Component {
     protected constructor();
   }
+  /** The same type as Keelson.UINoticeWin */
+  const UINoticeWin: typeof KeelsonNative.Keelson.UINoticeWin;
+  type UINoticeWin = KeelsonNative.Keelson.UINoticeWin;
   namespace Bramble {
     namespace Debuger {
       /** Bramble.Debuger.BrambleDebuger: The scripts' front door to the console; while EnableLog is false every call does nothing */
@@ -1013,6 +1000,22 @@ declare namespace KeelsonNative {
       /** The content server of the iOS builds */
       static server_ios_url: string;
     }
+    /** Keelson.UINoticeWin: The one-button notice dialog of the launch scene */
+    class UINoticeWin extends KeelsonNative.Engine.Component {
+      protected constructor();
+      /** The dialog's UI component */
+      static readonly URL: string;
+      /** The dialog that registered first, or null */
+      static readonly Inst: KeelsonNative.Keelson.UINoticeWin | null;
+      /** -1 until answered, 3 after the button; any other value answers too */
+      LastClickIndex: number;
+      /** Shows msg with one button titled btnText; a click answers and then calls okClick */
+      ShowOneButton(msg: string, btnText: string, okClick: (() => void) | null): void;
+      /** Hides the dialog */
+      Hide(): void;
+      /** Resolves true once this show is answered, false when another show replaced it */
+      WaitForResponse(): Promise<boolean>;
+    }
     /** Keelson.Diagnostics: The host's live counts and memory, for a game's own leak checks */
     class Diagnostics {
       protected constructor();
@@ -1666,14 +1669,14 @@ declare namespace KeelsonNative {
       /** Removes the listener with that id */
       Off(type: string, id: number): void;
     }
-    /** UI.Button: A component with a title and a selected state */
+    /** UI.Button: A push button with a title, shown pressed while held; a toggle with changeStateOnClick */
     class Button extends KeelsonNative.UI.Component {
       constructor();
       /** The title shown */
       title: string;
       /** Whether the button is selected */
       selected: boolean;
-      /** Whether a click toggles selected */
+      /** Whether a click toggles selected (off: a push button) */
       changeStateOnClick: boolean;
       /** Adds a click listener; answers its id for Off("onClick", id) */
       OnClick(listener: ((context: KeelsonNative.UI.EventContext) => void) | null): number;
@@ -1795,7 +1798,7 @@ declare namespace KeelsonNative {
       protected constructor();
       /** Whether removing a package drops its textures */
       static unloadContentOnRemove: boolean;
-      /** Registers a package from its description's bytes; resources are asked for as prefix + file name */
+      /** Registers a package from its description's bytes; its images are loaded from the content at prefix + file name */
       static AddPackage(description: ArrayBuffer, prefix?: string): KeelsonNative.UI.Package;
       /** False when no package has that name or id */
       static RemovePackage(name: string): boolean;

@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <thread>
 
+#include "platform/engine/key_names.h"
+#include "support/doc_example.h"
 #include "support/engine_fixture.h"
 
 namespace keelson::engine {
@@ -124,6 +127,21 @@ TEST(InputScript, BadLinesAreNamedWithTheirNumber) {
       EXPECT_STREQ(e.what(), c.error);
     }
   }
+}
+
+// docs/input.md lists the key names of the table and shows a recording that replays.
+TEST(InputScript, TheDocumentedKeyNamesAndRecordingAreTheHostsOwn) {
+  std::vector<std::string> documented;
+  std::istringstream words(keelson::testing::DocExample("input.md", "key-names"));
+  for (std::string word; words >> word;) documented.push_back(word);
+  const std::vector<std::string> table(KeyNames().begin(), KeyNames().end());
+  EXPECT_EQ(documented, table);
+
+  const auto recorded = ParseInputScript(keelson::testing::DocExample("input.md", "input-file"), "input.md");
+  ASSERT_EQ(recorded.size(), 8u);
+  EXPECT_EQ(recorded.front().frame, 2);
+  EXPECT_EQ(std::get<TextEvent>(recorded[5].event).text, "帆船 ahoy");
+  EXPECT_EQ(std::get<KeyEvent>(recorded.back().event).key, "Return");
 }
 
 }  // namespace
