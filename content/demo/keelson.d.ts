@@ -728,6 +728,8 @@ declare namespace KeelsonNative {
       readonly width: number;
       /** Pixels up */
       readonly height: number;
+      /** Render textures alive in the host: the script's, the screen and the temporaries kept */
+      static readonly liveCount: number;
     }
     /** Engine.Shader: A shader the host provides */
     class Shader {
