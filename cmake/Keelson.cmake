@@ -28,6 +28,7 @@ function(keelson_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE keelson_options ${ARG_DEPS} GTest::gtest GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)  # the shared test support
+  target_compile_definitions(${name} PRIVATE KEELSON_DOCS_DIR="${PROJECT_SOURCE_DIR}/docs")  # doc_example.h
   include(GoogleTest)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES TIMEOUT 120)

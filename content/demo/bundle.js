@@ -12,7 +12,7 @@ require('draw_demo').start().catch((e) => log.error('the drawing failed: ' + e))
 
 (async () => {
   const fleet = await config.loadFleet();
-  log.info('the fleet of ' + fleet.harbor + ': ' + fleet.ships.map((s) => s.name).join(', '));
+  log.info('the fleet of ' + fleet.harbor + ': ' + fleet.ships.map((/** @type {{ name: string }} */ s) => s.name).join(', '));
   // Started: the launch page goes a second from now.
   native.GameLaunch.Instance.JsLuanchFinish();
   await timers.show();

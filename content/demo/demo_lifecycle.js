@@ -5,6 +5,7 @@ const { Application, Time } = native.Engine;
 const log = require('demo_log');
 
 let frames = 0;
+/** @type {Array<() => void>} */
 const everyFrame = [];
 
 exports.install = function install() {
@@ -18,10 +19,12 @@ exports.install = function install() {
 };
 
 // Calls f once every frame from now on.
+/** @param {() => void} f */
 exports.everyFrame = function (f) {
   everyFrame.push(f);
 };
 
+/** @param {number} ms */
 exports.quitSoonUnlessFramesGiven = function quitSoonUnlessFramesGiven(ms) {
   if (Array.from(Application.commandLineArgs).includes('--frames')) return;
   log.info('quitting in ' + ms / 1000 + ' s (frame ' + Time.frameCount + ')');

@@ -9,6 +9,13 @@ const lifecycle = require('demo_lifecycle');
 
 const pixelsPerUnit = 100;
 
+/**
+ * A scene object at x, y (world units), scaled.
+ * @param {string} name
+ * @param {number} x
+ * @param {number} y
+ * @param {number} scale
+ */
 function place(name, x, y, scale) {
   const object = SceneObject.Create(name);
   object.transform.position = new Vector3(x, y, 0);
@@ -45,6 +52,7 @@ exports.start = async function start() {
   chime.SetClip(await ResourceManager.LoadMusicAsset('sounds/chime.wav'));
   chime.volume = 0.6;
 
+  /** @type {KeelsonNative.Engine.Vector3 | null} */
   let target = null;
   const start = Time.time;
   lifecycle.everyFrame(() => {

@@ -12,7 +12,10 @@ function harborAddress() {
   return at >= 0 && at + 1 < args.length ? args[at + 1] : null;
 }
 
-// A payload: the opcode, then the message (ASCII text here).
+/**
+ * A payload: the opcode, then the message (ASCII text here).
+ * @param {number} opcode
+ */
 function payload(opcode, text = '') {
   const bytes = new Uint8Array(2 + text.length);
   new DataView(bytes.buffer).setUint16(0, opcode, true);
@@ -20,6 +23,7 @@ function payload(opcode, text = '') {
   return bytes.buffer;
 }
 
+/** @param {ArrayBuffer} arrayBuffer */
 function messageText(arrayBuffer) {
   const bytes = native.ByteArray.FromArrayBuffer(arrayBuffer);
   return K.ByteHelper.Utf8ToStr(bytes, 2, bytes.length - 2);
@@ -34,7 +38,7 @@ function start() {
   const service = native['SceneSingleton<TService>'].Instance;
   const channel = service.GetChannel();
   // The callbacks close over the channel; clearing them lets a removed channel go.
-  const close = (ch) => {
+  const close = (/** @type {KeelsonNative.Keelson.TChannel} */ ch) => {
     service.Remove(ch.Id);
     ch.errorCallback = null;
     ch.readCallback = null;

@@ -2,12 +2,24 @@
 // routine and a frame ends only where a routine waits; beside it a frame delay counting down.
 const K = native.Keelson;
 
+/** @typedef {(text: string) => void} Log */
+
+/**
+ * @param {string} from
+ * @param {string} to
+ * @param {number} frames
+ * @param {Log} log
+ */
 function* leg(from, to, frames, log) {
   log('leg ' + from + ' -> ' + to + ' sets sail');
   for (let i = 0; i < frames; i++) yield null;  // one frame per yield
   log('leg ' + from + ' -> ' + to + ' arrives');
 }
 
+/**
+ * @param {KeelsonNative.Keelson.CoroutineController} controller
+ * @param {Log} log
+ */
 function* voyage(controller, log) {
   log('voyage starts; stack: ' + controller.PrintStack(' < '));
   yield leg('Harbor', 'Cape', 3, log);
@@ -17,7 +29,7 @@ function* voyage(controller, log) {
 }
 
 function start() {
-  const log = (text) => console.log('routines demo, frame ' + native.Engine.Time.frameCount + ': ' + text);
+  const log = (/** @type {string} */ text) => console.log('routines demo, frame ' + native.Engine.Time.frameCount + ': ' + text);
   const controller = new K.CoroutineController();
   controller.StartCoroutine(K.GlobalSceneBehavior.Inst, voyage(controller, log));
   K.DelayForFrames.Start(

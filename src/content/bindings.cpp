@@ -66,7 +66,7 @@ void BindResourceManager(js::ClassBuilder<ResourceManager>& c) {
       .method<&ResourceManager::GetStatusSummary>("GetStatusSummary")
       .method<&LoadScene>("LoadScene", {"sceneName",
                                         "mode",
-                                        {"update", std::function<void(float)>()},
+                                        {"update", std::function<void(float)>(), js::Params{"progress"}},
                                         {"isActiveOnLoaded", std::optional<bool>()},
                                         {"priority", std::optional<int32_t>()}})
       .method<&UnloadScene>("UnloadScene", {"sceneInstance", {"autoReleaseHandler", std::optional<bool>()}})

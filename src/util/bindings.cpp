@@ -307,7 +307,7 @@ std::string GetFileExtension(const std::optional<std::string>& path) {
 
 void BindMurmurHash2(js::ClassBuilder<MurmurHash2>& c) {
   c.ctor<>()
-      .method<&HashText>("Hash", {"data"})
+      .method<&HashText>("Hash", {{"data", js::NotNull}})
       .method<js::Select<uint32_t(const Bytes&)>(&MurmurHash2::Hash)>("Hash", {"data"})
       .method<js::Select<uint32_t(const Bytes&, uint32_t)>(&MurmurHash2::Hash)>("Hash", {"data", "seed"})
       .doc("", "MurmurHash2, 32-bit")
@@ -353,7 +353,7 @@ void BindGameUtility(js::ClassBuilder<GameUtility>& c) {
       .method<&GameUtility::GetPlatform>("GetPlatform")
       .method<&GameUtility::IsMobile>("IsMobile")
       .method<&GameUtility::FullPathToAssetPath>("FullPathToAssetPath", {"full_path"})
-      .method<&GetFileExtension>("GetFileExtension", {"path"})
+      .method<&GetFileExtension>("GetFileExtension", {{"path", js::NotNull}})
       .method<js::Select<Listing(const std::string&, const std::optional<Strings>&, bool)>(
           &GameUtility::GetSpecifyFilesInFolder)>("GetSpecifyFilesInFolder",
                                                   {"path", "extensions", "exclude"})

@@ -32,7 +32,7 @@ void BindJoystickModule(js::ClassBuilder<JoystickModule>& c) {
 
 void BindJoystickEvent(js::ClassBuilder<JoystickEvent>& c) {
   c.property<&JoystickEvent::Type>("type")
-      .extensionMethod<&AddListener>("Add", {"listener"})
+      .extensionMethod<&AddListener>("Add", {{"listener", js::Params{"context"}}})
       .extensionMethod<&RemoveListener>("Remove", {"id"})
       .doc("", "One event of a joystick")
       .doc("type", "The event's name")

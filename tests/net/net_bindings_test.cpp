@@ -408,8 +408,8 @@ TEST(NetBindingsTypings, AdaptedPropertiesAreDeclaredWithTheirScriptTypes) {
   RegisterNetTypes(registry);
   const std::string text = keelson::js::GenerateTypings(registry);
   for (const char* line :
-       {"      readCallback: ((arg0: ArrayBuffer) => void) | null;\n",
-        "      errorCallback: ((arg0: KeelsonNative.Keelson.TChannel, arg1: number) => void) | null;\n",
+       {"      readCallback: ((payload: ArrayBuffer) => void) | null;\n",
+        "      errorCallback: ((channel: KeelsonNative.Keelson.TChannel, code: number) => void) | null;\n",
         "      readonly MemoryStreamManager: KeelsonNative.Keelson.MemoryStreamPool;\n",
         "      needStartSendChannel: (bigint)[];\n", "      readonly Address: string;\n",
         "    class TService extends KeelsonNative.SceneSingleton_TService_ {\n"})

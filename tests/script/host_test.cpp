@@ -417,5 +417,122 @@ TEST_F(Host, TypingsPassTheTypeScriptCompilerInStrictMode) {
   EXPECT_EQ(tsc.exitCode, 0) << tsc.output;
 }
 
+// The demo's editor set-up: its committed declarations are the host's, and its scripts pass.
+TEST_F(Host, TheDemosTypingsAreCurrentAndItsScriptsPassTheChecks) {
+  const fs::path demo = KEELSON_DEMO_CONTENT_DIR;
+  const fs::path fresh = temp_ / "keelson.d.ts";
+  ASSERT_EQ(Keelson("typings " + Quoted(fresh.string())).exitCode, 0);
+  EXPECT_TRUE(ReadTestFile(demo / "keelson.d.ts") == ReadTestFile(fresh))
+      << "content/demo/keelson.d.ts is stale: run `build/dev/apps/keelson/keelson typings "
+         "content/demo/keelson.d.ts` and commit it";
+  if (RunProgram("command -v tsc").exitCode != 0) GTEST_SKIP() << "tsc is not installed (Debian node-typescript)";
+  const Outcome tsc = RunProgram("tsc -p " + Quoted((demo / "jsconfig.json").string()));
+  EXPECT_EQ(tsc.exitCode, 0) << tsc.output;
+}
+
+// A newcomer's plain JavaScript game, with the demo's jsconfig.json: it type-checks, it runs, and the
+// checks catch what a newcomer gets wrong.
+TEST_F(Host, APlainJavaScriptGamePassesTheChecksAndItsFaultsAreCaught) {
+  if (RunProgram("command -v tsc").exitCode != 0) GTEST_SKIP() << "tsc is not installed (Debian node-typescript)";
+  const fs::path game = temp_ / "game";
+  fs::create_directories(game);
+  ASSERT_EQ(Keelson("typings " + Quoted((game / "keelson.d.ts").string())).exitCode, 0);
+  fs::copy_file(fs::path(KEELSON_DEMO_CONTENT_DIR) / "jsconfig.json", game / "jsconfig.json");
+  WriteTestFile(game / "hud.js",
+                "// The score, in a UI label that fades in.\n"
+                "const { UI } = native;\n"
+                "\n"
+                "/**\n"
+                " * @param {string} text\n"
+                " * @returns {KeelsonNative.UI.TextField}\n"
+                " */\n"
+                "exports.showScore = function showScore(text) {\n"
+                "  const label = new UI.TextField();\n"
+                "  label.text = text;\n"
+                "  label.SetSize(300, 40);\n"
+                "  const root = UI.Root.Inst;\n"
+                "  if (root) root.AddChild(label);\n"
+                "  label.alpha = 0;\n"
+                "  label.TweenFade(1, 0.5);\n"
+                "  return label;\n"
+                "};\n");
+  const std::string bundle =
+      "// A boat sailing to where the screen is touched; Space scores, the arrows steer.\n"
+      "const hud = require('hud');\n"
+      "const { SceneObject, Camera, Input, Vector3, Time, Application } = native.Engine;\n"
+      "\n"
+      "Camera.AddTo(SceneObject.Create('Main Camera'));\n"
+      "const boat = SceneObject.Create('Boat');\n"
+      "const label = hud.showScore('\u5f97\u5206 0');\n"
+      "let score = 0;\n"
+      "/** @type {KeelsonNative.Engine.Vector3 | null} */\n"
+      "let target = null;\n"
+      "\n"
+      "native.JsManager.Instance.JsOnUpdate = () => {\n"
+      "  for (let i = 0; i < Input.touchCount; i++) {\n"
+      "    const touch = Input.GetTouch(i);\n"
+      "    if (touch.phase === 'Began') target = new Vector3(touch.position.x / 100, touch.position.y / 100, 0);\n"
+      "  }\n"
+      "  if (Input.GetKeyDown('Space')) {\n"
+      "    score += 1;\n"
+      "    label.text = '\u5f97\u5206 ' + score;\n"
+      "    console.log(label.text);\n"
+      "  }\n"
+      "  const at = boat.transform.position;\n"
+      "  if (Input.GetKey('Left')) boat.transform.position = new Vector3(at.x - Time.deltaTime, at.y, 0);\n"
+      "  if (target) boat.transform.position = new Vector3((at.x + target.x) / 2, (at.y + target.y) / 2, 0);\n"
+      "};\n"
+      "\n"
+      "/** @param {number} ms */\n"
+      "const sleep = (ms) => /** @type {Promise<void>} */ (new Promise((resolve) => setTimeout(resolve, ms)));\n"
+      "\n"
+      "(async () => {\n"
+      "  await sleep(100);\n"
+      "  const bytes = new TextEncoder().encode('\u822a\u6d77 ' + score);\n"
+      "  const copy = structuredClone({ score, at: performance.now() });\n"
+      "  queueMicrotask(() => console.log(new TextDecoder().decode(bytes), atob(btoa('ok')), copy.score));\n"
+      "  const id = setInterval(() => {}, 5);\n"
+      "  clearInterval(id);\n"
+      "})().catch((e) => console.error(String(e)));\n"
+      "setTimeout(() => Application.Quit(0), 200);\n";
+  const fs::path script = game / "bundle.js";
+  WriteTestFile(script, bundle);
+  const std::string check = "tsc -p " + Quoted((game / "jsconfig.json").string());
+  const Outcome clean = RunProgram(check);
+  EXPECT_EQ(clean.exitCode, 0) << clean.output;
+
+  WriteTestFile(temp_ / "keys.txt", "2 key down Space\n3 key up Space\n4 touch began 0 300 400\n");
+  const Outcome run = Keelson("run --content " + Quoted(game.string()) + " --fps 60 --input " +
+                              Quoted((temp_ / "keys.txt").string()));
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_NE(run.output.find("\u5f97\u5206 1"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("\u822a\u6d77 1 ok 1"), std::string::npos) << run.output;
+
+  const struct {
+    const char* from;
+    const char* to;
+    const char* error;
+  } faults[] = {
+      {"GetKeyDown('Space')", "GetKeyDown('Enter')", "'\"Enter\"' is not assignable to parameter of type 'KeyName'"},
+      {"if (root) root.AddChild(label);", "root.AddChild(label);", "possibly 'null'"},
+      {"hud.showScore('\u5f97\u5206 0')", "hud.showScore(0)", "'number' is not assignable to parameter of type 'string'"},
+      {"console.log(label.text);", "document.title = label.text;", "Cannot find name 'document'"},
+  };
+  for (const auto& f : faults) {
+    const bool inHud = std::string(f.from).starts_with("if (root)");
+    const fs::path file = inHud ? game / "hud.js" : script;
+    const std::string original = ReadTestFile(file);
+    std::string faulty = original;
+    const size_t at = faulty.find(f.from);
+    ASSERT_NE(at, std::string::npos) << f.from;
+    faulty.replace(at, std::string(f.from).size(), f.to);
+    WriteTestFile(file, faulty);
+    const Outcome tsc = RunProgram(check);
+    EXPECT_NE(tsc.exitCode, 0) << f.to;
+    EXPECT_NE(tsc.output.find(f.error), std::string::npos) << f.to << "\n" << tsc.output;
+    WriteTestFile(file, original);
+  }
+}
+
 }  // namespace
 }  // namespace keelson::testing

@@ -83,4 +83,27 @@ TEST_F(RegisteredTypings, TheDocumentedLayersCoverEveryTypeAndMember) {
   EXPECT_GE(checked, 90);
 }
 
+// Every callback a script writes reads with named parameters: (channel, code), not (arg0, arg1).
+void ExpectNamedCallbacks(const keelson::js::TypeRef& type, const std::string& where) {
+  using Kind = keelson::js::TypeRef::Kind;
+  if (type.kind == Kind::Function && type.args.size() > 1) {
+    EXPECT_EQ(type.names.size(), type.args.size() - 1) << where << " has a callback without parameter names";
+  }
+  for (const auto& arg : type.args) ExpectNamedCallbacks(arg, where);
+}
+
+TEST_F(RegisteredTypings, EveryCallbackNamesItsParameters) {
+  for (const auto& entry : registry.Entries()) {
+    const TypeDescription& d = registry.Describe(*entry.type);
+    for (const auto& p : d.properties) ExpectNamedCallbacks(p.type, entry.fullName + "." + p.name);
+    for (const auto& m : d.methods)
+      for (const auto& o : m.overloads) {
+        for (const auto& param : o.signature.params) ExpectNamedCallbacks(param, entry.fullName + "." + m.name);
+        ExpectNamedCallbacks(o.signature.result, entry.fullName + "." + m.name);
+      }
+    for (const auto& o : d.constructor.overloads)
+      for (const auto& param : o.signature.params) ExpectNamedCallbacks(param, entry.fullName + " constructor");
+  }
+}
+
 }  // namespace

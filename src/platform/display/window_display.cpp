@@ -5,12 +5,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "platform/display/audio_output.h"
 #include "platform/display/display.h"
 #include "platform/engine/application.h"
 #include "platform/engine/engine_log.h"
 #include "platform/engine/input.h"
+#include "platform/engine/key_names.h"
 #include "platform/engine/screen.h"
 
 namespace keelson::display {
@@ -160,8 +162,11 @@ void WindowEvents::Run(const engine::PhaseStep&) {
         break;
       case SDL_KEYDOWN:
       case SDL_KEYUP:
-        if (!e.key.repeat)
-          Input::Queue(engine::KeyEvent{SDL_GetKeyName(e.key.keysym.sym), e.type == SDL_KEYDOWN});
+        if (!e.key.repeat) {
+          std::string name = SDL_GetKeyName(e.key.keysym.sym);
+          std::erase(name, ' ');
+          if (engine::IsKeyName(name)) Input::Queue(engine::KeyEvent{std::move(name), e.type == SDL_KEYDOWN});
+        }
         break;
       case SDL_TEXTINPUT:
         Input::Queue(engine::TextEvent{e.text.text});

@@ -7,6 +7,7 @@
 
 #include "platform/engine/engine.h"
 #include "platform/engine/input_event_system.h"
+#include "platform/engine/key_names.h"
 
 namespace keelson::engine {
 namespace {
@@ -155,6 +156,7 @@ std::vector<TimedInput> ParseInputScript(std::string_view text, const std::strin
     } else if (kind == "key") {
       if (words.size() != 4 || (words[2] != "down" && words[2] != "up"))
         fail("key takes down or up and a key name");
+      if (!IsKeyName(words[3])) fail(UnknownKeyNameMessage(words[3]));
       events.push_back({frame, KeyEvent{std::string(words[3]), words[2] == "down"}});
     } else if (kind == "text") {
       const size_t at = line.find("text") + 5;

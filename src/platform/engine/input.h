@@ -27,7 +27,7 @@ struct TouchEvent {
   Vector2 position;
 };
 struct KeyEvent {
-  std::string key;  // a key name: "A", "Space", "Return", "Escape", "Left", ...
+  std::string key;  // one of KeyNames() (key_names.h): "A", "Space", "Return", "Escape", "Left", ...
   bool down;
 };
 struct TextEvent {
@@ -60,7 +60,7 @@ struct TimedInput {
 
 // The recorded input of a text file, a line per event, '#' starting a comment:
 //   FRAME touch began|moved|ended|canceled ID X Y
-//   FRAME key down|up NAME
+//   FRAME key down|up NAME      (NAME one of KeyNames())
 //   FRAME text TEXT...
 // Throws std::invalid_argument naming `source`, the line number and what is wrong.
 std::vector<TimedInput> ParseInputScript(std::string_view text, const std::string& source);

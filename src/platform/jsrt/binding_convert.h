@@ -17,6 +17,8 @@
 //                                               frozen copy, since writes to a copy would be lost
 //   ArrayBuffer                                 ArrayBuffer or a view of one, copied
 //   engine::Handle<T> (scene objects, components, transforms)  the object by weak handle; null once gone
+//   engine::KeyName                             string, one of the key names (another: TypeError
+//                                               listing them); typed as the union KeelsonNative.KeyName
 //   host types (anything else)                  host objects, see binding_host.h
 #include <js/ArrayBuffer.h>
 #include <js/BigInt.h>
@@ -37,6 +39,7 @@
 #include <type_traits>
 
 #include "platform/engine/engine_object.h"
+#include "platform/engine/key_names.h"
 #include "platform/jsrt/array_buffer.h"
 #include "platform/jsrt/binding_description.h"
 #include "platform/jsrt/binding_errors.h"
@@ -293,6 +296,20 @@ struct Convert<engine::Handle<T>> {
   static TypeRef Describe() { return TypeRef{TypeRef::Kind::Nullable, {}, nullptr, {Convert<T>::Describe()}}; }
 };
 
+template <>
+struct Convert<engine::KeyName> {
+  static bool Matches(JSContext*, JS::HandleValue v) { return v.isString(); }
+  static engine::KeyName From(JSContext* cx, JS::HandleValue v);
+  static void To(JSContext* cx, engine::KeyName key, JS::MutableHandleValue out) {
+    Convert<std::string>::To(cx, key.name, out);
+  }
+  static TypeRef Describe() {
+    TypeRef type{TypeRef::Kind::StringUnion, "KeyName", nullptr, {}};
+    type.literals = engine::KeyNames();
+    return type;
+  }
+};
+
 // Routines and yield values have conversions of their own (binding_routine.h, which binding.h
 // includes): scripts give generators for them. Declared here so that no file converts them as plain
 // host objects by mistake.
@@ -390,12 +407,11 @@ struct ArgStorageOf<const char*> {
 }  // namespace detail
 
 namespace detail {
-// Parameter types that take null from a script (as an empty string or a null pointer); optional
-// values and callbacks describe themselves as nullable.
+// Parameter types that take null from a script as a null pointer; optional values and callbacks
+// describe themselves as nullable. A string parameter reads null as "", leniently, but is typed
+// `string`: no native means something by it.
 template <class V>
 inline constexpr bool kTakesNull = false;
-template <>
-inline constexpr bool kTakesNull<std::string> = true;
 template <class T>
 inline constexpr bool kTakesNull<T*> = true;
 template <class T>

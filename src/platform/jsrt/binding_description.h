@@ -6,7 +6,9 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/jsrt/type_registry.h"
@@ -15,11 +17,19 @@ namespace keelson::js {
 
 // A type as the declarations for script authors name it.
 struct TypeRef {
-  enum class Kind { Primitive, Host, Function, Nullable, Promise, Array, Record };
+  enum class Kind { Primitive, Host, Function, Nullable, Promise, Array, Record, StringUnion };
+  TypeRef() = default;
+  TypeRef(Kind kind, std::string name, const TypeInfo* host, std::vector<TypeRef> args)
+      : kind(kind), name(std::move(name)), host(host), args(std::move(args)) {}
+
   Kind kind = Kind::Primitive;
-  std::string name;  // Primitive: "number", "bigint", "string", "void", ...; Record: the key's name
+  // Primitive: "number", "bigint", "string", "void", ...; Record: the key's name; StringUnion: the
+  // union's type name ("KeyName")
+  std::string name;
   const TypeInfo* host = nullptr;  // Host
   std::vector<TypeRef> args;  // Function: parameters, then the result; Nullable/Promise/Array/Record: one
+  std::vector<std::string> names;  // Function: the parameters' names, when declared
+  std::span<const std::string_view> literals;  // StringUnion: every string it allows
 };
 
 struct Signature {

@@ -24,19 +24,24 @@
 // std::shared_ptr it is shared with its one wrapper; by pointer or reference it is borrowed (the host
 // guarantees it outlives the script's use, as singletons do) unless it is an engine object, held by
 // weak handle, or derives from std::enable_shared_from_this. Parameters T& and const T& refuse null;
-// T* and std::shared_ptr<T> take it as null.
+// T* and std::shared_ptr<T> take it as null, and are typed `| null` unless declared
+// {"name", js::NotNull}. A result whose doc says it can be null ("..., or null", "null when ...") is
+// typed `| null`; a callback's own parameters are named with {"listener", js::Params{"context"}} (and
+// a callback property's with property<...>(name, js::Params{...})).
 //
 // Adapters beside the declarations use the public surface only: js::ThrowTypeError, ThrowRangeError
 // and ThrowError (binding_errors.h); js::ScriptObject, ScriptObjectOf and SideTable (script_object.h)
 // for script objects native code keeps and per-environment state; Convert<T> of other types, records
 // (std::map<std::string, V>, RecordConvert for a map with its own messages) among them.
 #include <initializer_list>
+#include <optional>
 #include <tuple>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "platform/engine/component_fields.h"
 #include "platform/jsrt/binding_callback.h"
@@ -46,21 +51,52 @@
 
 namespace keelson::js {
 
-// One parameter's declaration: its name and, for a trailing parameter, its default value.
+// The names of a callback's own parameters, for the typings: {"listener", js::Params{"context"}}.
+class Params {
+ public:
+  Params(std::initializer_list<const char*> names) : names_(names.begin(), names.end()) {}
+  const std::vector<std::string>& Names() const { return names_; }
+  // Gives the callback type in `type` (a function, or a nullable one) these names.
+  void NameCallback(TypeRef& type, const std::string& where) const;
+
+ private:
+  std::vector<std::string> names_;
+};
+
+// A parameter that takes null from scripts but whose native refuses it with an error of its own:
+// {"child", js::NotNull} types it without `| null`.
+inline constexpr struct NotNullTag {
+} NotNull;
+
+// One parameter's declaration: its name and, for a trailing parameter, its default value, or for a
+// callback the names of its parameters, or that its native refuses null.
 class Arg {
  public:
   Arg(const char* name) : name_(name) {}  // NOLINT: names are written as plain strings
+  Arg(const char* name, Params callbackParams) : name_(name), callbackParams_(std::move(callbackParams)) {}
+  Arg(const char* name, NotNullTag) : name_(name), notNull_(true) {}
+  Arg(const char* name, Params callbackParams, NotNullTag)
+      : name_(name), callbackParams_(std::move(callbackParams)), notNull_(true) {}
   template <class V>
-  Arg(const char* name, V defaultValue)
+  requires(!std::is_same_v<V, Params> && !std::is_same_v<V, NotNullTag>) Arg(const char* name, V defaultValue)
       : name_(name), default_([value = std::move(defaultValue)](JSContext* cx, JS::MutableHandleValue out) {
           Result<V>::To(cx, value, out);
         }) {}
+  // A callback with a default.
+  template <class V>
+  Arg(const char* name, V defaultValue, Params callbackParams) : Arg(name, std::move(defaultValue)) {
+    callbackParams_ = std::move(callbackParams);
+  }
   const std::string& Name() const { return name_; }
   const DefaultValue& Default() const { return default_; }
+  const std::optional<Params>& CallbackParams() const { return callbackParams_; }
+  bool IsNotNull() const { return notNull_; }
 
  private:
   std::string name_;
   DefaultValue default_;
+  std::optional<Params> callbackParams_;
+  bool notNull_ = false;
 };
 using Args = std::initializer_list<Arg>;
 
@@ -73,6 +109,9 @@ template <class Signature, class C>
 constexpr Signature C::*Select(Signature C::*member) {
   return member;
 }
+
+// Types the results whose doc says they can be null ("..., or null", "null when ...") as nullable.
+void MarkNullResults(TypeDescription& d);
 
 template <class T>
 class ClassBuilder {
@@ -117,8 +156,9 @@ class ClassBuilder {
     return *this;
   }
 
+  // `callbackParams`: for a callback property, the names of the callback's parameters.
   template <auto Get, auto Set = nullptr>
-  ClassBuilder& property(std::string name) {
+  ClassBuilder& property(std::string name, std::optional<Params> callbackParams = std::nullopt) {
     using GetType = decltype(Get);
     constexpr bool kField =
         std::is_member_object_pointer_v<GetType> ||
@@ -128,7 +168,8 @@ class ClassBuilder {
       using G = detail::FieldGlue<Get, T>;
       JSNative setter = nullptr;
       if constexpr (G::kWritable) setter = &detail::Trampoline<&G::Set>;
-      AddProperty({std::move(name), !G::kInstance, &detail::Trampoline<&G::Get>, setter, G::Describe()});
+      AddProperty({std::move(name), !G::kInstance, &detail::Trampoline<&G::Get>, setter, G::Describe()},
+                  callbackParams);
     } else {
       using G = detail::MethodGlue<Get, T>;
       static_assert(G::kArity == 0, "a getter takes no arguments");
@@ -140,14 +181,15 @@ class ClassBuilder {
         setter = &detail::Trampoline<&S::Invoke>;
       }
       AddProperty({std::move(name), !G::kInstance, &detail::Trampoline<&G::Invoke>, setter,
-                   Result<typename G::R>::Describe()});
+                   Result<typename G::R>::Describe()},
+                  callbackParams);
     }
     return *this;
   }
   // An instance property computed by free functions taking the object first: Get(const T&) -> V and,
   // optionally, Set(T&, V).
   template <auto Get, auto Set = nullptr>
-  ClassBuilder& extensionProperty(std::string name) {
+  ClassBuilder& extensionProperty(std::string name, std::optional<Params> callbackParams = std::nullopt) {
     using G = detail::ExtensionGlue<Get, T>;
     static_assert(G::kArity == 0, "a getter takes the object alone");
     JSNative setter = nullptr;
@@ -157,7 +199,8 @@ class ClassBuilder {
       setter = &detail::Trampoline<&S::Invoke>;
     }
     AddProperty({std::move(name), false, &detail::Trampoline<&G::Invoke>, setter,
-                 Result<typename G::R>::Describe()});
+                 Result<typename G::R>::Describe()},
+                callbackParams);
     return *this;
   }
   // Every field a component declares (engine::DeclaresFields), as a property of the same name.
@@ -206,7 +249,10 @@ class ClassBuilder {
     return *this;
   }
 
-  std::unique_ptr<TypeDescription> Finish() { return std::move(d_); }
+  std::unique_ptr<TypeDescription> Finish() {
+    MarkNullResults(*d_);
+    return std::move(d_);
+  }
 
  private:
   template <size_t... I>
@@ -222,6 +268,10 @@ class ClassBuilder {
         throw std::logic_error(d_->fullName + "." + entry.name + ": " + std::to_string(args.size()) +
                                " parameter names for " + std::to_string(G::kArity) + " parameters");
       for (const Arg& arg : args) {
+        TypeRef& type = overload.signature.params[overload.signature.names.size()];
+        if (arg.IsNotNull() && type.kind == TypeRef::Kind::Nullable) type = TypeRef(type.args.at(0));
+        if (arg.CallbackParams())
+          arg.CallbackParams()->NameCallback(type, d_->fullName + "." + entry.name + " " + arg.Name());
         overload.signature.names.push_back(arg.Name());
         if (arg.Default()) {
           overload.defaults.push_back(arg.Default());
@@ -240,7 +290,8 @@ class ClassBuilder {
     d_->methods.push_back(MethodEntry{std::move(name), isStatic, nullptr, {}});
     return d_->methods.back();
   }
-  void AddProperty(PropertyEntry property) {
+  void AddProperty(PropertyEntry property, const std::optional<Params>& callbackParams = std::nullopt) {
+    if (callbackParams) callbackParams->NameCallback(property.type, d_->fullName + "." + property.name);
     for (const auto& p : d_->properties)
       if (p.name == property.name && p.isStatic == property.isStatic)
         throw std::logic_error("property " + property.name + " of " + d_->fullName + " is declared twice");

@@ -49,9 +49,23 @@ std::string ExpectedKind(const TypeRef& type) {
       return "an array";
     case TypeRef::Kind::Record:
       return "an object";
+    case TypeRef::Kind::StringUnion:
+      return "a " + type.name;
   }
   return "a value";
 }
+
+}  // namespace detail
+
+engine::KeyName Convert<engine::KeyName>::From(JSContext* cx, JS::HandleValue v) {
+  if (!v.isString()) detail::ThrowWrongKind("a key name", v);
+  const std::string name = detail::ToUtf8(cx, v.toString());
+  const std::string_view key = engine::FindKeyName(name);
+  if (key.empty()) throw detail::BindingError(detail::ErrorKind::TypeError, engine::UnknownKeyNameMessage(name));
+  return {key};
+}
+
+namespace detail {
 
 void ForEachOwnProperty(JSContext* cx, JS::HandleValue v,
                         const std::function<void(const std::string& key, JS::HandleValue value)>& each) {

@@ -8,6 +8,7 @@
 #include "platform/engine/audio_source.h"
 #include "platform/engine/camera.h"
 #include "platform/engine/input.h"
+#include "platform/engine/key_names.h"
 #include "platform/engine/matrix.h"
 #include "platform/engine/scene_object.h"
 #include "platform/engine/screen.h"
@@ -157,9 +158,9 @@ TouchEvent GetTouch(int index) {
                         std::to_string(touches.size()) + ")");
   return touches[static_cast<size_t>(index)];
 }
-bool GetKey(std::string key) { return engine::Input::GetKey(key); }
-bool GetKeyDown(std::string key) { return engine::Input::GetKeyDown(key); }
-bool GetKeyUp(std::string key) { return engine::Input::GetKeyUp(key); }
+bool GetKey(engine::KeyName key) { return engine::Input::GetKey(key.name); }
+bool GetKeyDown(engine::KeyName key) { return engine::Input::GetKeyDown(key.name); }
+bool GetKeyUp(engine::KeyName key) { return engine::Input::GetKeyUp(key.name); }
 std::string InputString() { return engine::Input::FrameText(); }
 
 void BindInput(js::ClassBuilder<InputView>& c) {

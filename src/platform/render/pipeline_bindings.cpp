@@ -286,7 +286,7 @@ void RemovePass(std::shared_ptr<ScriptRenderPass> pass) {
 
 void BindRenderPass(js::ClassBuilder<ScriptRenderPass>& c) {
   using E = engine::RenderPassEvent;
-  c.factory<&MakePass>({"event", "execute"})
+  c.factory<&MakePass>({"event", {"execute", js::Params{"commands", "camera", "descriptor"}}})
       .extensionProperty<&EventOf, &SetEventOf>("event")
       .constant("BeforeRendering", static_cast<int32_t>(E::BeforeRendering))
       .constant("BeforeRenderingOpaques", static_cast<int32_t>(E::BeforeRenderingOpaques))

@@ -1,23 +1,8 @@
 #pragma once
-// A UI package's description, our own JSON format. Packages are downloaded content, so the reader
-// checks everything before anything is built from it:
-//
-//   {"id": "ynb47g4j", "name": "Launch", "items": [
-//     {"id": "pyg64t", "type": "component", "name": "LaunchPage", "width": 640, "height": 1386,
-//      "controllers": [{"name": "state", "pages": ["check", "Updating", "start"]}],
-//      "children": [
-//        {"name": "bar", "type": "progress", "x": 20, "y": 900, "width": 600, "height": 30, "max": 100,
-//         "relations": ["centerX", "bottom"],
-//         "gears": [{"controller": "state", "pages": {"check": {"visible": false}}}]},
-//        {"name": "logo", "type": "image", "src": "img001"}]},
-//     {"id": "img001", "type": "image", "name": "logo", "atlas": "atl000", "rect": [0, 0, 128, 64]},
-//     {"id": "atl000", "type": "atlas", "name": "atlas0", "file": "atlas0.png"}]}
-//
-// Package ids have 8 characters and item ids 6, letters and digits. Child types: object, image, text,
-// richtext, input, button, progress, slider, list, loader, component. A child's "src" names an item of the
-// same package: an image item for images, a component item for the others; a list's "item" is the
-// component item its rows are made from. A component may not contain itself at any depth, and chains
-// of nested components are at most kMaxNesting deep, so that building an object is bounded.
+// A UI package's description, our own JSON format; docs/ui-packages.md is its reference (every key,
+// its default and what is refused), with an example a test parses. Packages are downloaded content,
+// so the reader checks everything before anything is built from it: references, self-nesting, and
+// chains of nested components at most kMaxNesting deep, so that building an object is bounded.
 // Errors are PackageError and name the package and the item.
 #include <array>
 #include <cstdint>

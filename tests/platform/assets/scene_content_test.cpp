@@ -3,7 +3,9 @@
 #include "fixtures/content_fixture.h"
 #include "platform/assets/component_registry.h"
 #include "platform/engine/component_fields.h"
+#include "platform/assets/scene_builder.h"
 #include "platform/assets/scene_description.h"
+#include "support/doc_example.h"
 
 namespace keelson::assets {
 namespace {
@@ -259,6 +261,17 @@ TEST_F(SceneContentTest, TemplatesThatHoldEachOtherFailTheSceneWithTheCycleNamed
   Await(diamond);
   EXPECT_EQ(diamond.Status(), OperationStatus::Succeeded) << diamond.Error();
   EXPECT_EQ(Content().LoadedAssetCount(), 3u);
+}
+
+// docs/scenes.md's example reads, and names no component type the host lacks.
+TEST(SceneDescription, TheDocumentedExampleIsAValidScene) {
+  const std::string example = keelson::testing::DocExample("scenes.md", "scene");
+  const SceneDescription scene = SceneDescription::Parse(example, "scenes.md", false);
+  ASSERT_EQ(scene.roots.size(), 2u);
+  EXPECT_EQ(scene.roots[0].children.size(), 2u);
+  EXPECT_FLOAT_EQ(scene.roots[0].children[1].rotation.z, 15);
+  EXPECT_FALSE(scene.roots[1].active);
+  EXPECT_NO_THROW(CheckComponents(scene, "scenes.md"));
 }
 
 TEST(SceneDescription, MalformedDescriptionsNameWhatIsWrong) {

@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <thread>
 
+#include "platform/engine/key_names.h"
+#include "support/doc_example.h"
 #include "support/engine_fixture.h"
 
 namespace keelson::engine {
@@ -103,6 +106,17 @@ TEST(InputScript, BadLinesAreNamedWithTheirNumber) {
       {"3 touch began 0 1 y", "in.txt line 1: a touch position is two numbers, not '1 y'"},
       {"3 touch began 0 1", "in.txt line 1: touch takes a phase, an id and x y"},
       {"3 key press A", "in.txt line 1: key takes down or up and a key name"},
+      {"\n\n3 key down Enter", "in.txt line 3: unknown key name 'Enter'; the key names are A, B, C, D, E, F, G, "
+                             "H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, "
+                             "Space, Return, Escape, Backspace, Tab, Delete, Insert, Home, End, PageUp, PageDown, "
+                             "Left, Right, Up, Down, LeftShift, RightShift, LeftCtrl, RightCtrl, LeftAlt, RightAlt, "
+                             "CapsLock, F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12, `, -, =, [, ], \\, ;, ', "
+                             ",, ., /"},
+      {"3 key up a", "in.txt line 1: unknown key name 'a'; the key names are A, B, C, D, E, F, G, H, I, J, K, L, "
+                     "M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, Space, Return, "
+                     "Escape, Backspace, Tab, Delete, Insert, Home, End, PageUp, PageDown, Left, Right, Up, Down, "
+                     "LeftShift, RightShift, LeftCtrl, RightCtrl, LeftAlt, RightAlt, CapsLock, F1, F2, F3, F4, "
+                     "F5, F6, F7, F8, F9, F10, F11, F12, `, -, =, [, ], \\, ;, ', ,, ., /"},
       {"3 text", "in.txt line 1: text takes the text typed"},
   };
   for (const auto& c : cases) {
@@ -113,6 +127,21 @@ TEST(InputScript, BadLinesAreNamedWithTheirNumber) {
       EXPECT_STREQ(e.what(), c.error);
     }
   }
+}
+
+// docs/input.md lists the key names of the table and shows a recording that replays.
+TEST(InputScript, TheDocumentedKeyNamesAndRecordingAreTheHostsOwn) {
+  std::vector<std::string> documented;
+  std::istringstream words(keelson::testing::DocExample("input.md", "key-names"));
+  for (std::string word; words >> word;) documented.push_back(word);
+  const std::vector<std::string> table(KeyNames().begin(), KeyNames().end());
+  EXPECT_EQ(documented, table);
+
+  const auto recorded = ParseInputScript(keelson::testing::DocExample("input.md", "input-file"), "input.md");
+  ASSERT_EQ(recorded.size(), 8u);
+  EXPECT_EQ(recorded.front().frame, 2);
+  EXPECT_EQ(std::get<TextEvent>(recorded[5].event).text, "帆船 ahoy");
+  EXPECT_EQ(std::get<KeyEvent>(recorded.back().event).key, "Return");
 }
 
 }  // namespace

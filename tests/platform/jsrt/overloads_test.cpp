@@ -55,6 +55,15 @@ TEST_F(JsOverloads, NullMatchesStringAndObjectParameters) {
   EXPECT_EQ(ErrorOf("K.MurmurHash2.Hash(null, 3)"), "TypeError: Hash: expected a ByteArray, got null");
 }
 
+TEST_F(JsOverloads, KeyNameParametersTakeOnlyNamesFromTheList) {
+  EXPECT_EQ(Eval("native.TEST.Nulls.Key('Space') + native.TEST.Nulls.Key('\\\\')"), "Space\\");
+  const std::string error = ErrorOf("native.TEST.Nulls.Key('Enter')");
+  const std::string start = "TypeError: Key: unknown key name 'Enter'; the key names are A, B, C, D,";
+  EXPECT_EQ(error.substr(0, start.size()), start);
+  EXPECT_NE(error.find(", Return, Escape,"), std::string::npos) << error;
+  EXPECT_EQ(ErrorOf("native.TEST.Nulls.Key(1)"), "TypeError: Key: expected a key name, got a number");
+}
+
 TEST_F(JsOverloads, WriteToFromAScriptAlwaysTakesTheFirstOverload) {
   EXPECT_EQ(Eval("K.ByteHelper.WriteTo(bytes, 0, 1); bytes.ToArray().join()"), "1,0,0,0");
   EXPECT_EQ(Eval("K.ByteHelper.WriteTo(bytes, 0, -2); bytes.ToArray().join()"), "254,255,255,255");

@@ -188,6 +188,19 @@ void BindTracked(ClassBuilder<Tracked>& c) {
 
 void BindEnvControl(ClassBuilder<EnvControl>& c) { c.method<&EnvControl::Run>("Run"); }
 
+void BindNulls(ClassBuilder<Nulls>& c) {
+  c.ctor<>()
+      .method<&Nulls::Find>("Find", {"name"})
+      .method<&Nulls::Make>("Make")
+      .method<&Nulls::Adopt>("Adopt", {{"child", NotNull}})
+      .method<&Nulls::Keep>("Keep", {"child"})
+      .method<&Nulls::Listen>("Listen", {{"listener", Params{"index", "name"}}})
+      .method<&Nulls::Key>("Key", {"key"})
+      .property<&Nulls::onName>("onName", Params{"name"})
+      .doc("Find", "The derived of that name, or null")
+      .doc("Make", "A derived, never null");
+}
+
 struct NoConstructor {
   static int Answer() { return 1; }
 };
@@ -212,6 +225,7 @@ void RegisterTestTypes(TypeRegistry& registry) {
   AddType<Probes>(registry, "TEST.Probes", &BindProbes);
   AddType<Callbacks>(registry, "TEST.Callbacks", &BindCallbacks);
   AddType<Async>(registry, "TEST.Async", &BindAsync);
+  AddType<Nulls>(registry, "TEST.Nulls", &BindNulls);
   AddType<SceneSingleton<TService>>(registry, "SceneSingleton<TService>", &BindSingleton);
   AddType<Leaks>(registry, "TEST.Leaks", &BindLeaks);
   AddType<Counted>(registry, "TEST.Deep.Inner.Counted", &BindCounted);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/engine/engine_object.h"
+#include "platform/engine/key_names.h"
 #include "platform/engine/task.h"
 #include "platform/jsrt/array_buffer.h"
 #include "platform/jsrt/type_registry.h"
@@ -186,6 +187,22 @@ struct Async {
   static std::optional<engine::TaskSource<int32_t>> source;
   static std::optional<engine::TaskSource<>> voidSource;
   static std::optional<engine::TaskSource<std::shared_ptr<Channel>>> channelSource;
+};
+
+// What the typings say about null and callbacks: a result documented as "or null", a parameter whose
+// native refuses null, callbacks with named parameters, and key names.
+struct Nulls {
+  static Derived* Find(const std::string& name) { return name == "there" ? &found : nullptr; }
+  static Derived* Make() { return &found; }
+  static std::string Adopt(std::shared_ptr<Base> child) {
+    if (!child) throw std::invalid_argument("Adopt: the child is null");
+    return child->Kind();
+  }
+  static bool Keep(std::shared_ptr<Base> child) { return child != nullptr; }
+  static int32_t Listen(std::function<int32_t(int32_t, std::string)> listener) { return listener(2, "two"); }
+  static std::string Key(engine::KeyName key) { return std::string(key.name); }
+  std::function<void(std::string)> onName;
+  static inline Derived found;
 };
 
 // A generic instantiation with a display name, and a singleton returned by pointer.

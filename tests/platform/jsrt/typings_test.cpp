@@ -71,11 +71,25 @@ TEST_F(JsTypings, DocumentedTypesAndMembersCarryTheirDocComment) {
 
 TEST_F(JsTypings, DeclaredParameterNamesAndDefaultsAreNamedAndOptional) {
   ExpectLine("      constructor(width: number, height?: number);");
-  ExpectLine("      static Get(key: string | null, defaultValue?: string | null): string;");
-  ExpectLine("      static Pick(n: number, s?: string | null): string;");
-  ExpectLine("      static Pick(s: string | null): string;");
+  ExpectLine("      static Get(key: string, defaultValue?: string): string;");
+  ExpectLine("      static Pick(n: number, s?: string): string;");
+  ExpectLine("      static Pick(s: string): string;");
   ExpectLine("      static Scale(value: number, by: number): number;");
   ExpectLine("      Size(): string;");
+}
+
+// Null where a script can meet it, and nowhere else; callbacks name their parameters.
+TEST_F(JsTypings, NullableResultsRefusedNullsCallbackNamesAndKeyNames) {
+  ExpectLine("      static Find(name: string): KeelsonNative.TEST.Derived | null;");
+  ExpectLine("      static Make(): KeelsonNative.TEST.Derived;");
+  ExpectLine("      static Adopt(child: KeelsonNative.TEST.Base): string;");
+  ExpectLine("      static Keep(child: KeelsonNative.TEST.Base | null): boolean;");
+  ExpectLine("      static Listen(listener: ((index: number, name: string) => number) | null): number;");
+  ExpectLine("      onName: ((name: string) => void) | null;");
+  ExpectLine("      static Key(key: KeelsonNative.KeyName): string;");
+  EXPECT_NE(text.find("\n  type KeyName = \"A\" | \"B\" | \"C\""), std::string::npos);
+  EXPECT_NE(text.find("| \"Space\" | \"Return\" | \"Escape\" |"), std::string::npos);
+  EXPECT_NE(text.find("| \"\\\\\" |"), std::string::npos) << "the backslash key, escaped";
 }
 
 TEST_F(JsTypings, BaseTypesAndGenericNamesAreKept) {

@@ -12,6 +12,7 @@
 #include "platform/ui/ui_tweens.h"
 #include "platform/ui/widgets.h"
 #include "ui_test_support.h"
+#include "support/doc_example.h"
 #include "support/numbered.h"
 
 namespace keelson::ui {
@@ -220,6 +221,27 @@ class UiFromPackage : public ::testing::Test {
   std::shared_ptr<Package> package_;
   std::shared_ptr<Component> screen_;
 };
+
+// docs/ui-packages.md's example is a package that builds: its children, the button's title, the text
+// and the gear that hides the bar on the controller's first page.
+TEST(UiDocumentedPackage, TheExampleBuildsItsScreen) {
+  const std::string example = keelson::testing::DocExample("ui-packages.md", "ui-package");
+  auto package = PackageRegistry::Main().AddPackage(testing::Bytes(example), "ui/", nullptr);
+  auto page = std::dynamic_pointer_cast<Component>(CreateObjectFromUrl("ui://ynb47g4jpyg64t"));
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->NumChildren(), 4u);
+  auto* ok = dynamic_cast<Button*>(page->GetChild("okBtn"));
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(ok->Title(), "OK");
+  EXPECT_FLOAT_EQ(ok->Width(), 200);
+  EXPECT_EQ(page->GetChild("title")->Text(), "启航");
+  EXPECT_FALSE(page->GetChild("bar")->Visible());
+  page->GetController("state")->SetSelectedIndex(1);
+  EXPECT_TRUE(page->GetChild("bar")->Visible());
+  page->GetController("state")->SetSelectedIndex(2);  // a page the gear does not list
+  EXPECT_TRUE(page->GetChild("bar")->Visible());
+  PackageRegistry::Main().RemoveAll();
+}
 
 TEST_F(UiFromPackage, ChildrenByNameAndPathWithTheirWidgets) {
   EXPECT_EQ(screen_->NumChildren(), 6u);

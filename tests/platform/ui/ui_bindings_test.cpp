@@ -105,11 +105,12 @@ TEST(UiBindingsTypings, MembersCarryTheirParameterNames) {
   RegisterUiTypes(registry);
   const std::string typings = js::GenerateTypings(registry);
   for (const char* line :
-       {"GetChild(name: string | null)", "AddPackage(description: ArrayBuffer, prefix?: string",
+       {"GetChild(name: string): KeelsonNative.UI.Object | null", "AddPackage(description: ArrayBuffer, prefix?: string",
         "SetContentScale(designWidth: number, designHeight: number, screenWidth: number, "
         "screenHeight: number)",
         "Kill(complete?: boolean)",
-        "On(type: string | null, listener: ((arg0: KeelsonNative.UI.EventContext) => void) | null): number"})
+        "On(type: string, listener: ((context: KeelsonNative.UI.EventContext) => void) | null): number",
+        "AddChild(child: KeelsonNative.UI.Object): void", "AsButton(): KeelsonNative.UI.Button | null"})
     EXPECT_NE(typings.find(line), std::string::npos) << line;
 }
 
