@@ -29,29 +29,29 @@ struct State {
 };
 State gState;
 
+std::string Formatted(const char* format, double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, format, value);
+  return text;
+}
+
 PictureTolerance ToleranceOf(const std::optional<std::map<std::string, double>>& given) {
   PictureTolerance tolerance;
   if (!given) return tolerance;
   for (const auto& [key, value] : *given) {
     if (key == "maxChannelDiff") {
       if (!(value >= 0 && value <= 255) || value != static_cast<int>(value))
-        js::ThrowRangeError("maxChannelDiff is a whole number from 0 to 255, not " + std::to_string(value));
+        js::ThrowRangeError("maxChannelDiff is a whole number from 0 to 255, not " + Formatted("%g", value));
       tolerance.maxChannelDiff = static_cast<int>(value);
     } else if (key == "maxDifferentShare") {
       if (!(value >= 0 && value <= 1))
-        js::ThrowRangeError("maxDifferentShare is a share from 0 to 1, not " + std::to_string(value));
+        js::ThrowRangeError("maxDifferentShare is a share from 0 to 1, not " + Formatted("%g", value));
       tolerance.maxDifferentShare = value;
     } else {
       js::ThrowTypeError("a picture's tolerance has maxChannelDiff and maxDifferentShare, not " + key);
     }
   }
   return tolerance;
-}
-
-std::string Formatted(const char* format, double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, format, value);
-  return text;
 }
 
 std::string SizeOf(const render::Image& image) {

@@ -192,8 +192,8 @@ TEST_F(Pictures, AMissingOrMisfitGoldenAndBadRequestsFailByName) {
   } cases[] = {
       {", { maxChanelDiff: 1 }",
        "ExpectPicture: a picture's tolerance has maxChannelDiff and maxDifferentShare, not maxChanelDiff"},
-      {", { maxChannelDiff: 1.5 }", "ExpectPicture: maxChannelDiff is a whole number from 0 to 255, not 1.5"},
-      {", { maxDifferentShare: 2 }", "ExpectPicture: maxDifferentShare is a share from 0 to 1, not 2"},
+      {", { maxChannelDiff: 1.5 }", "ExpectPicture: maxChannelDiff is a whole number from 0 to 255, not 1.5\n"},
+      {", { maxDifferentShare: 2 }", "ExpectPicture: maxDifferentShare is a share from 0 to 1, not 2\n"},
   };
   for (const Case& c : cases) {
     WriteTest(0, c.tolerance);
