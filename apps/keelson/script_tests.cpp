@@ -214,6 +214,7 @@ void CollectModules(const fs::path& root, const fs::path& path, std::vector<std:
 
 // Whether the comments at the top of the test file say "@renderer gpu". Throws naming another renderer.
 bool AsksForTheGpu(const fs::path& file) {
+  constexpr std::string_view kPragma = "@renderer";
   std::ifstream in(file);
   bool inBlock = false;
   for (std::string line; std::getline(in, line);) {
@@ -223,9 +224,9 @@ bool AsksForTheGpu(const fs::path& file) {
     if (!comment && !text.empty()) break;
     if (text.starts_with("/*")) inBlock = true;
     if (inBlock && text.find("*/") != std::string_view::npos) inBlock = false;
-    const size_t at = text.find("@renderer");
+    const size_t at = text.find(kPragma);
     if (at == std::string_view::npos) continue;
-    std::istringstream words{std::string(text.substr(at + 9))};
+    std::istringstream words{std::string(text.substr(at + kPragma.size()))};
     std::string name;
     words >> name;
     if (name == "gpu") return true;
