@@ -15,7 +15,8 @@ const char* const kUsage =
     "                   [--input FILE] [--window] [--renderer gpu|none] [--watch] [--yes]\n"
     "                   [--debug-port PORT] [--debug-wait] [--debug-address ADDRESS]\n"
     "                   [--script-time-limit SECONDS] [--script-heap-limit MIB]\n"
-    "       keelson test [--root DIR] [--content DIR|CATALOG] [--renderer none|gpu] PATH...\n"
+    "       keelson test [--root DIR] [--content DIR|CATALOG] [--renderer none|gpu] [--size WxH]\n"
+    "                    [--update-pictures] PATH...\n"
     "       keelson typings [OUT]\n"
     "       keelson --help | --version\n"
     "\n"
@@ -57,7 +58,11 @@ const char* const kUsage =
     "  test             run script test files (*.test.js, or folders of them): every exported\n"
     "                   function is a test\n"
     "  --root DIR       the folder module names start from (default: the current folder)\n"
-    "  --renderer gpu   draw the tests' frames with the GPU (for tests of pictures)\n"
+    "  --renderer R     none (the default) or gpu for every file; without it a file whose top\n"
+    "                   comments say '@renderer gpu' gets the GPU\n"
+    "  --size WxH       the screen the tests draw on (default 640x1386; small goldens want 64x64)\n"
+    "  --update-pictures  write each golden of native.KeelsonTest.Screen.ExpectPicture that is\n"
+    "                   missing or differs, from the frame, instead of failing\n"
     "  typings          write the TypeScript declarations of every script-visible type to OUT\n"
     "                   (default: standard output)\n";
 
@@ -222,6 +227,11 @@ void ParseTest(const std::vector<std::string>& args, CommandLine& line) {
       line.testRoot = ValueOf(args, i);
     } else if (word == "--renderer") {
       line.renderer = RendererOf(ValueOf(args, i));
+      line.rendererGiven = true;
+    } else if (word == "--size") {
+      std::tie(line.width, line.height) = ScreenSize(ValueOf(args, i));
+    } else if (word == "--update-pictures") {
+      line.updatePictures = true;
     } else if (word == "--content") {
       line.content = ValueOf(args, i);
     } else if (IsOption(word)) {

@@ -53,6 +53,8 @@ struct CommandLine {
   // test: the script test files (or folders of them), and the folder module names start from.
   std::vector<std::filesystem::path> testPaths;
   std::filesystem::path testRoot = ".";
+  bool rendererGiven = false;   // test: --renderer was given, so test files do not choose
+  bool updatePictures = false;  // test: write the goldens that are missing or differ from the frame
   // typings: the file to write; empty for stdout.
   std::filesystem::path typingsOut;
 };

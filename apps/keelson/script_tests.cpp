@@ -7,10 +7,12 @@
 #include <mutex>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "content/content_host.h"
+#include "picture_expectations.h"
 #include "platform/assets/content_system.h"
 #include "platform/engine/application.h"
 #include "platform/engine/engine.h"
@@ -111,6 +113,7 @@ void RegisterTypes(js::TypeRegistry& registry) {
   js::AddType<EngineLogRecord>(registry, "KeelsonTest.EngineLog", [](js::ClassBuilder<EngineLogRecord>& c) {
     c.method<&TakeEngineLog>("Take");
   });
+  RegisterPictureTypes(registry);
 }
 
 std::string Quoted(const std::string& text) {
@@ -155,6 +158,7 @@ std::string DriverSource(const std::string& module) {
 // Runs one file's tests; its counts go to `results`.
 void RunFile(engine::Engine& engine, const fs::path& root, const std::string& module, FileResults& results) {
   gResults = &results;
+  Pictures::BeginFile((root / module).parent_path());
   results.since = std::chrono::steady_clock::now();
   js::EnvironmentOptions options;
   options.loader = std::make_shared<FolderLoader>(root);
@@ -174,8 +178,10 @@ void RunFile(engine::Engine& engine, const fs::path& root, const std::string& mo
       break;
     }
     pacer.Step(engine);
+    Pictures::AfterFrame();
     env.Tick();
   }
+  Pictures::EndFile();
   env.Dispose();
   gResults = nullptr;
 }
@@ -206,9 +212,34 @@ void CollectModules(const fs::path& root, const fs::path& path, std::vector<std:
   }
 }
 
+// Whether the comments at the top of the test file say "@renderer gpu". Throws naming another renderer.
+bool AsksForTheGpu(const fs::path& file) {
+  constexpr std::string_view kPragma = "@renderer";
+  std::ifstream in(file);
+  bool inBlock = false;
+  for (std::string line; std::getline(in, line);) {
+    const size_t start = line.find_first_not_of(" \t\r");
+    const std::string_view text = start == std::string::npos ? "" : std::string_view(line).substr(start);
+    const bool comment = inBlock || text.starts_with("//") || text.starts_with("/*");
+    if (!comment && !text.empty()) break;
+    if (text.starts_with("/*")) inBlock = true;
+    if (inBlock && text.find("*/") != std::string_view::npos) inBlock = false;
+    const size_t at = text.find(kPragma);
+    if (at == std::string_view::npos) continue;
+    std::istringstream words{std::string(text.substr(at + kPragma.size()))};
+    std::string name;
+    words >> name;
+    if (name == "gpu") return true;
+    throw std::invalid_argument("the test file '" + file.string() + "' asks for '@renderer " + name +
+                                "': a test file asks for the GPU with '@renderer gpu'");
+  }
+  return false;
+}
+
 }  // namespace
 
-int RunScriptTests(const CommandLine& line, const std::vector<std::string>& args) {
+int RunScriptTests(const CommandLine& given, const std::vector<std::string>& args) {
+  CommandLine line = given;
   std::error_code ec;
   const fs::path root = fs::weakly_canonical(line.testRoot, ec);
   std::vector<std::string> modules;
@@ -217,6 +248,9 @@ int RunScriptTests(const CommandLine& line, const std::vector<std::string>& args
       throw std::invalid_argument("the module root '" + line.testRoot.string() + "' is not a folder");
     for (const fs::path& path : line.testPaths) CollectModules(root, path, modules);
     if (modules.empty()) throw std::invalid_argument("no test files found");
+    // A file that asks for the GPU gets it unless the command line chose the renderer.
+    for (const std::string& module : modules)
+      if (AsksForTheGpu(root / (module + ".js")) && !line.rendererGiven) line.renderer = CommandLine::Renderer::Gpu;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "keelson: %s\n", e.what());
     return 2;
@@ -224,7 +258,8 @@ int RunScriptTests(const CommandLine& line, const std::vector<std::string>& args
 
   engine::Application::SetCommandLineArgs(args);
   // The tests' frames are the game's: cameras, render passes and the UI, drawn by the renderer the
-  // command line names (none unless a test file needs pictures). The screen outlives the engine.
+  // command line names, or the GPU when a test file asks for it (none otherwise). The screen outlives
+  // the engine.
   std::unique_ptr<display::Display> screen;
   try {
     screen = OpenScreen(line);
@@ -235,6 +270,7 @@ int RunScriptTests(const CommandLine& line, const std::vector<std::string>& args
   engine::Engine engine;
   screen->Install(engine);
   InstallScreenLayers(engine, *screen);
+  Pictures::Start(screen->GetGraphics().Renderer(), line.updatePictures);
   const auto logToken = engine::EngineLog::MessageReceived().Subscribe(&EngineLogRecord::Add);
   if (line.content.empty()) {
     keelson::assets::ContentSystem::SetAdviceWhenMissing(

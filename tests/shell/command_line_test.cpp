@@ -61,6 +61,13 @@ TEST(HostCommandLine, TestAndTypings) {
   EXPECT_EQ(Parse({"test", "x.test.js"}).testRoot, ".");
   EXPECT_EQ(Parse({"test", "x.test.js"}).renderer, CommandLine::Renderer::None) << "tests load no driver";
   EXPECT_EQ(Parse({"test", "--renderer", "gpu", "x.test.js"}).renderer, CommandLine::Renderer::Gpu);
+  EXPECT_FALSE(Parse({"test", "x.test.js"}).rendererGiven) << "test files may ask for the GPU";
+  EXPECT_TRUE(Parse({"test", "--renderer", "none", "x.test.js"}).rendererGiven);
+  const CommandLine pictures = Parse({"test", "--size", "64x48", "--update-pictures", "x.test.js"});
+  EXPECT_EQ(pictures.width, 64);
+  EXPECT_EQ(pictures.height, 48);
+  EXPECT_TRUE(pictures.updatePictures);
+  EXPECT_FALSE(Parse({"test", "x.test.js"}).updatePictures);
 
   EXPECT_EQ(Parse({"typings"}).action, CommandLine::Action::Typings);
   EXPECT_EQ(Parse({"typings"}).typingsOut, "");
@@ -102,6 +109,7 @@ TEST(HostCommandLine, BadWordsAreNamed) {
       {{"test", "--renderer", "soft", "a.test.js"}, "--renderer needs gpu or none, not 'soft'"},
       {{"test"}, "test needs at least one test file or folder"},
       {{"test", "--root"}, "--root needs a value"},
+      {{"test", "--size", "64", "a.test.js"}, "--size needs WIDTHxHEIGHT in pixels (1 to 16384 each), not '64'"},
       {{"test", "a.test.js", "--frames", "3"}, "unknown option '--frames'"},
       {{"typings", "a.d.ts", "b.d.ts"}, "typings takes one output file, not 'b.d.ts'"},
       {{"typings", "--out"}, "unknown option '--out'"},
