@@ -205,32 +205,34 @@ TEST(HeadlessHost, BadScreenOptionsAreNamed) {
   }
 }
 
-// An X server of its own for one test, on the first free display number.
+// An X server of its own for one test. Xvfb picks a free display itself and writes its number to a
+// pipe (-displayfd): probing the sockets first races with other suites starting servers.
 class Xvfb {
  public:
   Xvfb() {
-    for (int n = 70; n < 100 && pid_ <= 0; ++n) {
-      if (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n))) continue;
-      const pid_t pid = fork();
-      if (pid == 0) {
-        execlp("Xvfb", "Xvfb", (":" + std::to_string(n)).c_str(), "-screen", "0", "800x1000x24", "-nolisten",
-               "tcp", static_cast<char*>(nullptr));
-        _exit(127);
-      }
-      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-      while (std::chrono::steady_clock::now() < deadline) {
-        if (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n))) {
-          pid_ = pid;
-          display_ = ":" + std::to_string(n);
-          return;
-        }
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid) break;  // it gave up (no binary, display taken)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      }
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0) return;
+    const pid_t pid = fork();
+    if (pid == 0) {
+      close(pipeFds[0]);
+      execlp("Xvfb", "Xvfb", "-displayfd", std::to_string(pipeFds[1]).c_str(), "-screen", "0", "800x1000x24",
+             "-nolisten", "tcp", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(pipeFds[1]);
+    std::string number;
+    char c = 0;
+    // Xvfb writes the number once it accepts connections; end of file means it gave up.
+    while (pid > 0 && read(pipeFds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(pipeFds[0]);
+    if (pid <= 0) return;
+    if (number.empty()) {
       kill(pid, SIGTERM);
       waitpid(pid, nullptr, 0);
+      return;
     }
+    pid_ = pid;
+    display_ = ":" + number;
   }
   ~Xvfb() {
     if (pid_ <= 0) return;
