@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -31,21 +32,22 @@ TEST_F(IoWaitTest, TheWaitingMainThreadRunsTheIoItself) {
     std::function<void(OneThreadSynchronizationContext&)> run;
   };
   const std::vector<Case> cases = {
-      {"the wait for the next frame",
-       [](auto& d) { d.WaitUntil(Clock::now() + std::chrono::milliseconds(300)); }},
-      {"the wait for work", [](auto& d) { d.WaitForWork(std::chrono::milliseconds(300)); }},
+      {"the wait for the next frame", [](auto& d) { d.WaitUntil(Clock::now() + std::chrono::seconds(1)); }},
+      {"the wait for work", [](auto& d) { d.WaitForWork(std::chrono::seconds(1)); }},
   };
   for (const Case& c : cases) {
     // Long enough away for the I/O thread to have taken the context over: the wait takes it back.
     std::this_thread::sleep_for(IoWorker::MainAwayLimit * 4);
-    std::atomic<std::thread::id> ranOn{};
+    dispatcher.Update();  // the wait for work returns at once while work is queued
+    // Shared: a handler that ran late (after the wait) must not write into a finished iteration.
+    auto ranOn = std::make_shared<std::atomic<std::thread::id>>();
     std::thread poster([&] {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      asio::post(service->Io()->Context(), [&] { ranOn = std::this_thread::get_id(); });
+      asio::post(service->Io()->Context(), [ranOn] { *ranOn = std::this_thread::get_id(); });
     });
     c.run(dispatcher);
     poster.join();
-    EXPECT_EQ(ranOn.load(), std::this_thread::get_id()) << c.wait;
+    EXPECT_EQ(ranOn->load(), std::this_thread::get_id()) << c.wait;
   }
 }
 
