@@ -2,6 +2,10 @@
 // The main thread's dispatcher for socket completions and, once the network service exists, for every
 // task continuation. Other threads only enqueue on a lock-free queue; the main thread drains it once
 // per frame. A Post from the main thread itself runs at once, on the caller's stack.
+//
+// While the main thread waits (for its next frame, or in WaitForWork) it runs the network's socket
+// completions itself, so that one arriving packet wakes one thread; the steps they queue still run in
+// the next drain.
 #include <concurrentqueue/concurrentqueue.h>
 
 #include <atomic>
@@ -16,6 +20,8 @@
 
 namespace Keelson {
 
+class IoWorker;
+
 class OneThreadSynchronizationContext final : public keelson::engine::SynchronizationContext {
  public:
   // Created on first use; the creating thread is the main thread for the rest of the process.
@@ -27,12 +33,25 @@ class OneThreadSynchronizationContext final : public keelson::engine::Synchroniz
   // throwing action ends the drain; what is still queued runs in the next one.
   void Update();
   void Drain() override { Update(); }
-  // Blocks the main thread until another thread posts work or `timeout` passes; returns at once
-  // when work is queued. For loops that would otherwise spin while waiting for the network.
+  // Runs the socket completions of the network's I/O until `deadline` (the frame still starts on
+  // time: at most one completion per operation in flight can arrive, and each only queues its step).
+  void WaitUntil(std::chrono::steady_clock::time_point deadline) override;
+  // Blocks the main thread until work is queued (a socket completion, or work another thread posts)
+  // or `timeout` passes; returns at once when work is queued. For loops that would otherwise spin
+  // while waiting for the network.
   void WaitForWork(std::chrono::microseconds timeout);
+
+  // Main thread: the I/O whose completions the waits run (the newest network service's).
+  void RunWhileWaiting(std::weak_ptr<IoWorker> io);
+  // For the one thread at a time that runs an I/O context: completions keep their order.
+  moodycamel::ProducerToken NewProducer() { return moodycamel::ProducerToken(queue); }
+  // Queues `work` from that thread; never runs it at once.
+  void Enqueue(moodycamel::ProducerToken& producer, std::function<void()> work);
 
  private:
   OneThreadSynchronizationContext() = default;
+  // After queueing: wakes the main thread if it waits for work.
+  void Wake();
 
   std::thread::id mainThreadId = std::this_thread::get_id();
   moodycamel::ConcurrentQueue<std::function<void()>> queue;
@@ -40,6 +59,10 @@ class OneThreadSynchronizationContext final : public keelson::engine::Synchroniz
   std::atomic<bool> sleeping{false};
   std::mutex wakeMutex;
   std::condition_variable wake;
+  // Guarded by wakeMutex: the I/O the waits run, and the one WaitForWork runs now (a poster
+  // interrupts it).
+  std::weak_ptr<IoWorker> io_;
+  IoWorker* waitingIo_ = nullptr;
 };
 
 }  // namespace Keelson

@@ -11,7 +11,6 @@
 #include "net/error_code.h"
 #include "net/io_worker.h"
 #include "net/network_helper.h"
-#include "net/one_thread_synchronization_context.h"
 #include "net/packet.h"
 #include "net/socket_error.h"
 #include "net/tservice.h"
@@ -111,12 +110,12 @@ void TChannel::Connect(std::string_view address) {
   BeginOperation(outArgs, SocketAsyncOperation::Connect, nullptr, 0, 0);
   socket->async_connect(
       asio::ip::tcp::endpoint(endPoint.Address(), static_cast<uint16_t>(endPoint.Port())),
-      [weak](const std::error_code& error) {
-        OnComplete(weak, {SocketAsyncOperation::Connect, SocketErrorFromCode(error), 0, false});
+      [io = io_.get(), weak](const std::error_code& error) {
+        OnComplete(*io, weak, {SocketAsyncOperation::Connect, SocketErrorFromCode(error), 0, false});
       });
 }
 
-void TChannel::OnComplete(std::weak_ptr<TChannel> channel, Completion completion) {
+void TChannel::OnComplete(IoWorker& io, std::weak_ptr<TChannel> channel, Completion completion) {
   std::function<void()> step;
   switch (completion.LastOperation) {
     case SocketAsyncOperation::Connect:
@@ -138,7 +137,7 @@ void TChannel::OnComplete(std::weak_ptr<TChannel> channel, Completion completion
       };
       break;
   }
-  OneThreadSynchronizationContext::Instance().Post(std::move(step));
+  io.Complete(std::move(step));
 }
 
 void TChannel::OnError(int32_t code) {
@@ -288,9 +287,10 @@ void TChannel::SendLoop() {
       outArgs.InProgress = true;
       std::weak_ptr<TChannel> weak = Self();
       socket->async_send(AsioBuffers<std::span<const uint8_t>, asio::const_buffer>(spans),
-                         [weak, keep = sendBuffer](const std::error_code& error, size_t n) {
-                           OnComplete(weak, {SocketAsyncOperation::Send, SocketErrorFromCode(error),
-                                             static_cast<int32_t>(n), false});
+                         [io = io_.get(), weak, keep = sendBuffer](const std::error_code& error, size_t n) {
+                           OnComplete(*io, weak,
+                                      {SocketAsyncOperation::Send, SocketErrorFromCode(error),
+                                       static_cast<int32_t>(n), false});
                          });
       return;
     }
@@ -314,9 +314,10 @@ void TChannel::SendAsync(const ByteChunk& buffer, int32_t offset, int32_t count)
   if (sent < 0 && (errno == EINTR || WouldBlock(errno))) {
     std::weak_ptr<TChannel> weak = Self();
     socket->async_send(asio::buffer(buffer->data() + offset, static_cast<size_t>(count)),
-                       [weak, buffer](const std::error_code& error, size_t n) {
-                         OnComplete(weak, {SocketAsyncOperation::Send, SocketErrorFromCode(error),
-                                           static_cast<int32_t>(n), false});
+                       [io = io_.get(), weak, buffer](const std::error_code& error, size_t n) {
+                         OnComplete(*io, weak,
+                                    {SocketAsyncOperation::Send, SocketErrorFromCode(error),
+                                     static_cast<int32_t>(n), false});
                        });
     return;
   }
@@ -393,9 +394,10 @@ void TChannel::ReceiveLoop(bool drained) {
       for (size_t i = 0; i < count; ++i) asyncRoom_ += static_cast<int64_t>(spans[i].size());
       std::weak_ptr<TChannel> weak = Self();
       socket->async_receive(AsioBuffers<std::span<uint8_t>, asio::mutable_buffer>(spans),
-                            [weak, keep = recvBuffer](const std::error_code& e, size_t n) {
-                              OnComplete(weak, {SocketAsyncOperation::Receive, SocketErrorFromCode(e),
-                                                static_cast<int32_t>(n), false});
+                            [io = io_.get(), weak, keep = recvBuffer](const std::error_code& e, size_t n) {
+                              OnComplete(*io, weak,
+                                         {SocketAsyncOperation::Receive, SocketErrorFromCode(e),
+                                          static_cast<int32_t>(n), false});
                             });
       return;
     }
@@ -421,9 +423,10 @@ void TChannel::RecvAsync(const ByteChunk& buffer, int32_t offset, int32_t count)
   if (received < 0 && (errno == EINTR || WouldBlock(errno))) {
     std::weak_ptr<TChannel> weak = Self();
     socket->async_receive(asio::buffer(buffer->data() + offset, static_cast<size_t>(count)),
-                          [weak, buffer](const std::error_code& error, size_t n) {
-                            OnComplete(weak, {SocketAsyncOperation::Receive, SocketErrorFromCode(error),
-                                              static_cast<int32_t>(n), false});
+                          [io = io_.get(), weak, buffer](const std::error_code& error, size_t n) {
+                            OnComplete(*io, weak,
+                                       {SocketAsyncOperation::Receive, SocketErrorFromCode(error),
+                                        static_cast<int32_t>(n), false});
                           });
     return;
   }

@@ -4,8 +4,8 @@
 // Buffers, parser, flags and callbacks belong to the main thread and take no lock. The main thread
 // tries every receive and send without blocking first and handles what completes at once on the
 // spot; only when the socket would block does it start the asynchronous operation, whose completion
-// on the network I/O thread just posts the matching step to the main-thread dispatcher. At most one
-// receive and one send are in flight.
+// (run by the main thread while it waits, by the network I/O thread otherwise) just queues the
+// matching step on the main-thread dispatcher. At most one receive and one send are in flight.
 //
 // Receiving reads into every free chunk at once (64 KiB or more per read) and loops while bytes are
 // ready, up to a budget of ReceiveBudgetPerFrame (1 MiB) per channel per engine frame; the service
@@ -110,8 +110,9 @@ class TChannel : public std::enable_shared_from_this<TChannel> {
  private:
   friend class TService;
   using Completion = SocketOperation;
-  // I/O thread: posts the step for the completed operation to the main-thread dispatcher.
-  static void OnComplete(std::weak_ptr<TChannel> channel, Completion completion);
+  // The thread running the I/O: queues the step for the completed operation on the main-thread
+  // dispatcher.
+  static void OnComplete(IoWorker& io, std::weak_ptr<TChannel> channel, Completion completion);
   void OnConnectComplete(const SocketOperation& record);
   void OnRecvComplete(const SocketOperation& record);
   void OnSendComplete(const SocketOperation& record);

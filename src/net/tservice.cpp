@@ -12,6 +12,7 @@ TService::~TService() = default;
 
 void TService::Init() {
   keelson::engine::MainThread::SetContext(OneThreadSynchronizationContext::SharedInstance());
+  OneThreadSynchronizationContext::Instance().RunWhileWaiting(io_);
 }
 
 std::shared_ptr<TChannel> TService::GetChannel() {

@@ -32,8 +32,9 @@ class TService : public SceneSingleton<TService> {
   void Remove(int64_t id);
   // The per-frame step; scripts may call it too.
   void Update();
-  // For loops driving steps as fast as they can: sleeps until a socket completion arrives or
-  // `timeout` passes, unless this service already has work for its next step.
+  // For loops driving steps as fast as they can: runs the socket completions until one of them (or
+  // other posted work) is queued or `timeout` passes, unless this service already has work for its
+  // next step.
   void WaitForWork(std::chrono::microseconds timeout);
 
   static constexpr int64_t DefaultSendBufferLimit = 16 << 20;

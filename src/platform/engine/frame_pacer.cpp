@@ -1,8 +1,7 @@
 #include "platform/engine/frame_pacer.h"
 
-#include <thread>
-
 #include "platform/engine/engine.h"
+#include "platform/engine/main_thread.h"
 
 namespace keelson::engine {
 
@@ -23,7 +22,7 @@ void FramePacer::Step(Engine& engine) {
   if (period_ == Clock::duration::zero()) return;
   next_ += period_;
   if (next_ < Clock::now()) next_ = Clock::now();  // a slow frame does not make the next ones rush
-  std::this_thread::sleep_until(next_);
+  MainThread::Context().WaitUntil(next_);
 }
 
 }  // namespace keelson::engine

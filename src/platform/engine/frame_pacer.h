@@ -11,7 +11,8 @@ class FramePacer {
  public:
   // 0 frames per second: no pause between frames.
   explicit FramePacer(double framesPerSecond);
-  // One frame with the time since the previous one, then a pause until the next one is due.
+  // One frame with the time since the previous one, then a pause until the next one is due, spent in
+  // the main thread's context (the network runs its socket completions there).
   void Step(Engine& engine);
 
  private:

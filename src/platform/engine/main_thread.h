@@ -3,6 +3,7 @@
 // synchronization context, which the frame loop drains at the start of every frame. A subsystem may
 // install its own context (the network service does); continuations of tasks go through whichever
 // context is installed.
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -18,6 +19,11 @@ class SynchronizationContext {
   virtual void Post(std::function<void()> work) = 0;
   // Main thread: runs the posted work, oldest first.
   virtual void Drain() = 0;
+  // Main thread, between frames: returns at `deadline`. A context may do work of its own meanwhile,
+  // but never the posted work, which waits for the next drain.
+  virtual void WaitUntil(std::chrono::steady_clock::time_point deadline) {
+    std::this_thread::sleep_until(deadline);
+  }
 };
 
 // The default context: a locked queue. Post always queues, even on the main thread, so that work
