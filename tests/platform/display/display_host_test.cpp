@@ -322,11 +322,12 @@ TEST(WindowHost, NoSoundDeviceIsOneLineWithoutTheSoundLibrarysOwn) {
       chime.SetClip(await native.Keelson.ResourceManager.LoadMusicAsset('chime.wav'));
       chime.Play();
       console.log('chime playing ' + chime.isPlaying);
+      native.Engine.Application.Quit(0);
     })();
   )");
   const std::string run = "env SDL_AUDIODRIVER=alsa AUDIODEV=keelson-no-such-device ";
   const std::string game = std::string(KEELSON_HOST) + " run --content " + Quoted((dir / "game").string()) +
-                           " --fps 0 --size 32x32 --frames 6";
+                           " --fps 60 --size 32x32 --frames 600";  // the load ends the run; the frames bound it
   const Outcome headless = RunProgram(run + game);
   ASSERT_EQ(headless.exitCode, 0) << headless.output;
   ASSERT_NE(headless.output.find("chime playing true"), std::string::npos) << headless.output;
