@@ -78,27 +78,46 @@ Bounds Renderer::WorldBounds() const {
 
 Vector3 Renderer::SortingPoint() const { return Owner().GetTransform().Position(); }
 
-void SpriteRenderer::BuildQuads(QuadSink& sink) const {
-  if (!sprite) return;
+uint64_t Renderer::NewQuadsStamp() {
+  static uint64_t last = 0;
+  return ++last;
+}
+
+const SpriteRenderer::Built& SpriteRenderer::Current() const {
+  const Transform& t = Owner().GetTransform();
+  Built& b = built_;
+  if (b.stamp && b.sprite == sprite && b.color == color && b.flipX == flipX && b.flipY == flipY &&
+      b.transformVersion == t.Version())
+    return b;
+  b.sprite = sprite;
+  b.color = color;
+  b.flipX = flipX;
+  b.flipY = flipY;
+  b.transformVersion = t.Version();
+  b.stamp = NewQuadsStamp();
+  if (!sprite) return b;
   const Texture& texture = sprite->SpriteTexture();
   const Rect r = sprite->TextureRect();
   const Vector2 pivot = sprite->Pivot();
   const float ppu = sprite->PixelsPerUnit();
   const float w = r.width / ppu, h = r.height / ppu;
   const float left = -pivot.x * w, bottom = -pivot.y * h;
-  const Transform& t = Owner().GetTransform();
   const Matrix4x4 world = Matrix4x4::TRS(t.Position(), t.Rotation(), t.LossyScale());
   float u0 = r.x / texture.Width(), u1 = (r.x + r.width) / texture.Width();
   float vTop = r.y / texture.Height(), vBottom = (r.y + r.height) / texture.Height();
   if (flipX) std::swap(u0, u1);
   if (flipY) std::swap(vTop, vBottom);
-  const QuadVertex corners[4] = {
-      {world.MultiplyPoint({left, bottom, 0}), {u0, vBottom}, color},
-      {world.MultiplyPoint({left + w, bottom, 0}), {u1, vBottom}, color},
-      {world.MultiplyPoint({left + w, bottom + h, 0}), {u1, vTop}, color},
-      {world.MultiplyPoint({left, bottom + h, 0}), {u0, vTop}, color},
-  };
-  sink.AddQuad(texture, corners);
+  b.corners[0] = {world.MultiplyPoint({left, bottom, 0}), {u0, vBottom}, color};
+  b.corners[1] = {world.MultiplyPoint({left + w, bottom, 0}), {u1, vBottom}, color};
+  b.corners[2] = {world.MultiplyPoint({left + w, bottom + h, 0}), {u1, vTop}, color};
+  b.corners[3] = {world.MultiplyPoint({left, bottom + h, 0}), {u0, vTop}, color};
+  return b;
+}
+
+void SpriteRenderer::BuildQuads(QuadSink& sink) const {
+  if (!sprite) return;
+  const Built& b = Current();
+  sink.AddQuad(b.sprite->SpriteTexture(), b.corners);
 }
 
 void MeshRenderer::BuildQuads(QuadSink& sink) const {
