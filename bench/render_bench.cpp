@@ -14,6 +14,7 @@
 #include "platform/engine/scene_object.h"
 #include "platform/engine/shader.h"
 #include "platform/render/graphics.h"
+#include "platform/render/no_driver_gl.h"
 #include "platform/render/text_renderer.h"
 
 #include "headless_gpu.h"
@@ -95,7 +96,7 @@ class Cell final : public engine::Sprite {
 };
 
 struct Scene {
-  Scene() {
+  explicit Scene(const render::Gl& gl = HeadlessGpu().GetGl()) : graphics(gl, kWidth, kHeight) {
     graphics.Install(*engine);
     auto& cameraObject = engine::SceneObject::Create("camera");
     cameraObject.GetTransform().SetPosition({kWidth / 200.0f, -kHeight / 200.0f, -10});
@@ -103,12 +104,16 @@ struct Scene {
     camera.orthographicSize = kHeight / 200.0f;
   }
   ~Scene() { engine.reset(); }
-  render::Graphics graphics{HeadlessGpu().GetGl(), kWidth, kHeight};
+  render::Graphics graphics;
   std::unique_ptr<engine::Engine> engine = std::make_unique<engine::Engine>();
 };
 
-void KeelsonSprites(benchmark::State& state, FrameEnd end, Motion motion) {
-  Scene scene;
+// The whole engine frame; over the table that draws nothing (`--renderer none`), the engine's own CPU
+// alone, with no driver's work beside it.
+enum class Driver { kLlvmpipe, kNone };
+
+void KeelsonSprites(benchmark::State& state, FrameEnd end, Motion motion, Driver driver = Driver::kLlvmpipe) {
+  Scene scene(driver == Driver::kNone ? render::NoDriverGl() : HeadlessGpu().GetGl());
   auto atlas = std::make_shared<AtlasTexture>();
   atlas->SetFilter(engine::FilterMode::Point);  // as SDL's default scale quality samples
   const auto placements = Placements();
@@ -129,12 +134,15 @@ void KeelsonSprites(benchmark::State& state, FrameEnd end, Motion motion) {
         transforms[i]->SetPosition({(placements[i].x + offset) / 100, -placements[i].y / 100, 0});
     }
     scene.engine->Step(1.0 / 60);
+    if (driver == Driver::kNone) continue;
     if (WaitsForFrame(end, state, frame))
       SyncGpu(renderer.GetGl(), renderer.ScreenFramebuffer());
     else
       renderer.GetGl().Flush();
   }
   state.counters["draws_per_frame"] = renderer.LastFrame().draws;
+  state.counters["cpu_seconds_per_sprite"] = benchmark::Counter(
+      double(state.iterations()) * kSprites, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK_CAPTURE(KeelsonSprites, presented_still, FrameEnd::kPresented, Motion::kStill)
@@ -149,6 +157,10 @@ BENCHMARK_CAPTURE(KeelsonSprites, presented_moving, FrameEnd::kPresented, Motion
 BENCHMARK_CAPTURE(KeelsonSprites, finished_moving, FrameEnd::kFinished, Motion::kMoving)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+BENCHMARK_CAPTURE(KeelsonSprites, no_driver_still, FrameEnd::kFinished, Motion::kStill, Driver::kNone)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(KeelsonSprites, no_driver_moving, FrameEnd::kFinished, Motion::kMoving, Driver::kNone)
+    ->Unit(benchmark::kMillisecond);
 
 // The floor under both: the same quads in one indexed draw straight to GL, with the renderer's state
 // (a depth attachment, the tint uniform, clamped sampling, the top row first) and none of the engine.

@@ -14,6 +14,7 @@
 #include "platform/engine/component.h"
 #include "platform/engine/material.h"
 #include "platform/engine/math.h"
+#include "platform/engine/matrix.h"
 #include "platform/engine/mesh.h"
 #include "platform/engine/texture.h"
 
@@ -84,15 +85,22 @@ class SpriteRenderer : public Renderer {
   uint64_t QuadsStamp() const override { return Current().stamp; }
 
  private:
-  // The quad last built and what it was built from (a sprite does not change once made). The sprite
-  // is held so that a new one is never taken for it at its address.
+  // The quad last built and what it was built from (a sprite does not change once made), in the
+  // object's space and in the world, so a move works out the world corners alone. The sprite is held
+  // so that a new one is never taken for it at its address.
   struct Built {
     std::shared_ptr<const Sprite> sprite;
     Color color;
     bool flipX = false, flipY = false;
     uint32_t transformVersion = 0;
     uint64_t stamp = 0;
+    Vector3 local[4];
     QuadVertex corners[4];
+    // The world matrix and the rotation and scale it was made with: a move changes its position alone.
+    Quaternion rotation;
+    Vector3 scale;
+    Matrix4x4 world;
+    bool hasWorld = false;
   };
   const Built& Current() const;
 

@@ -127,7 +127,14 @@ class GlRenderer::QuadBatcher final : public engine::QuadSink {
       runs_.back().count += 6;
     else
       runs_.push_back({&texture, material_, false, first, 6});
-    for (const auto& c : corners) Add(c);
+    const engine::Color& color = corners[0].color;
+    if (corners[1].color == color && corners[2].color == color && corners[3].color == color) {
+      const uint8_t r = Channel(color.r), g = Channel(color.g), b = Channel(color.b), a = Channel(color.a);
+      for (const auto& c : corners)
+        vertices_.push_back({c.position.x, c.position.y, c.position.z, c.uv.x, c.uv.y, r, g, b, a});
+    } else {
+      for (const auto& c : corners) Add(c);
+    }
   }
   void AddTriangles(const Texture& texture, std::span<const engine::QuadVertex> vertices,
                     std::span<const uint32_t> indices) override {
