@@ -141,8 +141,9 @@ void KeelsonSprites(benchmark::State& state, FrameEnd end, Motion motion, Driver
       renderer.GetGl().Flush();
   }
   state.counters["draws_per_frame"] = renderer.LastFrame().draws;
-  state.counters["cpu_seconds_per_sprite"] = benchmark::Counter(
-      double(state.iterations()) * kSprites, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  if (driver == Driver::kNone)  // CPU time; the other rows are timed by the clock
+    state.counters["cpu_seconds_per_sprite"] = benchmark::Counter(
+        double(state.iterations()) * kSprites, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK_CAPTURE(KeelsonSprites, presented_still, FrameEnd::kPresented, Motion::kStill)
