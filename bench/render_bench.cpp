@@ -14,6 +14,7 @@
 #include "platform/engine/scene_object.h"
 #include "platform/engine/shader.h"
 #include "platform/render/graphics.h"
+#include "platform/render/no_driver_gl.h"
 #include "platform/render/text_renderer.h"
 
 #include "headless_gpu.h"
@@ -32,6 +33,12 @@ constexpr int kWidth = 640, kHeight = 1386, kSprites = 10000, kAtlas = 256, kCel
 // Finished: waited for by a one-pixel read-back, so each frame's whole cost, llvmpipe's rasterising
 // included, is in its own time. A presented run's last frame is finished, so every counted frame is drawn.
 enum class FrameEnd { kPresented, kFinished };
+
+// Whether the sprites move between frames. Moving, every sprite's position changes each frame (by a
+// pixel to and fro, in the screen's plane as a 2D game's sprites move); still, none does.
+enum class Motion { kStill, kMoving };
+
+float Offset(Motion motion, int64_t& step) { return motion == Motion::kMoving && step++ % 2 ? 1.0f : 0.0f; }
 
 bool WaitsForFrame(FrameEnd end, const benchmark::State& state, benchmark::IterationCount& frame) {
   return end == FrameEnd::kFinished || ++frame == state.max_iterations;
@@ -89,7 +96,7 @@ class Cell final : public engine::Sprite {
 };
 
 struct Scene {
-  Scene() {
+  explicit Scene(const render::Gl& gl = HeadlessGpu().GetGl()) : graphics(gl, kWidth, kHeight) {
     graphics.Install(*engine);
     auto& cameraObject = engine::SceneObject::Create("camera");
     cameraObject.GetTransform().SetPosition({kWidth / 200.0f, -kHeight / 200.0f, -10});
@@ -97,37 +104,64 @@ struct Scene {
     camera.orthographicSize = kHeight / 200.0f;
   }
   ~Scene() { engine.reset(); }
-  render::Graphics graphics{HeadlessGpu().GetGl(), kWidth, kHeight};
+  render::Graphics graphics;
   std::unique_ptr<engine::Engine> engine = std::make_unique<engine::Engine>();
 };
 
-void KeelsonSprites(benchmark::State& state, FrameEnd end) {
-  Scene scene;
+// The whole engine frame; over the table that draws nothing (`--renderer none`), the engine's own CPU
+// alone, with no driver's work beside it.
+enum class Driver { kLlvmpipe, kNone };
+
+void KeelsonSprites(benchmark::State& state, FrameEnd end, Motion motion, Driver driver = Driver::kLlvmpipe) {
+  Scene scene(driver == Driver::kNone ? render::NoDriverGl() : HeadlessGpu().GetGl());
   auto atlas = std::make_shared<AtlasTexture>();
   atlas->SetFilter(engine::FilterMode::Point);  // as SDL's default scale quality samples
-  for (const Placement& p : Placements()) {
+  const auto placements = Placements();
+  std::vector<engine::Transform*> transforms;
+  for (const Placement& p : placements) {
     auto& object = engine::SceneObject::Create("sprite");
     object.GetTransform().SetPosition({p.x / 100, -p.y / 100, 0});
     object.AddComponent<engine::SpriteRenderer>().sprite = std::make_shared<Cell>(atlas, p.cell);
+    transforms.push_back(&object.GetTransform());
   }
   auto& renderer = scene.graphics.Renderer();
   benchmark::IterationCount frame = 0;
+  int64_t step = 0;
   for (auto _ : state) {
+    if (motion == Motion::kMoving) {
+      const float offset = Offset(motion, step);
+      for (size_t i = 0; i < placements.size(); ++i)
+        transforms[i]->SetPosition({(placements[i].x + offset) / 100, -placements[i].y / 100, 0});
+    }
     scene.engine->Step(1.0 / 60);
+    if (driver == Driver::kNone) continue;
     if (WaitsForFrame(end, state, frame))
       SyncGpu(renderer.GetGl(), renderer.ScreenFramebuffer());
     else
       renderer.GetGl().Flush();
   }
   state.counters["draws_per_frame"] = renderer.LastFrame().draws;
+  if (driver == Driver::kNone)  // CPU time; the other rows are timed by the clock
+    state.counters["cpu_seconds_per_sprite"] = benchmark::Counter(
+        double(state.iterations()) * kSprites, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK_CAPTURE(KeelsonSprites, presented, FrameEnd::kPresented)
+BENCHMARK_CAPTURE(KeelsonSprites, presented_still, FrameEnd::kPresented, Motion::kStill)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK_CAPTURE(KeelsonSprites, finished, FrameEnd::kFinished)
+BENCHMARK_CAPTURE(KeelsonSprites, finished_still, FrameEnd::kFinished, Motion::kStill)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+BENCHMARK_CAPTURE(KeelsonSprites, presented_moving, FrameEnd::kPresented, Motion::kMoving)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(KeelsonSprites, finished_moving, FrameEnd::kFinished, Motion::kMoving)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(KeelsonSprites, no_driver_still, FrameEnd::kFinished, Motion::kStill, Driver::kNone)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(KeelsonSprites, no_driver_moving, FrameEnd::kFinished, Motion::kMoving, Driver::kNone)
+    ->Unit(benchmark::kMillisecond);
 
 // The floor under both: the same quads in one indexed draw straight to GL, with the renderer's state
 // (a depth attachment, the tint uniform, clamped sampling, the top row first) and none of the engine.
@@ -150,7 +184,7 @@ GLuint BareProgram(const render::Gl& gl) {
   return program;
 }
 
-void BareGlQuads(benchmark::State& state, FrameEnd end) {
+void BareGlQuads(benchmark::State& state, FrameEnd end, Motion motion) {
   const render::Gl& gl = HeadlessGpu().GetGl();
   GLuint target = 0, depth = 0, framebuffer = 0, atlas = 0, array = 0, buffers[2] = {};
   gl.GenTextures(1, &target);
@@ -184,7 +218,8 @@ void BareGlQuads(benchmark::State& state, FrameEnd end) {
   };
   std::vector<Vertex> vertices;
   std::vector<uint32_t> indices;
-  for (const Placement& p : Placements()) {
+  const auto placements = Placements();
+  for (const Placement& p : placements) {
     const float u = float(p.cell % 8 * kCell) / kAtlas, v = float(p.cell / 8 * kCell) / kAtlas;
     const float side = float(kCell) / kAtlas;
     const auto first = static_cast<uint32_t>(vertices.size());
@@ -213,7 +248,17 @@ void BareGlQuads(benchmark::State& state, FrameEnd end) {
   gl.Enable(GL_BLEND);
   gl.BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   benchmark::IterationCount frame = 0;
+  int64_t step = 0;
   for (auto _ : state) {
+    if (motion == Motion::kMoving) {  // the moved quads written again, as the engine must
+      const float offset = Offset(motion, step);
+      for (size_t i = 0; i < placements.size(); ++i) {
+        const float left = placements[i].x + offset;
+        Vertex* quad = &vertices[i * 4];
+        quad[0].x = quad[3].x = left;
+        quad[1].x = quad[2].x = left + kCell;
+      }
+    }
     gl.ClearColor(0.19f, 0.3f, 0.47f, 1);
     gl.Clear(GL_COLOR_BUFFER_BIT);
     // Uploaded every frame, as the renderer's quads are.
@@ -236,8 +281,18 @@ void BareGlQuads(benchmark::State& state, FrameEnd end) {
   gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
   state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK_CAPTURE(BareGlQuads, presented, FrameEnd::kPresented)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BareGlQuads, finished, FrameEnd::kFinished)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BareGlQuads, presented_still, FrameEnd::kPresented, Motion::kStill)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BareGlQuads, finished_still, FrameEnd::kFinished, Motion::kStill)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BareGlQuads, presented_moving, FrameEnd::kPresented, Motion::kMoving)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BareGlQuads, finished_moving, FrameEnd::kFinished, Motion::kMoving)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // SDL batches its queued copies into few draws by default; unbatched, every copy is a draw of its own.
 void SdlRenderCopyEx(benchmark::State& state, FrameEnd end, bool batched) {

@@ -19,6 +19,11 @@ struct Matrix4x4 {
 
   float operator()(int row, int column) const { return m[column * 4 + row]; }
   Vector3 MultiplyPoint(Vector3 p) const;  // with the perspective divide
+  // For a matrix whose last row is 0 0 0 1 (TRS's): MultiplyPoint's result without its divide by 1.
+  Vector3 MultiplyPointAffine(Vector3 p) const {
+    return {m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12], m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13],
+            m[2] * p.x + m[6] * p.y + m[10] * p.z + m[14]};
+  }
   friend Matrix4x4 operator*(const Matrix4x4& a, const Matrix4x4& b);
 };
 

@@ -1,6 +1,7 @@
 #include "platform/engine/renderer.h"
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -78,27 +79,65 @@ Bounds Renderer::WorldBounds() const {
 
 Vector3 Renderer::SortingPoint() const { return Owner().GetTransform().Position(); }
 
+uint64_t Renderer::NewQuadsStamp() {
+  static uint64_t last = 0;
+  return ++last;
+}
+
+const SpriteRenderer::Built& SpriteRenderer::Current() const {
+  const Transform& t = Owner().GetTransform();
+  Built& b = built_;
+  const bool looksSame =
+      b.stamp && b.sprite == sprite && b.color == color && b.flipX == flipX && b.flipY == flipY;
+  if (looksSame && b.transformVersion == t.Version()) return b;
+  b.transformVersion = t.Version();
+  b.stamp = NewQuadsStamp();
+  if (!looksSame) {
+    if (b.sprite != sprite) b.sprite = sprite;
+    b.color = color;
+    b.flipX = flipX;
+    b.flipY = flipY;
+    if (!sprite) return b;
+    const Texture& texture = sprite->SpriteTexture();
+    const Rect r = sprite->TextureRect();
+    const Vector2 pivot = sprite->Pivot();
+    const float ppu = sprite->PixelsPerUnit();
+    const float w = r.width / ppu, h = r.height / ppu;
+    const float left = -pivot.x * w, bottom = -pivot.y * h;
+    float u0 = r.x / texture.Width(), u1 = (r.x + r.width) / texture.Width();
+    float vTop = r.y / texture.Height(), vBottom = (r.y + r.height) / texture.Height();
+    if (flipX) std::swap(u0, u1);
+    if (flipY) std::swap(vTop, vBottom);
+    b.local[0] = {left, bottom, 0};
+    b.local[1] = {left + w, bottom, 0};
+    b.local[2] = {left + w, bottom + h, 0};
+    b.local[3] = {left, bottom + h, 0};
+    b.corners[0] = {{}, {u0, vBottom}, color};
+    b.corners[1] = {{}, {u1, vBottom}, color};
+    b.corners[2] = {{}, {u1, vTop}, color};
+    b.corners[3] = {{}, {u0, vTop}, color};
+  }
+  if (!sprite) return b;
+  const Vector3 position = t.Position(), scale = t.LossyScale();
+  const Quaternion rotation = t.Rotation();
+  // Compared bit for bit, so the matrix is the one TRS would make.
+  if (b.hasWorld && std::memcmp(&rotation, &b.rotation, sizeof rotation) == 0 &&
+      std::memcmp(&scale, &b.scale, sizeof scale) == 0) {
+    b.world.m[12] = position.x, b.world.m[13] = position.y, b.world.m[14] = position.z;
+  } else {
+    b.world = Matrix4x4::TRS(position, rotation, scale);
+    b.rotation = rotation;
+    b.scale = scale;
+    b.hasWorld = true;
+  }
+  for (int i = 0; i < 4; ++i) b.corners[i].position = b.world.MultiplyPointAffine(b.local[i]);
+  return b;
+}
+
 void SpriteRenderer::BuildQuads(QuadSink& sink) const {
   if (!sprite) return;
-  const Texture& texture = sprite->SpriteTexture();
-  const Rect r = sprite->TextureRect();
-  const Vector2 pivot = sprite->Pivot();
-  const float ppu = sprite->PixelsPerUnit();
-  const float w = r.width / ppu, h = r.height / ppu;
-  const float left = -pivot.x * w, bottom = -pivot.y * h;
-  const Transform& t = Owner().GetTransform();
-  const Matrix4x4 world = Matrix4x4::TRS(t.Position(), t.Rotation(), t.LossyScale());
-  float u0 = r.x / texture.Width(), u1 = (r.x + r.width) / texture.Width();
-  float vTop = r.y / texture.Height(), vBottom = (r.y + r.height) / texture.Height();
-  if (flipX) std::swap(u0, u1);
-  if (flipY) std::swap(vTop, vBottom);
-  const QuadVertex corners[4] = {
-      {world.MultiplyPoint({left, bottom, 0}), {u0, vBottom}, color},
-      {world.MultiplyPoint({left + w, bottom, 0}), {u1, vBottom}, color},
-      {world.MultiplyPoint({left + w, bottom + h, 0}), {u1, vTop}, color},
-      {world.MultiplyPoint({left, bottom + h, 0}), {u0, vTop}, color},
-  };
-  sink.AddQuad(texture, corners);
+  const Built& b = Current();
+  sink.AddQuad(b.sprite->SpriteTexture(), b.corners);
 }
 
 void MeshRenderer::BuildQuads(QuadSink& sink) const {

@@ -14,6 +14,7 @@
 #include "platform/engine/component.h"
 #include "platform/engine/material.h"
 #include "platform/engine/math.h"
+#include "platform/engine/matrix.h"
 #include "platform/engine/mesh.h"
 #include "platform/engine/texture.h"
 
@@ -57,10 +58,16 @@ class Renderer : public Component {
   Material& GetMaterial();
 
   virtual void BuildQuads(QuadSink& sink) const = 0;
+  // A number that changes whenever what BuildQuads gives may have changed, never the same for two
+  // renderers, so whoever kept what it built can tell; 0 when it cannot tell (it is built every time).
+  virtual uint64_t QuadsStamp() const { return 0; }
   // The box around what it draws, in the world; a zero box at the object's position when nothing.
   Bounds WorldBounds() const;
   // The point whose distance from the camera sorts this renderer.
   virtual Vector3 SortingPoint() const;
+
+ protected:
+  static uint64_t NewQuadsStamp();
 
  private:
   mutable std::shared_ptr<Material> material_;
@@ -75,6 +82,29 @@ class SpriteRenderer : public Renderer {
   bool flipY = false;
 
   void BuildQuads(QuadSink& sink) const override;
+  uint64_t QuadsStamp() const override { return Current().stamp; }
+
+ private:
+  // The quad last built and what it was built from (a sprite does not change once made), in the
+  // object's space and in the world, so a move works out the world corners alone. The sprite is held
+  // so that a new one is never taken for it at its address.
+  struct Built {
+    std::shared_ptr<const Sprite> sprite;
+    Color color;
+    bool flipX = false, flipY = false;
+    uint32_t transformVersion = 0;
+    uint64_t stamp = 0;
+    Vector3 local[4];
+    QuadVertex corners[4];
+    // The world matrix and the rotation and scale it was made with: a move changes its position alone.
+    Quaternion rotation;
+    Vector3 scale;
+    Matrix4x4 world;
+    bool hasWorld = false;
+  };
+  const Built& Current() const;
+
+  mutable Built built_;
 };
 
 // A mesh drawn with its material: the material's "_MainTex" (white when it has none) times the

@@ -92,6 +92,7 @@ void SceneObject::DetachFromParentOrScene() {
 void SceneObject::AttachTo(SceneObject* parent, Scene& scene) {
   parent_ = parent;
   (parent ? parent->children_ : scene.roots_).push_back(this);
+  transform_.MarkMoved();
   SetSceneRecursive(parent ? *parent->scene_ : scene);
 }
 

@@ -9,37 +9,42 @@ Transform* Transform::Parent() const {
   return parent ? &parent->GetTransform() : nullptr;
 }
 
-Vector3 Transform::Position() const {
+void Transform::MarkMoved() {
+  if (stale_) return;
+  stale_ = true;
+  ++version_;
+  for (SceneObject* child : owner_.Children()) child->GetTransform().MarkMoved();
+}
+
+// A stale transform's ancestors may be fresh, never the other way round: a child is refreshed from
+// its parent's world values, which refreshes the parent first.
+void Transform::Refresh() const {
   const Transform* parent = Parent();
-  if (!parent) return localPosition_;
-  return parent->Position() + parent->Rotation().Rotate(Vector3::Scale(parent->LossyScale(), localPosition_));
+  if (!parent) {
+    position_ = localPosition_;
+    rotation_ = localRotation_;
+    lossyScale_ = localScale_;
+  } else {
+    const Vector3 parentScale = parent->LossyScale();
+    position_ = parent->Position() + parent->Rotation().Rotate(Vector3::Scale(parentScale, localPosition_));
+    rotation_ = parent->Rotation() * localRotation_;
+    lossyScale_ = Vector3::Scale(parentScale, localScale_);
+  }
+  stale_ = false;
 }
 
 void Transform::SetPosition(Vector3 world) {
   const Transform* parent = Parent();
-  if (!parent) {
-    localPosition_ = world;
-    return;
-  }
+  if (!parent) return SetLocalPosition(world);
   const Vector3 unrotated = parent->Rotation().Inverse().Rotate(world - parent->Position());
   const Vector3 s = parent->LossyScale();
   auto divide = [](float a, float b) { return b == 0 ? 0 : a / b; };
-  localPosition_ = {divide(unrotated.x, s.x), divide(unrotated.y, s.y), divide(unrotated.z, s.z)};
-}
-
-Quaternion Transform::Rotation() const {
-  const Transform* parent = Parent();
-  return parent ? parent->Rotation() * localRotation_ : localRotation_;
+  SetLocalPosition({divide(unrotated.x, s.x), divide(unrotated.y, s.y), divide(unrotated.z, s.z)});
 }
 
 void Transform::SetRotation(Quaternion world) {
   const Transform* parent = Parent();
-  localRotation_ = parent ? parent->Rotation().Inverse() * world : world;
-}
-
-Vector3 Transform::LossyScale() const {
-  const Transform* parent = Parent();
-  return parent ? Vector3::Scale(parent->LossyScale(), localScale_) : localScale_;
+  SetLocalRotation(parent ? parent->Rotation().Inverse() * world : world);
 }
 
 }  // namespace keelson::engine

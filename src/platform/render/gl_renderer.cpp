@@ -37,20 +37,79 @@ struct GlRenderer::Program {
   std::vector<GLint> samplers;
 };
 
-// Indices from `first` on, of the shared quad indices or of the frame's mesh indices.
 struct GlRenderer::Entry {
   engine::Renderer* renderer;
   const Material* material;
   uint64_t layerOrder;
   float depth;
+  uint32_t index;  // among the frame's renderers: of equal keys the earlier is drawn first
+  uint64_t stamp;  // of its quads
 };
 
+// Indices from `first` on, of the shared quad indices or of the frame's mesh indices.
 struct GlRenderer::Run {
   const Texture* texture;
   const Material* material;
   bool mesh;
   uint32_t first, count;
 };
+
+// A camera's last frame. Its renderers are only compared with the next frame's, never reached through:
+// some may be gone.
+struct GlRenderer::CameraCache {
+  std::vector<engine::Renderer*> renderers;  // in the order the frame gave them
+  std::vector<Entry> opaque, transparent;    // sorted
+  std::vector<GpuVertex> vertices;
+  std::vector<uint32_t> meshIndices;
+  std::vector<Run> runs;
+  size_t opaqueRuns = 0;
+  bool built = false;
+  int64_t frame = 0;  // the last it was drawn in
+};
+
+namespace {
+
+using Entry = GlRenderer::Entry;
+
+// Front to back; of equal depth the one that would be drawn last among transparents wins the depth test.
+bool OpaqueBefore(const Entry& a, const Entry& b) {
+  if (a.depth != b.depth) return a.depth < b.depth;
+  if (a.layerOrder != b.layerOrder) return a.layerOrder > b.layerOrder;
+  return a.index < b.index;
+}
+
+bool TransparentBefore(const Entry& a, const Entry& b) {
+  if (a.layerOrder != b.layerOrder) return a.layerOrder < b.layerOrder;
+  if (a.depth != b.depth) return a.depth > b.depth;
+  return a.index < b.index;
+}
+
+// Insertion sort for an order that was sorted last frame and moved a little since; past a budget of
+// moves, a full sort. Keys never tie (the index breaks them), so either gives the one order there is.
+template <class Before>
+void Repair(std::vector<Entry>& entries, Before before) {
+  size_t moves = 0;
+  for (size_t i = 1; i < entries.size(); ++i) {
+    if (!before(entries[i], entries[i - 1])) continue;
+    const Entry e = entries[i];
+    size_t j = i;
+    for (; j > 0 && before(e, entries[j - 1]); --j) entries[j] = entries[j - 1];
+    entries[j] = e;
+    moves += i - j;
+    if (moves > 2 * entries.size()) return std::sort(entries.begin(), entries.end(), before);
+  }
+}
+
+bool SameDrawing(const std::vector<Entry>& a, const std::vector<Entry>& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (a[i].renderer != b[i].renderer || a[i].material != b[i].material || a[i].stamp != b[i].stamp ||
+        a[i].stamp == 0)
+      return false;
+  return true;
+}
+
+}  // namespace
 
 // Gathers the quads and triangles of sorted renderers into runs of one texture and material. Quads
 // index a fixed pattern (four vertices each, in order); triangles their own indices, moved past the
@@ -68,7 +127,14 @@ class GlRenderer::QuadBatcher final : public engine::QuadSink {
       runs_.back().count += 6;
     else
       runs_.push_back({&texture, material_, false, first, 6});
-    for (const auto& c : corners) Add(c);
+    const engine::Color& color = corners[0].color;
+    if (corners[1].color == color && corners[2].color == color && corners[3].color == color) {
+      const uint8_t r = Channel(color.r), g = Channel(color.g), b = Channel(color.b), a = Channel(color.a);
+      for (const auto& c : corners)
+        vertices_.push_back({c.position.x, c.position.y, c.position.z, c.uv.x, c.uv.y, r, g, b, a});
+    } else {
+      for (const auto& c : corners) Add(c);
+    }
   }
   void AddTriangles(const Texture& texture, std::span<const engine::QuadVertex> vertices,
                     std::span<const uint32_t> indices) override {
@@ -402,17 +468,17 @@ void GlRenderer::Blit(const RenderTexture& source, const RenderTexture& destinat
 
 // A renderer that fails (a text without its font, say) is left out of the frame, with what it had
 // added so far; the others are drawn. Each failure is reported once.
-void GlRenderer::Build(QuadBatcher& batcher, const Entry& e) {
-  const size_t vertices = vertices_.size(), indices = meshIndices_.size(), runs = runs_.size();
-  const uint32_t lastCount = runs_.empty() ? 0 : runs_.back().count;
+void GlRenderer::Build(QuadBatcher& batcher, CameraCache& cache, const Entry& e) {
+  const size_t vertices = cache.vertices.size(), indices = cache.meshIndices.size(), runs = cache.runs.size();
+  const uint32_t lastCount = cache.runs.empty() ? 0 : cache.runs.back().count;
   batcher.SetMaterial(e.material);
   try {
     e.renderer->BuildQuads(batcher);
   } catch (const std::exception& failure) {
-    vertices_.resize(vertices);
-    meshIndices_.resize(indices);
-    runs_.resize(runs);
-    if (!runs_.empty()) runs_.back().count = lastCount;
+    cache.vertices.resize(vertices);
+    cache.meshIndices.resize(indices);
+    cache.runs.resize(runs);
+    if (!cache.runs.empty()) cache.runs.back().count = lastCount;
     const std::string message =
         "Render: '" + e.renderer->Owner().Name() + "' is not drawn: " + failure.what();
     // Bounded, for a renderer whose message changes every frame.
@@ -425,6 +491,7 @@ void GlRenderer::SetColor(GLint location, engine::Color c) { gl_.Uniform4f(locat
 void GlRenderer::DrawFrame(std::span<Camera* const> cameras, std::span<engine::Renderer* const> renderers,
                            const engine::SceneLighting& lighting) {
   objects_->DeleteQueued(gl_);
+  ++frameNumber_;
   stats_ = {};
   lighting_ = lighting;
   std::vector<Camera*> bases;
@@ -440,6 +507,9 @@ void GlRenderer::DrawFrame(std::span<Camera* const> cameras, std::span<engine::R
         DrawCamera(*overlay, target, false, renderers);
   }
   targets_.EndFrame();
+  std::erase_if(cameraCaches_, [&](const auto& entry) { return entry.second->frame != frameNumber_; });
+  // Sprites let go of while sorting (a renderer holds the one it last built) free their textures now.
+  objects_->DeleteQueued(gl_);
   gl_.BindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
@@ -454,47 +524,80 @@ void GlRenderer::ClearScreenUnlessDrawnOver(std::span<Camera* const> bases) {
   gl_.Clear(GL_COLOR_BUFFER_BIT);
 }
 
-void GlRenderer::DrawCamera(const Camera& camera, const std::shared_ptr<RenderTexture>& target, bool base,
-                            std::span<engine::Renderer* const> renderers) {
-  if (Resident(*target)->unusable) return;
-
-  // Sort what this camera sees.
+void GlRenderer::Sort(CameraCache& cache, const Camera& camera, std::span<engine::Renderer* const> renderers) {
   auto& opaque = opaque_;
   auto& transparent = transparent_;
   opaque.clear();
   transparent.clear();
   const engine::Transform& eye = camera.Owner().GetTransform();
   const engine::Vector3 eyePosition = eye.Position(), forward = eye.Rotation().Rotate({0, 0, 1});
-  for (engine::Renderer* r : renderers) {
+  const bool same = renderers.size() == cache.renderers.size() &&
+                    std::equal(renderers.begin(), renderers.end(), cache.renderers.begin());
+  if (same) slots_.assign(renderers.size(), INT32_MIN);
+  for (size_t i = 0; i < renderers.size(); ++i) {
+    engine::Renderer* r = renderers[i];
     if (!camera.SeesLayer(r->Owner().Layer())) continue;
     const Material* material = r->SharedMaterial().get();
     const engine::Vector3 d = r->SortingPoint() - eyePosition;
     // Layer, then order, as one unsigned number.
     const uint64_t layerOrder =
         uint64_t(uint32_t(r->sortingLayer) ^ 0x80000000u) << 32 | (uint32_t(r->sortingOrder) ^ 0x80000000u);
-    Entry e{r, material, layerOrder, d.x * forward.x + d.y * forward.y + d.z * forward.z};
-    (material->GetShader().Transparent() ? transparent : opaque).push_back(e);
+    const Entry e{r,        material, layerOrder, d.x * forward.x + d.y * forward.y + d.z * forward.z,
+                  uint32_t(i), r->QuadsStamp()};
+    auto& kind = material->GetShader().Transparent() ? transparent : opaque;
+    if (same) slots_[i] = &kind == &opaque ? int32_t(kind.size()) : -1 - int32_t(kind.size());
+    kind.push_back(e);
   }
-  // Front to back; of equal depth the one that would be drawn last among transparents wins the depth test.
-  std::stable_sort(opaque.begin(), opaque.end(), [](const Entry& a, const Entry& b) {
-    if (a.depth != b.depth) return a.depth < b.depth;
-    return a.layerOrder > b.layerOrder;
-  });
-  std::stable_sort(transparent.begin(), transparent.end(), [](const Entry& a, const Entry& b) {
-    if (a.layerOrder != b.layerOrder) return a.layerOrder < b.layerOrder;
-    return a.depth > b.depth;
-  });
+  // The same renderers as last frame: put in last frame's order, which at most a few keys left.
+  auto lastOrder = [&](std::vector<Entry>& entries, const std::vector<Entry>& last, bool isOpaque) {
+    if (!same || last.size() != entries.size()) return false;
+    scratch_.clear();
+    for (const Entry& previous : last) {
+      const int32_t slot = slots_[previous.index];
+      if (slot == INT32_MIN || (slot >= 0) != isOpaque) return false;
+      scratch_.push_back(entries[size_t(isOpaque ? slot : -1 - slot)]);
+    }
+    std::swap(entries, scratch_);
+    return true;
+  };
+  if (lastOrder(opaque, cache.opaque, true))
+    Repair(opaque, OpaqueBefore);
+  else
+    std::sort(opaque.begin(), opaque.end(), OpaqueBefore);
+  if (lastOrder(transparent, cache.transparent, false))
+    Repair(transparent, TransparentBefore);
+  else
+    std::sort(transparent.begin(), transparent.end(), TransparentBefore);
+}
 
-  auto& vertices = vertices_;
-  auto& meshIndices = meshIndices_;
-  auto& runs = runs_;
-  vertices.clear();
-  meshIndices.clear();
-  runs.clear();
-  QuadBatcher batcher(vertices, meshIndices, runs);
-  for (const Entry& e : opaque) Build(batcher, e);
-  const size_t opaqueRuns = runs.size();
-  for (const Entry& e : transparent) Build(batcher, e);
+void GlRenderer::DrawCamera(const Camera& camera, const std::shared_ptr<RenderTexture>& target, bool base,
+                            std::span<engine::Renderer* const> renderers) {
+  if (Resident(*target)->unusable) return;
+
+  auto& slot = cameraCaches_[&camera];
+  if (!slot) slot = std::make_unique<CameraCache>();
+  CameraCache& cache = *slot;
+  cache.frame = frameNumber_;
+  Sort(cache, camera, renderers);
+  const bool rebuild =
+      !cache.built || !SameDrawing(opaque_, cache.opaque) || !SameDrawing(transparent_, cache.transparent);
+  std::swap(opaque_, cache.opaque);
+  std::swap(transparent_, cache.transparent);
+  cache.renderers.assign(renderers.begin(), renderers.end());
+  auto& vertices = cache.vertices;
+  auto& meshIndices = cache.meshIndices;
+  auto& runs = cache.runs;
+  if (rebuild) {
+    vertices.clear();
+    meshIndices.clear();
+    runs.clear();
+    QuadBatcher batcher(vertices, meshIndices, runs);
+    for (const Entry& e : cache.opaque) Build(batcher, cache, e);
+    cache.opaqueRuns = runs.size();
+    for (const Entry& e : cache.transparent) Build(batcher, cache, e);
+    cache.built = true;
+  }
+  const size_t opaqueRuns = cache.opaqueRuns;
   for (const Run& run : runs) {
     if (run.mesh)
       stats_.triangles += static_cast<int>(run.count / 3);

@@ -77,10 +77,12 @@ class GlRenderer {
   size_t PooledTargets() const { return targets_.Size(); }
   const Gl& GetGl() const { return gl_; }
 
+  struct Entry;  // a renderer as a camera sorts it
+
  private:
   struct Program;
   struct Run;
-  struct Entry;
+  struct CameraCache;
   struct GpuVertex {
     float x, y, z, u, v;
     uint8_t r, g, b, a;
@@ -95,7 +97,9 @@ class GlRenderer {
   void BindTarget(const engine::RenderTexture& target);
   Program* ProgramFor(const std::shared_ptr<const engine::Shader>& shader);
   void BindMaterial(Program& program, const engine::Material& material, const engine::Texture& mainTexture);
-  void Build(QuadBatcher& batcher, const Entry& entry);
+  void Build(QuadBatcher& batcher, CameraCache& cache, const Entry& entry);
+  // Sorts this frame's renderers of a camera, from its last frame's order when it has the same ones.
+  void Sort(CameraCache& cache, const engine::Camera& camera, std::span<engine::Renderer* const> renderers);
   void SetColor(GLint location, engine::Color color);
   void DrawRuns(std::span<const Run> runs, const engine::Matrix4x4& viewProjection);
   void Blit(const engine::RenderTexture& source, const engine::RenderTexture& destination,
@@ -113,11 +117,12 @@ class GlRenderer {
   GLuint commandArray_ = 0, commandBuffer_ = 0;  // quads of command buffers, apart from the camera's
   std::shared_ptr<engine::Material> quadCommandMaterial_;
   engine::SceneLighting lighting_;
-  // A camera's sorted renderers and what they give to draw, kept between cameras for their capacity.
-  std::vector<Entry> opaque_, transparent_;
-  std::vector<GpuVertex> vertices_;
-  std::vector<uint32_t> meshIndices_;
-  std::vector<Run> runs_;
+  // Each camera's sorted renderers and what they gave to draw, kept for its next frame: when the same
+  // renderers come in the same order with the same quads, nothing is sorted or built again.
+  std::map<const engine::Camera*, std::unique_ptr<CameraCache>> cameraCaches_;
+  std::vector<Entry> opaque_, transparent_, scratch_;  // this frame's, before they replace a camera's
+  std::vector<int32_t> slots_;               // where each renderer of the frame went, by its index
+  int64_t frameNumber_ = 0;
   std::set<std::string> reportedFailures_;
   size_t indexedQuads_ = 0;
   GLint maxTextureSize_ = 0;
