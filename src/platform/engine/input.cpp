@@ -36,6 +36,9 @@ bool Contains(const std::vector<std::string>& keys, std::string_view key) {
 
 class InputDelivery final : public System {
  public:
+  // Early in the input phase (only a front-end's event pump goes before it), so the rest of the
+  // phase and the frame read what it delivered.
+  SystemPlace Place() const override { return {"Input delivery", -100}; }
   void Run(const PhaseStep&) override {
     InputState& s = State();
     ++s.frame;

@@ -14,6 +14,13 @@ class StageSystem final : public engine::System {
  public:
   StageSystem(std::shared_ptr<UiStage> stage, engine::Phase phase)
       : stage_(std::move(stage)), phase_(phase) {}
+  engine::SystemPlace Place() const override {
+    switch (phase_) {
+      case engine::Phase::Input: return {"UI input"};
+      case engine::Phase::LateFrame: return {"UI layout"};
+      default: return {"UI draw list"};
+    }
+  }
   void Run(const engine::PhaseStep& step) override {
     switch (phase_) {
       case engine::Phase::Input:
