@@ -34,16 +34,20 @@ class UiInputText : public ::testing::Test {
 
   Root& root() { return stage_->GetRoot(); }
   void Tap(float x, float y) {
-    stage_->QueueTouch(TouchPhase::Begin, 1, {x, y});
-    stage_->QueueTouch(TouchPhase::End, 1, {x, y});
+    stage_->TakeEngineInput(100);
+    testing::QueueTouchAt(TouchPhase::Began, 1, {x, y}, 100);
+    testing::QueueTouchAt(TouchPhase::Ended, 1, {x, y}, 100);
     engine_.Step(1.0 / 60);
   }
   void Type(const std::string& text) {
-    stage_->QueueText(text);
+    stage_->TakeEngineInput(100);
+    engine::Input::Queue(engine::TextEvent{text});
     engine_.Step(1.0 / 60);
   }
   void Press(const std::string& key) {
-    stage_->QueueKeyDown(key);
+    stage_->TakeEngineInput(100);
+    engine::Input::Queue(engine::KeyEvent{key, true});
+    engine::Input::Queue(engine::KeyEvent{key, false});
     engine_.Step(1.0 / 60);
   }
   // What the field draws, colour runs joined.
