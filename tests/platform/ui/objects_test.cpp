@@ -451,6 +451,42 @@ TEST(UiList, VirtualRowsAreReusedAndRenderedWhenTheirIndexChanges) {
   EXPECT_EQ(list->RowFor(2)->Y(), 40);
 }
 
+// A HUD added after a dialog covered it when the dialog was shown: what is shown later comes to the
+// front, unless a sorting order says otherwise; only the root's own touches are not taken.
+TEST(UiOrder, WhatIsShownLaterIsDrawnAboveAndTakesTheTouchFirst) {
+  auto root = std::make_shared<Root>();
+  root->SetSize(640, 1386);
+  auto dialog = Make<Button>("dialog", 100, 100, 200, 200);
+  root->AddChild(dialog);
+  dialog->SetVisible(false);
+  auto hud = Make<Button>("hud", 0, 0, 640, 700);
+  root->AddChild(hud);
+  auto badge = Make<Button>("badge", 150, 150, 20, 20);
+  badge->SetSortingOrder(1);  // above whatever shows later in order 0
+  root->AddChild(badge);
+  dialog->SetVisible(true);
+  EXPECT_EQ(root->HitAt({120, 120}), dialog.get());
+  EXPECT_EQ(root->HitAt({155, 155}), badge.get());
+  hud->SetVisible(true);  // already shown: stays where it is
+  EXPECT_EQ(root->HitAt({120, 120}), dialog.get());
+
+  auto window = Make<Window>("window", 100, 100, 100, 100);
+  window->Show(*root);
+  auto later = Make<Button>("later", 0, 0, 640, 700);
+  root->AddChild(later);
+  later->SetSortingOrder(window->SortingOrder());
+  EXPECT_EQ(root->HitAt({120, 120}), later.get());
+  window->Show(*root);  // shown again: to the front
+  EXPECT_EQ(root->HitAt({120, 120}), window.get());
+
+  root->Touch(TouchPhase::Began, 1, {120, 120});
+  root->Touch(TouchPhase::Began, 2, {630, 1300});  // only the root under it
+  EXPECT_TRUE(root->TookTouch(1));
+  EXPECT_FALSE(root->TookTouch(2));
+  root->Touch(TouchPhase::Ended, 1, {120, 120});
+  EXPECT_FALSE(root->TookTouch(1));
+}
+
 TEST(UiPopups, ATouchOutsideClosesThemAndAModalWindowTakesEveryTouch) {
   auto root = std::make_shared<Root>();
   root->SetSize(640, 1386);
