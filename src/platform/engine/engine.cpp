@@ -77,6 +77,7 @@ System& Engine::AddSystem(std::unique_ptr<System> system, Phase phase) {
   SystemPlace place = ref.Place();
   s.phases[static_cast<size_t>(phase)].push_back({std::move(system), std::move(place), s.systemsAdded++});
   s.unsorted[static_cast<size_t>(phase)] = true;
+  s.anyUnsorted = true;
   s.systemsByType.clear();
   for (auto& scene : s.scenes)
     if (scene->loaded_) ref.OnSceneLoaded({*scene});
@@ -111,6 +112,7 @@ size_t Engine::ObjectCount() const { return state_->objects.size(); }
 
 void Engine::SortPhases() {
   State& s = *state_;
+  if (!s.anyUnsorted) return;
   for (size_t p = 0; p < kPhaseCount; ++p) {
     if (!s.unsorted[p]) continue;
     auto& systems = s.phases[p];
@@ -123,6 +125,7 @@ void Engine::SortPhases() {
     systems = std::move(sorted);
     s.unsorted[p] = false;
   }
+  s.anyUnsorted = false;
 }
 
 void Engine::RunPhase(Phase phase) {

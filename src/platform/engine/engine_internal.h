@@ -22,6 +22,7 @@ struct Engine::State {
   // its running order once sorted.
   std::array<std::vector<AddedSystem>, kPhaseCount> phases;
   std::array<bool, kPhaseCount> unsorted{};
+  bool anyUnsorted = false;
   size_t systemsAdded = 0;
   std::unordered_map<std::type_index, std::vector<System*>> systemsByType;  // filled as types appear
   std::unordered_map<uint32_t, std::unique_ptr<SceneObject>> objects;
