@@ -568,14 +568,14 @@ void BindPackages(js::ClassBuilder<Packages>& c) {
 // ---- the stage
 
 struct Stage {
-  static bool IsTouchOverUI(int touchId) { return engine::Input::IsOverUI(touchId); }
+  static bool IsTouchOverUI(int fingerId) { return engine::Input::IsOverUI(fingerId); }
 };
 
 void BindStage(js::ClassBuilder<Stage>& c) {
-  c.method<&Stage::IsTouchOverUI>("IsTouchOverUI", {"touchId"})
+  c.method<&Stage::IsTouchOverUI>("IsTouchOverUI", {"fingerId"})
       .doc("", "The UI's place in the frame")
       .doc("IsTouchOverUI",
-           "Whether this frame's touch of that fingerId began on the UI (a UI object took it), so the "
+           "Whether this frame's touch of that finger began on the UI (a UI object took it), so the "
            "game leaves it be");
 }
 
