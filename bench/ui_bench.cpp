@@ -164,19 +164,19 @@ void Screen500Frames(benchmark::State& state, Submission* submission) {
   auto root = Screen500(*package);
   DrawList list;
   int frame = 0;
-  root->Touch(TouchPhase::Begin, 1, {300, 1200});
+  root->Touch(TouchPhase::Began, 1, {300, 1200});
   for (auto _ : state) {
     // A drag that goes up for 60 frames and down for 60, 10 screen pixels a frame.
     const int phase = frame % 120;
     const float y = 1200 - 10.0f * (phase < 60 ? phase : 120 - phase);
-    root->Touch(TouchPhase::Move, 1, {300, y});
+    root->Touch(TouchPhase::Moved, 1, {300, y});
     root->Layout(1.0f / 60);
     root->BuildDrawList(list);
     if (submission) submission->Frame(list, root->ContentScale());
     benchmark::DoNotOptimize(list.Commands().data());
     ++frame;
   }
-  root->Touch(TouchPhase::End, 1, {300, 1200});
+  root->Touch(TouchPhase::Ended, 1, {300, 1200});
   state.counters["objects"] = static_cast<double>(root->CountObjects());
   state.counters["drawn"] = static_cast<double>(Visible(list));
   state.counters["batches"] = static_cast<double>(list.Batches());

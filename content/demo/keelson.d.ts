@@ -672,13 +672,13 @@ declare namespace KeelsonNative {
       readonly fingerId: number;
       /** Screen pixels from the bottom left */
       readonly position: KeelsonNative.Engine.Vector2;
-      /** "Began", "Moved", "Ended" or "Canceled" */
+      /** "Began", "Moved", "Stationary" (held, not moved in this frame), "Ended" or "Canceled" */
       readonly phase: string;
     }
     /** Engine.Input: This frame's touches, keys and typed text */
     class Input {
       protected constructor();
-      /** The touches in this frame */
+      /** The touches in this frame: each touch event, and each touch held down without one */
       static readonly touchCount: number;
       /** The text typed in this frame */
       static readonly inputString: string;
@@ -1810,6 +1810,12 @@ declare namespace KeelsonNative {
       static CreateObjectFromURL(url: string): KeelsonNative.UI.Object;
       /** A new object of the package's named component or image */
       static CreateObject(packageName: string, itemName: string): KeelsonNative.UI.Object;
+    }
+    /** UI.Stage: The UI's place in the frame */
+    class Stage {
+      protected constructor();
+      /** Whether this frame's touch of that finger began on the UI (a UI object took it), so the game leaves it be */
+      static IsTouchOverUI(fingerId: number): boolean;
     }
     /** UI.Tween: Moves a value to an end value over a duration, eased ("OutQuad" unless set) */
     class Tween {

@@ -85,6 +85,7 @@ Message EngineLogMessage(const std::string& condition, const std::string& stackT
 // standard one is made.
 class SceneLoadWatch final : public engine::System {
  public:
+  engine::SystemPlace Place() const override { return {"Console scene watch"}; }
   void Run(const engine::PhaseStep&) override {}
   void OnSceneLoaded(const engine::SceneChange& change) override {
     if (!armed_ || change.scene.IsPersistent() || engine::InputEventSystem::Current()) return;

@@ -11,6 +11,7 @@ namespace {
 
 class ConsoleKeys final : public keelson::engine::System {
  public:
+  keelson::engine::SystemPlace Place() const override { return {"Console keys", 0, {"Input delivery"}}; }
   void Run(const keelson::engine::PhaseStep&) override {
     if (keelson::engine::Input::GetKeyDown("`")) {
       Console::SetIsOpen(!Console::IsOpen());

@@ -83,6 +83,8 @@ std::vector<engine::QuadVertex> Rectangle(float x, float y, float w, float h, Co
 class ConsoleView final : public engine::System {
  public:
   explicit ConsoleView(render::GlRenderer& renderer) : renderer_(renderer) {}
+  // Over everything else the render phase draws.
+  keelson::engine::SystemPlace Place() const override { return {"Console view", 20}; }
 
   void Run(const engine::PhaseStep&) override {
     Console* console = Console::Existing();

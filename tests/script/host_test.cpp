@@ -174,7 +174,7 @@ TEST_F(Host, TraceNamesTheScriptCallsOfEveryFrame) {
     if (e.at("ph") == "M") threads.insert(e.at("args").at("name").get<std::string>());
   // The scripts were read by the content system's reader threads, which show under their names.
   for (const char* name : {"evaluate chunk", "onUpdate (bundle.js:1)", "timer: later (bundle.js:5)", "steering",
-                           "FrameCallbacks", "Frame", "content reader"})
+                           "Component OnFrame", "Light2D lights", "Frame", "content reader"})
     EXPECT_TRUE(names.count(name)) << name;
   EXPECT_TRUE(threads.count("main"));
   // Whichever of the pool's threads took the jobs.

@@ -78,30 +78,30 @@ TEST_F(JoystickTest, DragsReportTheirAngleAndTheKnobStaysWithinItsRadius) {
     SCOPED_TRACE(d.what);
     moves_.clear();
     const float x = 320, y = 1000;
-    Touch(ui::TouchPhase::Begin, 0, x, y);
+    Touch(ui::TouchPhase::Began, 0, x, y);
     EXPECT_TRUE(moves_.empty());  // a touch-down is no move
     EXPECT_TRUE(Knob().Selected());
     EXPECT_NEAR(KnobCentre().x, x, 1e-3);
     EXPECT_NEAR(KnobCentre().y, y, 1e-3);
-    Touch(ui::TouchPhase::Move, 0, x + d.dx, y + d.dy);
+    Touch(ui::TouchPhase::Moved, 0, x + d.dx, y + d.dy);
     ASSERT_EQ(moves_.size(), 1u);
     EXPECT_NEAR(std::abs(moves_[0]), std::abs(d.angle), 1e-3);
     EXPECT_NEAR(KnobCentre().x - x, d.kx, 1e-2);
     EXPECT_NEAR(KnobCentre().y - y, d.ky, 1e-2);
-    Touch(ui::TouchPhase::End, 0, x + d.dx, y + d.dy);
+    Touch(ui::TouchPhase::Ended, 0, x + d.dx, y + d.dy);
   }
 }
 
 TEST_F(JoystickTest, ASecondFingerIsIgnoredAndTheReleaseEndsOnce) {
-  Touch(ui::TouchPhase::Begin, 0, 320, 1000);
-  Touch(ui::TouchPhase::Begin, 1, 100, 900);
-  Touch(ui::TouchPhase::Move, 1, 400, 900);
-  Touch(ui::TouchPhase::End, 1, 400, 900);
+  Touch(ui::TouchPhase::Began, 0, 320, 1000);
+  Touch(ui::TouchPhase::Began, 1, 100, 900);
+  Touch(ui::TouchPhase::Moved, 1, 400, 900);
+  Touch(ui::TouchPhase::Ended, 1, 400, 900);
   EXPECT_TRUE(moves_.empty());
   EXPECT_EQ(ends_, 0);
   EXPECT_EQ(joystick_->TouchId(), 0);
-  Touch(ui::TouchPhase::Move, 0, 330, 1000);
-  Touch(ui::TouchPhase::End, 0, 330, 1000);
+  Touch(ui::TouchPhase::Moved, 0, 330, 1000);
+  Touch(ui::TouchPhase::Ended, 0, 330, 1000);
   EXPECT_EQ(moves_.size(), 1u);
   EXPECT_EQ(ends_, 1);  // at once, before the slide
   EXPECT_FALSE(Center().Visible());
@@ -117,17 +117,17 @@ TEST_F(JoystickTest, ASecondFingerIsIgnoredAndTheReleaseEndsOnce) {
 }
 
 TEST_F(JoystickTest, ACancelledTouchEndsTheDrag) {
-  Touch(ui::TouchPhase::Begin, 0, 320, 1000);
-  Touch(ui::TouchPhase::Cancel, 0, 320, 1000);
+  Touch(ui::TouchPhase::Began, 0, 320, 1000);
+  Touch(ui::TouchPhase::Canceled, 0, 320, 1000);
   EXPECT_EQ(ends_, 1);
   EXPECT_EQ(joystick_->TouchId(), -1);
 }
 
 TEST_F(JoystickTest, ATouchDuringTheSlideStopsItWhereItIs) {
-  Touch(ui::TouchPhase::Begin, 0, 320, 1000);
-  Touch(ui::TouchPhase::End, 0, 320, 1000);
+  Touch(ui::TouchPhase::Began, 0, 320, 1000);
+  Touch(ui::TouchPhase::Ended, 0, 320, 1000);
   Frames(3);
-  Touch(ui::TouchPhase::Begin, 0, 500, 900);
+  Touch(ui::TouchPhase::Began, 0, 500, 900);
   EXPECT_FALSE(joystick_->Sliding());
   Frames(30);
   EXPECT_TRUE(Knob().Selected());
@@ -147,8 +147,8 @@ TEST_F(JoystickTest, ATouchDownLeftOfTheAreaIsHeldToItsEdge) {
 }
 
 TEST_F(JoystickTest, TheSlideEndingAfterTheUiIsGoneDoesNothing) {
-  Touch(ui::TouchPhase::Begin, 0, 320, 1000);
-  Touch(ui::TouchPhase::End, 0, 320, 1000);
+  Touch(ui::TouchPhase::Began, 0, 320, 1000);
+  Touch(ui::TouchPhase::Ended, 0, 320, 1000);
   view_->RemoveFromParent();
   Frames(30);
   EXPECT_FALSE(Center().Visible());

@@ -44,6 +44,7 @@ struct AudioOutput::Voice {
 class AudioOutput::Sync final : public engine::ComponentSystem<AudioSource> {
  public:
   explicit Sync(AudioOutput& output) : output_(output) {}
+  engine::SystemPlace Place() const override { return {"Audio sources", 10}; }
   void Run(const engine::PhaseStep&) override {
     if (!output_.IsOpen()) {
       bool playing = false;

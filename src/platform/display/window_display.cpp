@@ -36,6 +36,8 @@ float ScreenDpi(int screenHeight, int windowHeight) {
 class WindowEvents final : public engine::System {
  public:
   explicit WindowEvents(WindowDisplay& display) : display_(display) {}
+  // First of the frame, so an event polled now reaches the game in this frame.
+  engine::SystemPlace Place() const override { return {"Window events", -200}; }
   void Run(const engine::PhaseStep&) override;
 
  private:

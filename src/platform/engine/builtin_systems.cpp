@@ -6,6 +6,8 @@ namespace keelson::engine {
 
 class FrameCallbacks final : public ComponentSystem<Component> {
  public:
+  // First in the frame phase: the game's own updates come before what reacts to them.
+  SystemPlace Place() const override { return {"Component OnFrame", -100}; }
   void Run(const PhaseStep& step) override {
     const FrameStep frame{step.frame, step.deltaTime};
     ForEachMember([&](Component& c) {
@@ -20,6 +22,7 @@ class FrameCallbacks final : public ComponentSystem<Component> {
 class LateFrameCallbacks final : public System {
  public:
   explicit LateFrameCallbacks(FrameCallbacks& members) : members_(members) {}
+  SystemPlace Place() const override { return {"Component OnLateFrame", -100}; }
   void Run(const PhaseStep& step) override {
     const FrameStep frame{step.frame, step.deltaTime};
     members_.ForEachMember([&](Component& c) {
@@ -35,6 +38,7 @@ namespace {
 
 class RoutineResumer final : public System {
  public:
+  SystemPlace Place() const override { return {"Routines", -100, {"Component OnFrame"}}; }
   void Run(const PhaseStep& step) override {
     State& s = EngineState();
     s.routines.Resume(step.frame, s.gameTime);

@@ -9,6 +9,7 @@
 #include "platform/engine/frame_pacer.h"
 #include "platform/engine/main_thread.h"
 #include "platform/engine/profiler.h"
+#include "platform/engine/system_order.h"
 #include "platform/engine/task.h"
 #include "platform/engine/time.h"
 
@@ -17,6 +18,11 @@ namespace keelson::engine {
 namespace {
 Engine* gCurrent = nullptr;
 const auto gProcessStart = std::chrono::steady_clock::now();
+
+// As a component hook's failure: logged as an exception, and the frame goes on.
+void LogSystemFailure(const std::string& system, int64_t frame, const char* what) {
+  EngineLog::Exception("The system \"" + system + "\" failed in frame " + std::to_string(frame) + ": " + what);
+}
 }  // namespace
 
 Engine::Engine() : state_(std::make_unique<State>()) {
@@ -62,11 +68,16 @@ std::string_view PhaseName(Phase phase) {
   return "Frame";
 }
 
+SystemPlace System::Place() const { return {SimpleTypeName(typeid(*this))}; }
+
 System& Engine::AddSystem(std::unique_ptr<System> system, Phase phase) {
   if (!system) throw std::invalid_argument("AddSystem: the system is null");
   State& s = *state_;
   System& ref = *system;
-  s.phases[static_cast<size_t>(phase)].push_back(std::move(system));
+  SystemPlace place = ref.Place();
+  s.phases[static_cast<size_t>(phase)].push_back({std::move(system), std::move(place), s.systemsAdded++});
+  s.unsorted[static_cast<size_t>(phase)] = true;
+  s.anyUnsorted = true;
   s.systemsByType.clear();
   for (auto& scene : s.scenes)
     if (scene->loaded_) ref.OnSceneLoaded({*scene});
@@ -82,22 +93,40 @@ const std::vector<System*>& SystemsFor(const Component& component) {
   if (auto it = byType.find(type); it != byType.end()) return it->second;
   std::vector<System*> systems;
   for (auto& phase : EngineState().phases)
-    for (auto& system : phase)
-      if (system->Accepts(component)) systems.push_back(system.get());
+    for (auto& entry : phase)
+      if (entry.system->Accepts(component)) systems.push_back(entry.system.get());
   return byType.emplace(type, std::move(systems)).first->second;
 }
 
 void NotifySceneLoaded(Scene& scene) {
   for (auto& phase : EngineState().phases)
-    for (auto& system : phase) system->OnSceneLoaded({scene});
+    for (auto& entry : phase) entry.system->OnSceneLoaded({scene});
 }
 
 void NotifySceneUnloaded(Scene& scene) {
   for (auto& phase : EngineState().phases)
-    for (auto& system : phase) system->OnSceneUnloaded({scene});
+    for (auto& entry : phase) entry.system->OnSceneUnloaded({scene});
 }
 
 size_t Engine::ObjectCount() const { return state_->objects.size(); }
+
+void Engine::SortPhases() {
+  State& s = *state_;
+  if (!s.anyUnsorted) return;
+  for (size_t p = 0; p < kPhaseCount; ++p) {
+    if (!s.unsorted[p]) continue;
+    auto& systems = s.phases[p];
+    std::vector<const SystemPlace*> places;
+    for (const AddedSystem& entry : systems) places.push_back(&entry.place);
+    const std::vector<size_t> order = SystemRunOrder(places, PhaseName(static_cast<Phase>(p)));
+    std::vector<AddedSystem> sorted;
+    sorted.reserve(systems.size());
+    for (size_t i : order) sorted.push_back(std::move(systems[i]));
+    systems = std::move(sorted);
+    s.unsorted[p] = false;
+  }
+  s.anyUnsorted = false;
+}
 
 void Engine::RunPhase(Phase phase) {
   State& s = *state_;
@@ -115,14 +144,21 @@ void Engine::RunPhase(Phase phase) {
   ProfileSpan span("phase", PhaseName(phase));
   for (int run = 0; run < runs; ++run)
     for (size_t i = 0; i < systems.size(); ++i) {
-      System& system = *systems[i];
-      ProfileSpan systemSpan("system", [&] { return SimpleTypeName(typeid(system)); });
-      system.Run(step);
+      // By index: a system may add others to this phase while it runs.
+      ProfileSpan systemSpan("system", systems[i].place.name);
+      try {
+        systems[i].system->Run(step);
+      } catch (const std::exception& e) {
+        LogSystemFailure(systems[i].place.name, s.frameCount, e.what());
+      } catch (...) {
+        LogSystemFailure(systems[i].place.name, s.frameCount, "an unknown error");
+      }
     }
 }
 
 void Engine::Step(double deltaSeconds) {
   State& s = *state_;
+  SortPhases();
   ProfileSpan span("frame", [&] { return "frame " + std::to_string(s.frameCount); });
   s.unscaledDeltaTime = static_cast<float>(deltaSeconds);
   s.deltaTime = s.unscaledDeltaTime * s.timeScale;
@@ -162,7 +198,7 @@ void Engine::Step(double deltaSeconds) {
   }
 
   for (auto& phase : s.phases)
-    for (auto& system : phase) system->Compact();
+    for (auto& entry : phase) entry.system->Compact();
   ++s.frameCount;
 }
 

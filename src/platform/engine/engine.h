@@ -43,8 +43,10 @@ class Engine {
   // Application quit: the Quitting event, then every component's OnApplicationQuit. Once only.
   void Quit();
 
-  // Adds a system to `phase`, after the systems already there. Active components it accepts join at
-  // once, and it hears of every loaded scene. Systems live as long as the engine.
+  // Adds a system to `phase`, at the place it names (system.h). Active components it accepts join at
+  // once, and it hears of every loaded scene. Systems live as long as the engine. The phase is sorted
+  // before its next run; a place naming a system the phase does not hold, or places that order
+  // systems in a cycle, make that frame throw std::logic_error naming them.
   System& AddSystem(std::unique_ptr<System> system, Phase phase);
   template <class T>
   T& AddSystem(std::unique_ptr<T> system, Phase phase) {
@@ -59,6 +61,7 @@ class Engine {
 
  private:
   friend State& EngineState();
+  void SortPhases();
   void RunPhase(Phase phase);
   std::unique_ptr<State> state_;
 };

@@ -11,9 +11,19 @@
 
 namespace keelson::engine {
 
+struct AddedSystem {
+  std::unique_ptr<System> system;
+  SystemPlace place;
+  size_t added;  // the order of adding, for systems of one name
+};
+
 struct Engine::State {
-  // Declared first, destroyed last: components leave their systems as the objects go.
-  std::array<std::vector<std::unique_ptr<System>>, kPhaseCount> phases;
+  // Declared first, destroyed last: components leave their systems as the objects go. Each phase in
+  // its running order once sorted.
+  std::array<std::vector<AddedSystem>, kPhaseCount> phases;
+  std::array<bool, kPhaseCount> unsorted{};
+  bool anyUnsorted = false;
+  size_t systemsAdded = 0;
   std::unordered_map<std::type_index, std::vector<System*>> systemsByType;  // filled as types appear
   std::unordered_map<uint32_t, std::unique_ptr<SceneObject>> objects;
 

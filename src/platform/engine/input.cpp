@@ -6,7 +6,6 @@
 #include <stdexcept>
 
 #include "platform/engine/engine.h"
-#include "platform/engine/input_event_system.h"
 #include "platform/engine/key_names.h"
 
 namespace keelson::engine {
@@ -16,10 +15,10 @@ struct InputState {
   std::mutex mutex;
   std::vector<InputEvent> queued;  // under mutex
   // Main thread.
+  std::vector<InputEvent> frameEvents;
   std::vector<TouchEvent> frameTouches, activeTouches;
   std::vector<std::string> held, pressed, released;
   std::string text;
-  CallbackList<const InputEvent&> delivered;
   int64_t frame = 0;                 // frames delivered
   std::vector<TimedInput> recorded;  // by frame, counted as `frame`
   size_t nextRecorded = 0;
@@ -36,6 +35,9 @@ bool Contains(const std::vector<std::string>& keys, std::string_view key) {
 
 class InputDelivery final : public System {
  public:
+  // Early in the input phase (only a front-end's event pump goes before it), so the rest of the
+  // phase and the frame read what it delivered.
+  SystemPlace Place() const override { return {"Input delivery", -100}; }
   void Run(const PhaseStep&) override {
     InputState& s = State();
     ++s.frame;
@@ -49,28 +51,41 @@ class InputDelivery final : public System {
                     std::make_move_iterator(s.queued.end()));
       s.queued.clear();
     }
+    std::erase_if(events, [](const InputEvent& e) {
+      const auto* touch = std::get_if<TouchEvent>(&e);
+      return touch && touch->phase == TouchPhase::Stationary;
+    });
+    // The touches held down when the frame began: those without an event of this frame stay listed.
+    std::vector<int32_t> held;
+    for (const TouchEvent& t : s.activeTouches) held.push_back(t.id);
     s.frameTouches.clear();
     s.pressed.clear();
     s.released.clear();
     s.text.clear();
-    for (const InputEvent& event : events) {
-      if (const auto* touch = std::get_if<TouchEvent>(&event)) {
+    for (InputEvent& event : events) {
+      if (auto* touch = std::get_if<TouchEvent>(&event)) {
         Apply(s, *touch);
       } else if (const auto* key = std::get_if<KeyEvent>(&event)) {
         Apply(s, *key);
       } else {
         s.text += std::get<TextEvent>(event).text;
       }
-      s.delivered.Invoke(event);
     }
-    detail::ProcessInputEventSystem();
+    for (const TouchEvent& t : s.activeTouches)
+      if (std::find(held.begin(), held.end(), t.id) != held.end() &&
+          std::none_of(s.frameTouches.begin(), s.frameTouches.end(),
+                       [&](const TouchEvent& f) { return f.id == t.id; }))
+        s.frameTouches.push_back({t.id, TouchPhase::Stationary, t.position, t.overUI});
+    s.frameEvents = std::move(events);
   }
 
  private:
-  static void Apply(InputState& s, const TouchEvent& touch) {
-    s.frameTouches.push_back(touch);
+  static void Apply(InputState& s, TouchEvent& touch) {
     auto it = std::find_if(s.activeTouches.begin(), s.activeTouches.end(),
                            [&](const TouchEvent& t) { return t.id == touch.id; });
+    // The mark belongs to the touch: set when its begin is routed, kept to its end.
+    touch.overUI = it != s.activeTouches.end() && touch.phase != TouchPhase::Began && it->overUI;
+    s.frameTouches.push_back(touch);
     const bool ends = touch.phase == TouchPhase::Ended || touch.phase == TouchPhase::Canceled;
     if (it == s.activeTouches.end()) {
       if (!ends) s.activeTouches.push_back(touch);
@@ -179,6 +194,8 @@ std::string_view TouchPhaseName(TouchPhase phase) {
       return "Ended";
     case TouchPhase::Canceled:
       return "Canceled";
+    case TouchPhase::Stationary:
+      return "Stationary";
   }
   return "?";
 }
@@ -190,12 +207,26 @@ void Input::Queue(InputEvent event) {
 }
 
 const std::vector<TouchEvent>& Input::FrameTouches() { return State().frameTouches; }
+const std::vector<InputEvent>& Input::FrameEvents() { return State().frameEvents; }
+
+void Input::MarkOverUI(int32_t touchId) {
+  InputState& s = State();
+  for (TouchEvent& t : s.activeTouches)
+    if (t.id == touchId) t.overUI = true;
+  for (TouchEvent& t : s.frameTouches)
+    if (t.id == touchId) t.overUI = true;
+}
+
+bool Input::IsOverUI(int32_t touchId) {
+  const auto& touches = State().frameTouches;
+  return std::any_of(touches.begin(), touches.end(),
+                     [&](const TouchEvent& t) { return t.id == touchId && t.overUI; });
+}
 const std::vector<TouchEvent>& Input::ActiveTouches() { return State().activeTouches; }
 bool Input::GetKey(std::string_view key) { return Contains(State().held, key); }
 bool Input::GetKeyDown(std::string_view key) { return Contains(State().pressed, key); }
 bool Input::GetKeyUp(std::string_view key) { return Contains(State().released, key); }
 const std::string& Input::FrameText() { return State().text; }
-CallbackList<const InputEvent&>& Input::Delivered() { return State().delivered; }
 
 void ReplayInput(std::vector<TimedInput> recorded) {
   InputState& s = State();
@@ -212,6 +243,7 @@ void InstallInput(Engine& engine) {
     std::lock_guard lock(s.mutex);
     s.queued.clear();  // what was queued for an earlier engine is not this one's
   }
+  s.frameEvents.clear();
   s.frameTouches.clear();
   s.activeTouches.clear();
   s.held.clear();

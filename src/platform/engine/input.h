@@ -3,7 +3,9 @@
 // recorded file headless) from any thread and delivered on the main thread at the start of the frame
 // by the input system (InstallInput adds it to the input phase). In a window the mouse is touch 0.
 // Positions are screen pixels from the bottom left, y up. During a frame the state reads what that
-// frame's events left: the touches that changed, keys held, pressed and released, and the text typed.
+// frame's events left: the frame's touches (every touch event of the frame, then a Stationary entry
+// for each touch held down that had none), keys held, pressed and released, and the text typed. A
+// touch the UI took (it began on a UI object) is marked overUI from its start to its end.
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -11,20 +13,21 @@
 #include <variant>
 #include <vector>
 
-#include "platform/engine/callback_list.h"
 #include "platform/engine/math.h"
 
 namespace keelson::engine {
 
 class Engine;
 
-enum class TouchPhase : uint8_t { Began, Moved, Ended, Canceled };
+// Stationary is the engine's own: a held touch in a frame without events of it.
+enum class TouchPhase : uint8_t { Began, Moved, Ended, Canceled, Stationary };
 std::string_view TouchPhaseName(TouchPhase phase);
 
 struct TouchEvent {
   int32_t id;
   TouchPhase phase;
   Vector2 position;
+  bool overUI = false;
 };
 struct KeyEvent {
   std::string key;  // one of KeyNames() (key_names.h): "A", "Space", "Return", "Escape", "Left", ...
@@ -42,14 +45,18 @@ class Input {
 
   // Main thread, during a frame.
   static const std::vector<TouchEvent>& FrameTouches();
+  // The frame's events in the order they came.
+  static const std::vector<InputEvent>& FrameEvents();
+  // The UI took the touch: it and the frame's entries of it read overUI until it ends.
+  static void MarkOverUI(int32_t touchId);
+  // Whether this frame's entries of the touch are marked (false for a touch not in this frame).
+  static bool IsOverUI(int32_t touchId);
   // The touches held down (their latest position), in the order they began.
   static const std::vector<TouchEvent>& ActiveTouches();
   static bool GetKey(std::string_view key);
   static bool GetKeyDown(std::string_view key);
   static bool GetKeyUp(std::string_view key);
   static const std::string& FrameText();
-  // Every event as it is delivered, in order.
-  static CallbackList<const InputEvent&>& Delivered();
 };
 
 // A recorded event and the frame (counted from 1) at whose start it arrives.
@@ -68,7 +75,7 @@ std::vector<TimedInput> ParseInputScript(std::string_view text, const std::strin
 // Adds the system that delivers the queue at the start of every frame.
 void InstallInput(Engine& engine);
 // Recorded events to deliver, each at the start of its frame counted from the next one (1), before
-// what is queued for that frame. Main thread.
+// what is queued for that frame. Main thread. A queued or recorded Stationary touch is ignored.
 void ReplayInput(std::vector<TimedInput> recorded);
 
 }  // namespace keelson::engine

@@ -1,6 +1,5 @@
 #pragma once
-// Systems: the parts of the frame that layers own. A frame runs its phases in a fixed order, and each
-// phase runs its systems in the order they were added:
+// Systems: the parts of the frame that layers own. A frame runs its phases in a fixed order:
 //   Input      events reach the game before anything else of the frame
 //   FixedStep  zero or more steps of a fixed length (Time::FixedDeltaTime), decoupled from the frame
 //              rate; a slow frame catches up with at most Time::MaxFixedStepsPerFrame steps
@@ -8,12 +7,19 @@
 //   LateFrame  the components' OnLateFrame
 //   Render     drawing what the frame left behind
 //   Present    handing the picture over
+// Inside a phase the order is data: each system names its place (SystemPlace), and the engine sorts a
+// phase once, before the first frame that runs it after a system was added. A system runs after
+// those it names in `after` and before those in `before` (of the same phase); among systems free to
+// go, the lower slot first, then by name, and systems of one name in the order they were added. The
+// order of install calls decides nothing else. A system that throws is logged, naming it and the
+// frame, and the frame goes on.
 // A system that keeps components (ComponentSystem<T>) holds those of its kind that are active and
 // enabled: they join when enabled and leave when disabled, so no phase looks for them in the scenes.
 // Systems keep per-scene state through OnSceneLoaded and OnSceneUnloaded; a system added while scenes
 // are loaded hears of each of them at once. Main thread only.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <type_traits>
 #include <vector>
@@ -40,10 +46,19 @@ struct SceneChange {
   Scene& scene;
 };
 
+struct SystemPlace {
+  std::string name;  // readable, unique in its phase when others refer to it; the trace span's name
+  int slot = 0;      // lower first, among systems no `after` or `before` orders
+  std::vector<std::string> after = {};
+  std::vector<std::string> before = {};
+};
+
 class System {
  public:
   virtual ~System() = default;
   virtual void Run(const PhaseStep& step) = 0;
+  // Asked once, when the system is added. By default its type's name at slot 0.
+  virtual SystemPlace Place() const;
   virtual void OnSceneLoaded(const SceneChange&) {}
   virtual void OnSceneUnloaded(const SceneChange&) {}
 

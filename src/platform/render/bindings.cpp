@@ -147,7 +147,7 @@ void BindTouch(js::ClassBuilder<TouchEvent>& c) {
       .doc("", "One touch in this frame")
       .doc("fingerId", "The same for one finger from Began to its end")
       .doc("position", "Screen pixels from the bottom left")
-      .doc("phase", "\"Began\", \"Moved\", \"Ended\" or \"Canceled\"");
+      .doc("phase", "\"Began\", \"Moved\", \"Stationary\" (held, not moved in this frame), \"Ended\" or \"Canceled\"");
 }
 
 int TouchCount() { return static_cast<int>(engine::Input::FrameTouches().size()); }
@@ -171,7 +171,7 @@ void BindInput(js::ClassBuilder<InputView>& c) {
       .method<&GetKeyUp>("GetKeyUp", {"key"})
       .property<&InputString>("inputString")
       .doc("", "This frame's touches, keys and typed text")
-      .doc("touchCount", "The touches in this frame")
+      .doc("touchCount", "The touches in this frame: each touch event, and each touch held down without one")
       .doc("GetTouch", "This frame's touch at index, 0 to touchCount - 1")
       .doc("GetKey", "Whether the key is held")
       .doc("GetKeyDown", "Whether the key went down in this frame")

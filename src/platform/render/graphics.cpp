@@ -1,6 +1,7 @@
 #include "platform/render/graphics.h"
 
 #include <exception>
+#include <type_traits>
 
 #include "platform/engine/camera.h"
 #include "platform/engine/engine_log.h"
@@ -12,8 +13,11 @@ namespace keelson::render {
 
 using engine::PhaseStep;
 
+// The render phase: what the cameras draw is gathered first (slot -30), the cameras draw (-20), and
+// screen overlays follow from slot 0 on.
 class Graphics::Drawables final : public engine::ComponentSystem<engine::Renderer> {
  public:
+  engine::SystemPlace Place() const override { return {"Renderers", -30}; }
   // The frame's renderers, taken once so every camera sees the same set.
   void Run(const PhaseStep&) override {
     members.clear();
@@ -26,6 +30,8 @@ class Graphics::Drawables final : public engine::ComponentSystem<engine::Rendere
 template <class L>
 class Graphics::Lights final : public engine::ComponentSystem<L> {
  public:
+  engine::SystemPlace Place() const override { return {Name(), -30}; }
+  static std::string Name() { return std::is_same_v<L, engine::Light2D> ? "Light2D lights" : "Light3D lights"; }
   void Run(const PhaseStep&) override {
     if (this->MemberCount() == 0) {
       sum = {1, 1, 1, 1};
@@ -44,6 +50,9 @@ class Graphics::Lights final : public engine::ComponentSystem<L> {
 class Graphics::Cameras final : public engine::ComponentSystem<engine::Camera> {
  public:
   Cameras(Graphics& graphics) : graphics_(graphics) {}
+  engine::SystemPlace Place() const override {
+    return {"Cameras", -20, {"Renderers", Lights<engine::Light2D>::Name(), Lights<engine::Light>::Name()}};
+  }
   void Run(const PhaseStep&) override {
     cameras_.clear();
     ForEachMember([&](engine::Camera& c) { cameras_.push_back(&c); });
@@ -60,6 +69,7 @@ class Graphics::Cameras final : public engine::ComponentSystem<engine::Camera> {
 class Graphics::Presenter final : public engine::System {
  public:
   explicit Presenter(Graphics& graphics) : graphics_(graphics) {}
+  engine::SystemPlace Place() const override { return {"Present"}; }
   void Run(const PhaseStep&) override { graphics_.Present(); }
 
  private:

@@ -21,6 +21,7 @@ class TweenSystem final : public engine::System {
   static TweenRunner* Active();
 
   TweenRunner& Runner() { return runner_; }
+  engine::SystemPlace Place() const override { return {"Tweens"}; }
   void Run(const engine::PhaseStep& step) override;
 
  private:

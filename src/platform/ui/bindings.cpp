@@ -565,6 +565,20 @@ void BindPackages(js::ClassBuilder<Packages>& c) {
       .doc("unloadContentOnRemove", "Whether removing a package drops its textures");
 }
 
+// ---- the stage
+
+struct Stage {
+  static bool IsTouchOverUI(int fingerId) { return engine::Input::IsOverUI(fingerId); }
+};
+
+void BindStage(js::ClassBuilder<Stage>& c) {
+  c.method<&Stage::IsTouchOverUI>("IsTouchOverUI", {"fingerId"})
+      .doc("", "The UI's place in the frame")
+      .doc("IsTouchOverUI",
+           "Whether this frame's touch of that finger began on the UI (a UI object took it), so the "
+           "game leaves it be");
+}
+
 // ---- tweens
 
 tween::TweenRunner& Runner() {
@@ -660,6 +674,7 @@ void RegisterUiTypes(js::TypeRegistry& registry) {
   js::AddType<Root>(registry, "UI.Root", &BindRoot);
   js::AddType<Package>(registry, "UI.Package", &BindPackage);
   js::AddType<Packages>(registry, "UI.Packages", &BindPackages);
+  js::AddType<Stage>(registry, "UI.Stage", &BindStage);
   js::AddType<Tween>(registry, "UI.Tween", &BindTween);
   js::AddType<Sequence>(registry, "UI.Sequence", &BindSequence);
 }

@@ -53,6 +53,14 @@ Object& Component::AddChildAt(std::shared_ptr<Object> child, size_t index) {
   return ref;
 }
 
+void Component::BringToFront(Object& child) {
+  auto it =
+      std::find_if(children_.begin(), children_.end(), [&](const auto& c) { return c.get() == &child; });
+  if (it == children_.end() || it + 1 == children_.end()) return;
+  std::rotate(it, it + 1, children_.end());
+  orderValid_ = false;
+}
+
 void Component::RemoveChild(Object& child) {
   auto it =
       std::find_if(children_.begin(), children_.end(), [&](const auto& c) { return c.get() == &child; });

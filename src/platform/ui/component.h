@@ -46,6 +46,8 @@ class Component : public Object {
   Object& AddChild(std::shared_ptr<Object> child);
   Object& AddChildAt(std::shared_ptr<Object> child, size_t index);
   void RemoveChild(Object& child);
+  // Last among the children: drawn above the others of its sorting order and hit before them.
+  void BringToFront(Object& child);
   void RemoveChildren();
   size_t NumChildren() const { return children_.size(); }
   Object* ChildAt(size_t index) const { return index < children_.size() ? children_[index].get() : nullptr; }

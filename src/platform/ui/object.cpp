@@ -30,6 +30,12 @@ void Object::SetSize(float width, float height) {
   OnSizeChanged(dw, dh);
 }
 
+void Object::SetVisible(bool visible) {
+  const bool shown = visible && !visible_;
+  visible_ = visible;
+  if (shown && dynamic_cast<Root*>(parent_)) parent_->BringToFront(*this);
+}
+
 void Object::SetSortingOrder(int order) {
   sortingOrder_ = order;
   if (parent_) parent_->InvalidateOrder();

@@ -58,7 +58,9 @@ class Object : public EventDispatcher, public std::enable_shared_from_this<Objec
   float Alpha() const { return alpha_; }
   void SetAlpha(float alpha) { alpha_ = alpha < 0 ? 0 : alpha > 1 ? 1 : alpha; }
   bool Visible() const { return visible_; }
-  void SetVisible(bool visible) { visible_ = visible; }
+  // A screen, window or dialog on the root that is shown comes to the front of those of its sorting
+  // order: what is shown later is drawn above and hit first.
+  void SetVisible(bool visible);
   bool Touchable() const { return touchable_; }
   void SetTouchable(bool touchable) { touchable_ = touchable; }
   int SortingOrder() const { return sortingOrder_; }

@@ -44,7 +44,8 @@ void Root::CancelClick(int32_t touchId) {
 
 void Root::Touch(TouchPhase phase, int32_t touchId, engine::Vector2 screen) {
   const engine::Vector2 at = ScreenToRoot(screen);
-  if (phase == TouchPhase::Begin) {
+  if (phase == TouchPhase::Stationary) return;
+  if (phase == TouchPhase::Began) {
     if (touches_.contains(touchId)) return;  // a begin without an end: keep the first
     Begin(touchId, at);
     return;
@@ -54,7 +55,7 @@ void Root::Touch(TouchPhase phase, int32_t touchId, engine::Vector2 screen) {
   auto context = std::make_shared<EventContext>();
   context->touchId = touchId;
   context->position = at;
-  if (phase == TouchPhase::Move) {
+  if (phase == TouchPhase::Moved) {
     context->type = kTouchMove;
     SendToCaptured(it->second, context);
     return;
@@ -62,7 +63,7 @@ void Root::Touch(TouchPhase phase, int32_t touchId, engine::Vector2 screen) {
   TouchState touch = std::move(it->second);
   touches_.erase(it);
   context->type = kTouchEnd;
-  context->cancelled = phase == TouchPhase::Cancel;
+  context->cancelled = phase == TouchPhase::Canceled;
   SendToCaptured(touch, context);
   auto target = touch.downTarget.lock();
   if (!target || context->cancelled || touch.clickCancelled) return;
@@ -75,6 +76,11 @@ void Root::Touch(TouchPhase phase, int32_t touchId, engine::Vector2 screen) {
   click->touchId = touchId;
   click->position = at;
   target->Bubble(click);
+}
+
+bool Root::TookTouch(int32_t touchId) const {
+  auto it = touches_.find(touchId);
+  return it != touches_.end() && it->second.took;
 }
 
 void Root::Begin(int32_t touchId, engine::Vector2 at) {
@@ -94,6 +100,7 @@ void Root::Begin(int32_t touchId, engine::Vector2 at) {
   SetFocus(hit && hit->Focusable() ? hit->shared_from_this() : nullptr);
   if (!hit) return;
   touch.downTarget = hit->weak_from_this();
+  touch.took = hit != this;
   auto context = std::make_shared<EventContext>();
   context->type = kTouchBegin;
   context->initiator = hit;
@@ -160,7 +167,10 @@ void Root::BuildDrawList(DrawList& list) const {
 }
 
 void Window::Show(Root& root) {
-  if (Parent() == &root) return;
+  if (Parent() == &root) {
+    root.BringToFront(*this);
+    return;
+  }
   SetSortingOrder(kPopupOrder - 1);
   root.AddChild(std::static_pointer_cast<Window>(shared_from_this()));
 }

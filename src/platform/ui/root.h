@@ -8,7 +8,8 @@
 // touch's "onTouchMove" and "onTouchEnd" wherever the finger goes. A cancelled touch arrives as an
 // end (with `cancelled` set), so nothing waits forever for an end. A touch that ends inside the
 // object it began on clicks it ("onClick", bubbling), unless a scroll pane turned it into a drag or
-// it was cancelled. Popups are closed by a touch that begins outside them.
+// it was cancelled. Popups are closed by a touch that begins outside them. The root takes a touch
+// that begins on an object of its tree other than itself (TookTouch), so the game can leave it be.
 //
 // Keyboard: a touch that begins on a focusable object (input text) gives it the focus, one that
 // begins anywhere else takes the focus away ("onFocusIn" and "onFocusOut" tell the object). Keys and
@@ -19,11 +20,12 @@
 #include <memory>
 #include <vector>
 
+#include "platform/engine/input.h"
 #include "platform/ui/component.h"
 
 namespace keelson::ui {
 
-enum class TouchPhase : uint8_t { Begin, Move, End, Cancel };
+using engine::TouchPhase;
 
 class Root final : public Component {
  public:
@@ -36,7 +38,10 @@ class Root final : public Component {
   }
   engine::Vector2 RootToScreen(engine::Vector2 root) const { return {root.x * scale_, root.y * scale_}; }
 
+  // `screen` in screen points from the top left. Stationary changes nothing.
   void Touch(TouchPhase phase, int32_t touchId, engine::Vector2 screen);
+  // Whether the touch, still down, began on an object of the tree other than the root.
+  bool TookTouch(int32_t touchId) const;
   void KeyDown(const std::string& key);
   void TextInput(const std::string& text);
   Object* Focus() const { return focus_.lock().get(); }
@@ -58,6 +63,7 @@ class Root final : public Component {
  private:
   struct TouchState {
     std::weak_ptr<Object> downTarget;
+    bool took = false;
     std::vector<std::weak_ptr<Object>> captured;
     bool clickCancelled = false;
   };

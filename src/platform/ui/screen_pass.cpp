@@ -19,6 +19,8 @@ using engine::QuadVertex;
 class ScreenPassSystem final : public engine::System {
  public:
   ScreenPassSystem(UiStage& stage, render::Graphics& graphics) : stage_(stage), graphics_(graphics) {}
+  // Over the cameras, from the stage's draw list of this frame.
+  engine::SystemPlace Place() const override { return {"UI screen pass", 10, {"UI draw list"}}; }
   void Run(const engine::PhaseStep&) override {
     render::GlRenderer& renderer = graphics_.Renderer();
     commands_.Clear();

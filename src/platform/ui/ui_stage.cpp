@@ -2,6 +2,7 @@
 
 #include "platform/engine/engine.h"
 #include "platform/engine/input.h"
+#include "platform/engine/input_event_system.h"
 #include "platform/tween/tween_system.h"
 
 namespace keelson::ui {
@@ -14,10 +15,17 @@ class StageSystem final : public engine::System {
  public:
   StageSystem(std::shared_ptr<UiStage> stage, engine::Phase phase)
       : stage_(std::move(stage)), phase_(phase) {}
+  engine::SystemPlace Place() const override {
+    switch (phase_) {
+      case engine::Phase::Input: return {"UI input"};
+      case engine::Phase::LateFrame: return {"UI layout"};
+      default: return {"UI draw list"};
+    }
+  }
   void Run(const engine::PhaseStep& step) override {
     switch (phase_) {
       case engine::Phase::Input:
-        stage_->DispatchInput();
+        stage_->RouteInput();
         break;
       case engine::Phase::LateFrame:
         stage_->Layout(step.deltaTime);
@@ -38,7 +46,6 @@ class StageSystem final : public engine::System {
 UiStage::UiStage() : root_(std::make_shared<Root>()) { g_active = this; }
 
 UiStage::~UiStage() {
-  if (inputToken_) engine::Input::Delivered().Unsubscribe(inputToken_);
   if (g_active == this) g_active = nullptr;
 }
 
@@ -52,36 +59,19 @@ UiStage& UiStage::AddTo(engine::Engine& engine) {
   return *stage;
 }
 
-void UiStage::QueueTouch(TouchPhase phase, int32_t touchId, engine::Vector2 screen) {
-  queue_.emplace_back(QueuedTouch{phase, touchId, screen});
-}
-
-void UiStage::TakeEngineInput(float screenHeight) {
-  if (inputToken_) engine::Input::Delivered().Unsubscribe(inputToken_);
-  // Delivered in the input phase before the stage's own system, so they reach the UI in that frame.
-  inputToken_ = engine::Input::Delivered().Subscribe([this, screenHeight](const engine::InputEvent& event) {
+void UiStage::RouteInput() {
+  if (screenHeight_ < 0) return;
+  const bool pointer = engine::InputEventSystem::PointerInputOn();
+  for (const engine::InputEvent& event : engine::Input::FrameEvents()) {
     if (const auto* t = std::get_if<engine::TouchEvent>(&event)) {
-      static constexpr TouchPhase kPhases[] = {TouchPhase::Begin, TouchPhase::Move, TouchPhase::End,
-                                               TouchPhase::Cancel};
-      QueueTouch(kPhases[static_cast<int>(t->phase)], t->id, {t->position.x, screenHeight - t->position.y});
+      if (!pointer) continue;
+      root_->Touch(t->phase, t->id, {t->position.x, screenHeight_ - t->position.y});
+      if (t->phase == engine::TouchPhase::Began && root_->TookTouch(t->id)) engine::Input::MarkOverUI(t->id);
     } else if (const auto* k = std::get_if<engine::KeyEvent>(&event)) {
-      if (k->down) QueueKeyDown(k->key);
-    } else if (const auto* text = std::get_if<engine::TextEvent>(&event)) {
-      QueueText(text->text);
+      if (k->down) root_->KeyDown(k->key);
+    } else {
+      root_->TextInput(std::get<engine::TextEvent>(event).text);
     }
-  });
-}
-
-void UiStage::DispatchInput() {
-  auto queue = std::move(queue_);
-  queue_.clear();
-  for (const auto& event : queue) {
-    if (const auto* t = std::get_if<QueuedTouch>(&event))
-      root_->Touch(t->phase, t->id, t->at);
-    else if (const auto* k = std::get_if<QueuedKey>(&event))
-      root_->KeyDown(k->key);
-    else
-      root_->TextInput(std::get<QueuedText>(event).text);
   }
 }
 

@@ -1,15 +1,12 @@
 #pragma once
-// The UI in the engine's frame: one root, touches queued by the front-end (or a test) and dispatched
-// in the Input phase, layout (scroll inertia, virtual lists) in LateFrame after the game's own
-// updates, and the draw list built in Render for the renderer to consume. The UI's tweens run on the
-// tween system of the same engine. The stage added last is the one Active() answers. Touches, keys
-// and text are queued by a test or, once TakeEngineInput is called, by the engine's input (a window's
-// or a replay's), in the order they came. Main thread only.
-#include <cstdint>
+// The UI in the engine's frame: one root, the engine's input routed in the Input phase (after its
+// delivery), layout (scroll inertia, virtual lists) in LateFrame after the game's own updates, and
+// the draw list built in Render for the renderer to consume. The UI's tweens run on the tween system
+// of the same engine. The stage added last is the one Active() answers. Once TakeEngineInput is
+// called, the frame's touches (while the input event system lets pointer input through), key presses
+// and typed text reach the root in the order they came; a touch the root takes is marked overUI in
+// the engine's input. Main thread only.
 #include <memory>
-#include <string>
-#include <variant>
-#include <vector>
 
 #include "platform/engine/system.h"
 #include "platform/ui/root.h"
@@ -34,33 +31,19 @@ class UiStage {
 
   Root& GetRoot() { return *root_; }
   const std::shared_ptr<Root>& RootPtr() const { return root_; }
-  void QueueTouch(TouchPhase phase, int32_t touchId, engine::Vector2 screen);
-  void QueueKeyDown(std::string key) { queue_.emplace_back(QueuedKey{std::move(key)}); }
-  void QueueText(std::string text) { queue_.emplace_back(QueuedText{std::move(text)}); }
   // From now on the engine's touches (screen pixels from the bottom left, so the screen's height is
-  // needed), key presses and typed text reach the UI as well.
-  void TakeEngineInput(float screenHeight);
+  // needed to turn them into the root's screen points, from the top left), key presses and typed
+  // text reach the UI.
+  void TakeEngineInput(float screenHeight) { screenHeight_ = screenHeight; }
   const DrawList& Drawn() const { return drawList_; }
 
-  void DispatchInput();
+  void RouteInput();
   void Layout(float dt) { root_->Layout(dt); }
   void BuildDrawList() { root_->BuildDrawList(drawList_); }
 
  private:
-  struct QueuedTouch {
-    TouchPhase phase;
-    int32_t id;
-    engine::Vector2 at;
-  };
-  struct QueuedKey {
-    std::string key;
-  };
-  struct QueuedText {
-    std::string text;
-  };
   std::shared_ptr<Root> root_;
-  std::vector<std::variant<QueuedTouch, QueuedKey, QueuedText>> queue_;
-  uint64_t inputToken_ = 0;
+  float screenHeight_ = -1;  // below 0 until the engine's input is taken
   DrawList drawList_;
 };
 

@@ -4,11 +4,13 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -255,12 +257,30 @@ TEST(WindowHost, DrawsInAWindowUnderXvfbAndTakesItsInput) {
   const Outcome run = RunProgram("env DISPLAY=" + x.Display() + " SDL_AUDIODRIVER=dummy " +
                                  HostCommand("--window --size 64x96 --frames 6 --input " +
                                              Quoted((dir / "press.txt").string()) +
-                                             " --screenshot 5:" + Quoted((dir / "w.png").string())));
+                                             " --screenshot 5:" + Quoted((dir / "w.png").string()) +
+                                             " --trace " + Quoted((dir / "trace.json").string())));
   ASSERT_EQ(run.exitCode, 0) << run.output;
   ExpectInOrder(run.output, {"touch 0 Began 20,30", "touch 0 Ended 20,30"});
   const render::Image shot = render::ReadPng(dir / "w.png");
   const uint8_t* at = &shot.rgba[(size_t(96 - 30 + 8) * 64 + 20 + 6) * 4];
   EXPECT_GT(at[0], 150) << "no marker at the press";
+
+  // The window's events are polled first in every frame, so what is polled reaches the game in the
+  // same frame: the pump's span comes before the input's delivery.
+  std::ifstream in(dir / "trace.json");
+  const nlohmann::json events = nlohmann::json::parse(in).at("traceEvents");
+  std::vector<std::pair<double, std::string>> spans;
+  for (const auto& e : events)
+    if (e.value("cat", "") == "system") {
+      const std::string name = e.at("name");
+      if (name == "Window events" || name == "Input delivery") spans.emplace_back(e.at("ts").get<double>(), name);
+    }
+  std::sort(spans.begin(), spans.end());
+  ASSERT_GE(spans.size(), 12u) << run.output;
+  for (size_t i = 0; i + 1 < spans.size(); i += 2) {
+    EXPECT_EQ(spans[i].second, "Window events");
+    EXPECT_EQ(spans[i + 1].second, "Input delivery");
+  }
 }
 
 // With no camera drawing, the screen is cleared to black each frame rather than keeping the last

@@ -16,8 +16,11 @@ namespace {
 
 class InputTest : public keelson::testing::EngineTest {
  protected:
-  void SetUp() override {
-    token_ = Input::Delivered().Subscribe([this](const InputEvent& e) {
+  // A frame, and what it delivered.
+  void Frame() {
+    ++frame_;
+    Frames(1);
+    for (const InputEvent& e : Input::FrameEvents()) {
       if (const auto* t = std::get_if<TouchEvent>(&e))
         seen_.push_back(std::to_string(frame_) + " touch " + std::to_string(t->id) + " " +
                         std::string(TouchPhaseName(t->phase)) + " " + std::to_string(int(t->position.x)) +
@@ -26,17 +29,11 @@ class InputTest : public keelson::testing::EngineTest {
         seen_.push_back(std::to_string(frame_) + " key " + k->key + (k->down ? " down" : " up"));
       else
         seen_.push_back(std::to_string(frame_) + " text " + std::get<TextEvent>(e).text);
-    });
-  }
-  void TearDown() override { Input::Delivered().Unsubscribe(token_); }
-  void Frame() {
-    ++frame_;
-    Frames(1);
+    }
   }
 
   int frame_ = 0;
   std::vector<std::string> seen_;
-  CallbackList<const InputEvent&>::Token token_ = 0;
 };
 
 TEST_F(InputTest, QueuedEventsArriveAtTheStartOfTheNextFrameInOrder) {
@@ -90,6 +87,36 @@ TEST_F(InputTest, RecordedScriptIsReplayedAtItsFrames) {
   EXPECT_EQ(seen_,
             (std::vector<std::string>{"2 touch 0 Began 100,200", "3 touch 0 Moved 110,200",
                                       "3 key Return down", "5 touch 0 Ended 120,210", "5 text Sail 帆船"}));
+}
+
+// What Input.touchCount and GetTouch list, frame by frame.
+std::string Listed() {
+  std::string listed;
+  for (const TouchEvent& t : Input::FrameTouches())
+    listed += (listed.empty() ? "" : " ") + std::to_string(t.id) + ":" + std::string(TouchPhaseName(t.phase)) +
+              (t.overUI ? "(ui)" : "");
+  return listed;
+}
+
+TEST_F(InputTest, AHeldTouchIsListedEveryFrameUntilItEndsAndKeepsItsMark) {
+  InstallInput(*engine_);
+  ReplayInput(ParseInputScript("2 touch began 0 10 10\n"
+                               "4 touch moved 0 12 10\n"
+                               "4 touch began 1 50 50\n"
+                               "4 touch moved 1 55 50\n"
+                               "6 touch ended 0 12 10\n"
+                               "7 touch canceled 1 55 50\n",
+                               "held.txt"));
+  std::vector<std::string> frames;
+  for (int frame = 1; frame <= 8; ++frame) {
+    Frame();
+    if (frame == 4) Input::MarkOverUI(1);  // as the UI does when the touch begins on it
+    frames.push_back(Listed());
+  }
+  EXPECT_EQ(frames, (std::vector<std::string>{"", "0:Began", "0:Stationary", "0:Moved 1:Began(ui) 1:Moved(ui)",
+                                              "0:Stationary 1:Stationary(ui)", "0:Ended 1:Stationary(ui)",
+                                              "1:Canceled(ui)", ""}));
+  EXPECT_FALSE(Input::IsOverUI(1));  // ended: no longer in the frame
 }
 
 TEST(InputScript, BadLinesAreNamedWithTheirNumber) {

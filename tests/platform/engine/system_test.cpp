@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -63,6 +64,20 @@ class Sails final : public ComponentSystem<Sail> {
   size_t Count() const { return MemberCount(); }
   std::vector<std::string> runs;
   std::function<void()> onRun;
+};
+
+// A system at a place of its own, recording its name.
+class Placed final : public System {
+ public:
+  explicit Placed(SystemPlace place) : place_(std::move(place)) {}
+  SystemPlace Place() const override { return place_; }
+  void Run(const PhaseStep&) override {
+    if (place_.name == "throws") throw std::runtime_error("the mast broke");
+    gCalls.push_back(place_.name);
+  }
+
+ private:
+  SystemPlace place_;
 };
 
 class Stepper final : public System {
@@ -196,6 +211,61 @@ TEST_F(SystemTest, FixedStepsCoverTheGameTimeAtTheirOwnRateAndCatchUpWithinTheCa
   stepper.deltas.clear();
   Frames(10);
   EXPECT_TRUE(stepper.deltas.empty()) << "paused game time needs no step";
+}
+
+TEST_F(SystemTest, APhaseRunsItsSystemsByTheirPlacesNotByTheOrderAdded) {
+  const std::vector<SystemPlace> places = {
+      {"steer", 0, {"read wind"}}, {"trim", 0, {"steer"}, {"log"}}, {"log", 5},
+      {"read wind", 0},            {"early", -5},                   {"late", 9},
+  };
+  std::vector<size_t> order = {0, 1, 2, 3, 4, 5};
+  do {
+    engine_.reset();
+    engine_ = std::make_unique<Engine>();
+    for (size_t i : order) engine_->AddSystem(std::make_unique<Placed>(places[i]), Phase::Input);
+    gCalls.clear();
+    Frames(1);
+    ASSERT_EQ(gCalls, (std::vector<std::string>{"early", "read wind", "steer", "trim", "log", "late"}))
+        << ::testing::PrintToString(order);
+  } while (std::next_permutation(order.begin(), order.end()));
+}
+
+TEST_F(SystemTest, APlaceNamingNoSystemOrACycleIsAnErrorNamingThem) {
+  const struct {
+    std::vector<SystemPlace> places;
+    const char* error;
+  } cases[] = {
+      {{{"steer", 0, {"read wind"}}},
+       "the system \"steer\" runs after \"read wind\", which is no system of the Render phase"},
+      {{{"steer"}, {"trim", 0, {}, {"reef"}}},
+       "the system \"trim\" runs before \"reef\", which is no system of the Render phase"},
+      {{{"a", 0, {"b"}}, {"b", 0, {"c"}}, {"c", 0, {"a"}}, {"free"}},
+       "the places of the systems \"a\", \"b\", \"c\" of the Render phase order them in a cycle"},
+  };
+  for (const auto& c : cases) {
+    engine_.reset();
+    engine_ = std::make_unique<Engine>();
+    for (const auto& place : c.places) engine_->AddSystem(std::make_unique<Placed>(place), Phase::Render);
+    try {
+      Frames(1);
+      ADD_FAILURE() << c.error;
+    } catch (const std::logic_error& e) {
+      EXPECT_STREQ(e.what(), c.error);
+    }
+  }
+}
+
+TEST_F(SystemTest, AThrowingSystemIsLoggedByNameAndTheFrameGoesOn) {
+  engine_->AddSystem(std::make_unique<Placed>(SystemPlace{"throws"}), Phase::Frame);
+  engine_->AddSystem(std::make_unique<Placed>(SystemPlace{"later", 10}), Phase::Frame);
+  engine_->AddSystem(std::make_unique<Placed>(SystemPlace{"drawn"}), Phase::Render);
+  Frames(1);
+  gCalls.clear();
+  Frames(1);
+  EXPECT_EQ(gCalls, (std::vector<std::string>{"later", "drawn"}));
+  EXPECT_EQ(log_.Texts(LogType::Exception),
+            (std::vector<std::string>{"The system \"throws\" failed in frame 0: the mast broke",
+                                      "The system \"throws\" failed in frame 1: the mast broke"}));
 }
 
 TEST_F(SystemTest, BadSettingsAreRefused) {

@@ -9,6 +9,8 @@
 
 #include "platform/engine/engine.h"
 #include "platform/engine/input.h"
+#include "platform/engine/input_event_system.h"
+#include "platform/engine/scene_object.h"
 #include "platform/ui/factory.h"
 #include "platform/ui/package.h"
 #include "platform/ui/ui_stage.h"
@@ -34,16 +36,20 @@ class UiInputText : public ::testing::Test {
 
   Root& root() { return stage_->GetRoot(); }
   void Tap(float x, float y) {
-    stage_->QueueTouch(TouchPhase::Begin, 1, {x, y});
-    stage_->QueueTouch(TouchPhase::End, 1, {x, y});
+    stage_->TakeEngineInput(100);
+    testing::QueueTouchAt(TouchPhase::Began, 1, {x, y}, 100);
+    testing::QueueTouchAt(TouchPhase::Ended, 1, {x, y}, 100);
     engine_.Step(1.0 / 60);
   }
   void Type(const std::string& text) {
-    stage_->QueueText(text);
+    stage_->TakeEngineInput(100);
+    engine::Input::Queue(engine::TextEvent{text});
     engine_.Step(1.0 / 60);
   }
   void Press(const std::string& key) {
-    stage_->QueueKeyDown(key);
+    stage_->TakeEngineInput(100);
+    engine::Input::Queue(engine::KeyEvent{key, true});
+    engine::Input::Queue(engine::KeyEvent{key, false});
     engine_.Step(1.0 / 60);
   }
   // What the field draws, colour runs joined.
@@ -84,6 +90,23 @@ TEST_F(UiInputText, TouchFocusesTypingEditsAndATouchElsewhereEndsIt) {
   EXPECT_EQ(Shown(), "Ab");
   Type("x");
   EXPECT_EQ(input_->Text(), "Ab");
+}
+
+// The input event system gates the touches, not the typing: with it disabled a tap reaches nothing.
+TEST_F(UiInputText, ADisabledInputEventSystemKeepsTouchesFromTheUi) {
+  auto& events = engine::SceneObject::Create("EventSystem");
+  auto& system = events.AddComponent<engine::InputEventSystem>();
+  events.AddComponent<engine::StandardInputModule>();
+  system.SetEnabled(false);
+  Tap(20, 20);
+  EXPECT_EQ(root().Focus(), nullptr);
+  system.SetEnabled(true);
+  Tap(20, 20);
+  EXPECT_EQ(root().Focus(), input_.get());
+  system.SetEnabled(false);
+  Type("hi");
+  EXPECT_EQ(input_->Text(), "hi");
+  events.DestroyImmediate();
 }
 
 TEST_F(UiInputText, TypedTextIsNeverReadAsTagsAndIsCutAtTheMaximumLength) {

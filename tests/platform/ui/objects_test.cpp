@@ -108,18 +108,18 @@ TEST_F(UiTree, TouchesBubbleCaptureAndClick) {
     Vector2 at;
     std::vector<std::string> expected;
   } steps[] = {
-      {TouchPhase::Begin,
+      {TouchPhase::Began,
        1,
        {360, 360},
        {"inner:onTouchBegin:1", "panel:onTouchBegin:1"}},          // stopped at panel
-      {TouchPhase::Move, 1, {600, 900}, {"inner:onTouchMove:1"}},  // captured: far outside still arrives
-      {TouchPhase::Move, 2, {360, 360}, {}},                       // a touch that never began
-      {TouchPhase::End, 1, {360, 360}, {"inner:onTouchEnd:1", "inner:onClick:1", "panel:onClick:1"}},
-      {TouchPhase::Begin, 3, {360, 360}, {"inner:onTouchBegin:3", "panel:onTouchBegin:3"}},
-      {TouchPhase::End, 3, {600, 900}, {"inner:onTouchEnd:3"}},  // ended elsewhere: no click
-      {TouchPhase::Begin, 4, {360, 360}, {"inner:onTouchBegin:4", "panel:onTouchBegin:4"}},
-      {TouchPhase::Cancel, 4, {360, 360}, {"inner:onTouchEnd:4:cancel"}},  // cancel arrives as an end
-      {TouchPhase::Move, 4, {360, 360}, {}},
+      {TouchPhase::Moved, 1, {600, 900}, {"inner:onTouchMove:1"}},  // captured: far outside still arrives
+      {TouchPhase::Moved, 2, {360, 360}, {}},                       // a touch that never began
+      {TouchPhase::Ended, 1, {360, 360}, {"inner:onTouchEnd:1", "inner:onClick:1", "panel:onClick:1"}},
+      {TouchPhase::Began, 3, {360, 360}, {"inner:onTouchBegin:3", "panel:onTouchBegin:3"}},
+      {TouchPhase::Ended, 3, {600, 900}, {"inner:onTouchEnd:3"}},  // ended elsewhere: no click
+      {TouchPhase::Began, 4, {360, 360}, {"inner:onTouchBegin:4", "panel:onTouchBegin:4"}},
+      {TouchPhase::Canceled, 4, {360, 360}, {"inner:onTouchEnd:4:cancel"}},  // cancel arrives as an end
+      {TouchPhase::Moved, 4, {360, 360}, {}},
   };
   for (const auto& s : steps) {
     events.clear();
@@ -138,13 +138,13 @@ TEST_F(UiTree, TwoFingersAreFollowedApart) {
         events.push_back(name + ":" + type + ":" + std::to_string(e->touchId));
       });
   }
-  root_->Touch(TouchPhase::Begin, 1, {360, 360});
-  root_->Touch(TouchPhase::Begin, 2, {120, 120});
-  root_->Touch(TouchPhase::Begin, 1, {120, 120});  // a second begin of a followed touch changes nothing
-  root_->Touch(TouchPhase::Move, 2, {0, 0});
-  root_->Touch(TouchPhase::Move, 1, {0, 0});
-  root_->Touch(TouchPhase::End, 1, {0, 0});
-  root_->Touch(TouchPhase::End, 2, {0, 0});
+  root_->Touch(TouchPhase::Began, 1, {360, 360});
+  root_->Touch(TouchPhase::Began, 2, {120, 120});
+  root_->Touch(TouchPhase::Began, 1, {120, 120});  // a second begin of a followed touch changes nothing
+  root_->Touch(TouchPhase::Moved, 2, {0, 0});
+  root_->Touch(TouchPhase::Moved, 1, {0, 0});
+  root_->Touch(TouchPhase::Ended, 1, {0, 0});
+  root_->Touch(TouchPhase::Ended, 2, {0, 0});
   EXPECT_EQ(events, (std::vector<std::string>{"top:onTouchMove:2", "inner:onTouchMove:1",
                                               "inner:onTouchEnd:1", "top:onTouchEnd:2"}));
 }
@@ -320,12 +320,12 @@ TEST_F(UiFromPackage, ButtonsPushByDefaultLookPressedWhileHeldAndToggleWhenTold)
     ok->SetChangeStateOnClick(c.toggles);
     ok->SetSelected(false);
     clicks = 0;
-    root->Touch(TouchPhase::Begin, 1, {310, 310});
+    root->Touch(TouchPhase::Began, 1, {310, 310});
     EXPECT_TRUE(ok->Pressed());
     EXPECT_EQ(page(), "down");  // pressed while the finger holds it
-    root->Touch(TouchPhase::Move, 1, c.end);
+    root->Touch(TouchPhase::Moved, 1, c.end);
     EXPECT_EQ(page(), c.end.x < 380 ? "down" : "up");
-    root->Touch(TouchPhase::End, 1, c.end);
+    root->Touch(TouchPhase::Ended, 1, c.end);
     EXPECT_FALSE(ok->Pressed());
     EXPECT_EQ(clicks, c.clicks);
     EXPECT_EQ(ok->Selected(), c.toggles);
@@ -335,8 +335,8 @@ TEST_F(UiFromPackage, ButtonsPushByDefaultLookPressedWhileHeldAndToggleWhenTold)
   ok->SetChangeStateOnClick(false);
   ok->SetSelected(false);
   clicks = 0;
-  root->Touch(TouchPhase::Begin, 2, {310, 310});
-  root->Touch(TouchPhase::Cancel, 2, {310, 310});
+  root->Touch(TouchPhase::Began, 2, {310, 310});
+  root->Touch(TouchPhase::Canceled, 2, {310, 310});
   EXPECT_EQ(page(), "up");
   EXPECT_EQ(clicks, 0);
 }
@@ -367,7 +367,9 @@ TEST_F(UiFromPackage, ImagesDrawTheirAtlasRegionAndLoadersByAddress) {
 
 TEST(UiScrollPane, DragWithInertiaClippingAndNoClick) {
   engine::Engine engine;
+  engine::InstallInput(engine);
   UiStage& stage = UiStage::AddTo(engine);
+  stage.TakeEngineInput(1386);
   Root& root = stage.GetRoot();
   root.SetSize(640, 1386);
   auto pane = Make("pane", 0, 100, 200, 300);
@@ -384,15 +386,15 @@ TEST(UiScrollPane, DragWithInertiaClippingAndNoClick) {
   ScrollPane& scroll = *pane->GetScrollPane();
   EXPECT_EQ(scroll.ContentSize(), (Vector2{200, 1000}));
   // Drag up by 150 in steps of 30, one step per frame, then let go.
-  stage.QueueTouch(TouchPhase::Begin, 7, {100, 350});
+  testing::QueueTouchAt(TouchPhase::Began, 7, {100, 350}, 1386);
   engine.Step(1.0 / 60);
   for (int i = 1; i <= 6; ++i) {
-    stage.QueueTouch(TouchPhase::Move, 7, {100, 350.0f - i * 30});
+    testing::QueueTouchAt(TouchPhase::Moved, 7, {100, 350.0f - i * 30}, 1386);
     engine.Step(1.0 / 60);
   }
   EXPECT_TRUE(scroll.Dragging());
   EXPECT_FLOAT_EQ(scroll.PosY(), 150);  // the first step only crossed the drag threshold
-  stage.QueueTouch(TouchPhase::End, 7, {100, 170});
+  testing::QueueTouchAt(TouchPhase::Ended, 7, {100, 170}, 1386);
   engine.Step(1.0 / 60);
   EXPECT_EQ(clicks, 0);  // a drag is not a click
   EXPECT_TRUE(scroll.Gliding());
@@ -409,8 +411,8 @@ TEST(UiScrollPane, DragWithInertiaClippingAndNoClick) {
   ASSERT_NE(hit, nullptr);
   EXPECT_FLOAT_EQ(hit->Y(), std::floor((pos + 10) / 50) * 50);
   // A tap without movement clicks the row under it.
-  stage.QueueTouch(TouchPhase::Begin, 8, {100, 200});
-  stage.QueueTouch(TouchPhase::End, 8, {101, 201});
+  testing::QueueTouchAt(TouchPhase::Began, 8, {100, 200}, 1386);
+  testing::QueueTouchAt(TouchPhase::Ended, 8, {101, 201}, 1386);
   engine.Step(1.0 / 60);
   EXPECT_EQ(clicks, 1);
   // Draw commands of rows outside the view are culled, the rest carry the pane's clip.
@@ -449,6 +451,42 @@ TEST(UiList, VirtualRowsAreReusedAndRenderedWhenTheirIndexChanges) {
   EXPECT_EQ(list->RowFor(2)->Y(), 40);
 }
 
+// A HUD added after a dialog covered it when the dialog was shown: what is shown later comes to the
+// front, unless a sorting order says otherwise; only the root's own touches are not taken.
+TEST(UiOrder, WhatIsShownLaterIsDrawnAboveAndTakesTheTouchFirst) {
+  auto root = std::make_shared<Root>();
+  root->SetSize(640, 1386);
+  auto dialog = Make<Button>("dialog", 100, 100, 200, 200);
+  root->AddChild(dialog);
+  dialog->SetVisible(false);
+  auto hud = Make<Button>("hud", 0, 0, 640, 700);
+  root->AddChild(hud);
+  auto badge = Make<Button>("badge", 150, 150, 20, 20);
+  badge->SetSortingOrder(1);  // above whatever shows later in order 0
+  root->AddChild(badge);
+  dialog->SetVisible(true);
+  EXPECT_EQ(root->HitAt({120, 120}), dialog.get());
+  EXPECT_EQ(root->HitAt({155, 155}), badge.get());
+  hud->SetVisible(true);  // already shown: stays where it is
+  EXPECT_EQ(root->HitAt({120, 120}), dialog.get());
+
+  auto window = Make<Window>("window", 100, 100, 100, 100);
+  window->Show(*root);
+  auto later = Make<Button>("later", 0, 0, 640, 700);
+  root->AddChild(later);
+  later->SetSortingOrder(window->SortingOrder());
+  EXPECT_EQ(root->HitAt({120, 120}), later.get());
+  window->Show(*root);  // shown again: to the front
+  EXPECT_EQ(root->HitAt({120, 120}), window.get());
+
+  root->Touch(TouchPhase::Began, 1, {120, 120});
+  root->Touch(TouchPhase::Began, 2, {630, 1300});  // only the root under it
+  EXPECT_TRUE(root->TookTouch(1));
+  EXPECT_FALSE(root->TookTouch(2));
+  root->Touch(TouchPhase::Ended, 1, {120, 120});
+  EXPECT_FALSE(root->TookTouch(1));
+}
+
 TEST(UiPopups, ATouchOutsideClosesThemAndAModalWindowTakesEveryTouch) {
   auto root = std::make_shared<Root>();
   root->SetSize(640, 1386);
@@ -457,11 +495,11 @@ TEST(UiPopups, ATouchOutsideClosesThemAndAModalWindowTakesEveryTouch) {
   auto popup = Make("popup", 100, 100, 100, 100);
   root->ShowPopup(popup);
   EXPECT_EQ(root->HitAt({150, 150}), popup.get());
-  root->Touch(TouchPhase::Begin, 1, {150, 150});
-  root->Touch(TouchPhase::End, 1, {150, 150});
+  root->Touch(TouchPhase::Began, 1, {150, 150});
+  root->Touch(TouchPhase::Ended, 1, {150, 150});
   EXPECT_TRUE(root->HasPopup());
-  root->Touch(TouchPhase::Begin, 2, {400, 400});
-  root->Touch(TouchPhase::End, 2, {400, 400});
+  root->Touch(TouchPhase::Began, 2, {400, 400});
+  root->Touch(TouchPhase::Ended, 2, {400, 400});
   EXPECT_FALSE(root->HasPopup());
   EXPECT_EQ(popup->Parent(), nullptr);
   auto window = Make<Window>("window", 100, 100, 100, 100);
@@ -516,10 +554,10 @@ TEST(UiSlider, ADragSetsTheValueWithinTheRangeAndTellsEachChange) {
   root->AddChild(slider);
   std::vector<double> changes;
   slider->On(kChanged, [&](const std::shared_ptr<EventContext>& e) { changes.push_back(e->Number()); });
-  root->Touch(TouchPhase::Begin, 1, {150, 110});  // a quarter along
-  root->Touch(TouchPhase::Move, 1, {150, 500});   // captured: off the slider, same x, no change
-  root->Touch(TouchPhase::Move, 1, {900, 500});   // past the end: held at max
-  root->Touch(TouchPhase::End, 1, {900, 500});
+  root->Touch(TouchPhase::Began, 1, {150, 110});  // a quarter along
+  root->Touch(TouchPhase::Moved, 1, {150, 500});   // captured: off the slider, same x, no change
+  root->Touch(TouchPhase::Moved, 1, {900, 500});   // past the end: held at max
+  root->Touch(TouchPhase::Ended, 1, {900, 500});
   EXPECT_EQ(changes, (std::vector<double>{2.5, 10}));
   EXPECT_EQ(slider->Value(), 10);
 }

@@ -8,6 +8,7 @@
 #include "platform/ui/bindings.h"
 #include "platform/ui/package.h"
 #include "platform/ui/ui_stage.h"
+#include "ui_test_support.h"
 
 namespace keelson::ui {
 namespace {
@@ -25,7 +26,8 @@ const char* kPackage = R"({"id": "pk000001", "name": "Main", "items": [
 class UiBindings : public js::testing::ScriptTest {
  protected:
   void SetUp() override {
-    UiStage::AddTo(engine_);
+    engine::InstallInput(engine_);
+    UiStage::AddTo(engine_).TakeEngineInput(1386);
     Start([](js::TypeRegistry& r) { RegisterUiTypes(r); });
     Eval(std::string("var UI = native.UI, text = `") + kPackage + "`;" + R"(
       var bytes = new Uint8Array(text.length);
@@ -70,9 +72,8 @@ TEST_F(UiBindings, ClicksAndCustomEventsReachScriptListeners) {
     screen.Off('onMove', id);
     screen.DispatchEvent('onMove', 91);
   )");
-  auto& stage = *UiStage::Active();
-  stage.QueueTouch(TouchPhase::Begin, 3, {110, 110});
-  stage.QueueTouch(TouchPhase::End, 3, {110, 110});
+  testing::QueueTouchAt(TouchPhase::Began, 3, {110, 110}, 1386);
+  testing::QueueTouchAt(TouchPhase::Ended, 3, {110, 110}, 1386);
   engine_.Step(1.0 / 60);
   EXPECT_EQ(Eval("log.join('; ') + ' / ' + ok.GetChild('title').text + ' ' + ok.selected"),
             "move 90; click 3 110,110 / OK false");
@@ -129,9 +130,8 @@ TEST_F(UiBindings, InputTextTakesTypingOnceFocusedAndTextFieldsAlign) {
                  "(UI.Root.Inst.focus.AsInputText() !== null)"),
             "true true true");
   EXPECT_EQ(Eval("UI.Root.Inst.SetFocus(screen.GetChild('msg'))"), "false");
-  auto& stage = *UiStage::Active();
-  stage.QueueText("abcd");
-  stage.QueueKeyDown("Backspace");
+  engine::Input::Queue(engine::TextEvent{"abcd"});
+  engine::Input::Queue(engine::KeyEvent{"Backspace", true});
   engine_.Step(1.0 / 60);
   EXPECT_EQ(Eval("field.text + ' ' + changes.join(',')"), "ab abc,ab");
   EXPECT_EQ(ErrorOf("field.maxLength = -1"), "Error: maxLength: must be from 0 to 1e9");

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <sstream>
 #include <vector>
 
 #include "platform/render/png_file.h"
@@ -55,6 +56,40 @@ size_t Occurrences(const std::string& text, const std::string& part) {
   size_t n = 0;
   for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
   return n;
+}
+
+// A finger held on the game from frame 10 to 20 is listed in every one of those frames, and the
+// game is told which touches the UI took: a tap on the button at 12 clicks it and is marked.
+TEST(UiHost, AHeldTouchIsListedEveryFrameAndATouchOnTheUiIsMarked) {
+  TempDir dir;
+  std::ofstream(dir / "touches.txt") << "10 touch began 0 50 10\n"   // below the button: the game's
+                                        "12 touch began 1 10 90\n"   // on the button
+                                        "13 touch ended 1 10 90\n"
+                                        "15 touch moved 0 52 10\n"
+                                        "20 touch ended 0 52 10\n";
+  const Outcome run = RunProgram(std::string(KEELSON_HOST) + " run --content " +
+                                 Quoted(KEELSON_UI_TOUCHES_CONTENT) + " --fps 0 --size 64x96 --frames 22" +
+                                 " --input " + Quoted((dir / "touches.txt").string()));
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  // The frames' lines from the one the first touch began in.
+  std::vector<std::string> lines;
+  std::istringstream output(run.output);
+  for (std::string line; std::getline(output, line);) {
+    const size_t at = line.find("frame ");
+    if (at == std::string::npos) continue;
+    const size_t touches = line.find(' ', at + 6);
+    const std::string listed = touches == std::string::npos ? "" : line.substr(touches + 1);
+    if (lines.empty() && listed != "0:Began") continue;
+    lines.push_back(listed);
+  }
+  ASSERT_GE(lines.size(), 12u) << run.output;
+  lines.resize(12);
+  EXPECT_EQ(lines, (std::vector<std::string>{"0:Began", "0:Stationary", "1:Began(ui) 0:Stationary",
+                                             "1:Ended(ui) 0:Stationary", "0:Stationary", "0:Moved",
+                                             "0:Stationary", "0:Stationary", "0:Stationary", "0:Stationary",
+                                             "0:Ended", ""}))
+      << run.output;
+  EXPECT_EQ(Occurrences(run.output, "clicked at"), 1u) << run.output;
 }
 
 TEST(UiHost, APackageAScriptAddsDrawsItsImagesAndAMissingOneWarnsOnce) {

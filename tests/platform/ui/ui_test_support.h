@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/engine/input.h"
 #include "platform/engine/texture.h"
 
 namespace keelson::ui::testing {
@@ -20,6 +21,12 @@ class BlankTexture final : public engine::Texture {
  private:
   int size_;
 };
+
+// A touch for the engine's input at a point of a screen `screenHeight` high, given from the top left
+// as the root sees it.
+inline void QueueTouchAt(engine::TouchPhase phase, int32_t id, engine::Vector2 fromTopLeft, float screenHeight) {
+  engine::Input::Queue(engine::TouchEvent{id, phase, {fromTopLeft.x, screenHeight - fromTopLeft.y}});
+}
 
 inline std::span<const uint8_t> Bytes(std::string_view text) {
   return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
