@@ -134,7 +134,9 @@ TEST_F(ContentUpdateHost, DetectsVerifiesDownloadsAndUsesTheUpdate) {
 // The boot as the player meets it: the launch page checks, asks, downloads, starts the game, and the
 // script's report hides the page a second later.
 TEST_F(ContentUpdateHost, TheBootFlowRunsInOrderWithYes) {
-  const Outcome run = RunProgram(HostCommand("--yes --frames 90 --fps 30"));
+  // Eight seconds of frames: the download, the game's start and the page's one-second hide fit with
+  // room under the sanitizers on a loaded machine (three did not, once).
+  const Outcome run = RunProgram(HostCommand("--yes --frames 240 --fps 30"));
   EXPECT_EQ(run.exitCode, 0) << run.output;
   const std::string size = std::to_string(fs::file_size(temp_ / "served/bundles/story.zip"));
   ExpectInOrder(run.output,
