@@ -40,7 +40,7 @@ run: build
 	  --content-key $(DEMO)/key.pub -harbor $$address $(RUN_ARGS) $$([ -t 0 ] || echo --yes)
 
 test: build
-	ctest --preset dev -j $(JOBS)
+	ctest --preset dev -j $(JOBS) --output-on-failure
 
 # Tests again under AddressSanitizer and UndefinedBehaviorSanitizer; the graphics driver's own
 # lifetime allocations are suppressed by tools/lsan.supp (third-party libraries only). GCC 12's
@@ -50,13 +50,13 @@ asan: bootstrap
 	@cmake --preset asan >/dev/null
 	cmake --build --preset asan -j $(JOBS)
 	ASAN_OPTIONS=$(ASAN_OPTIONS)$(if $(ASAN_OPTIONS),:)intercept_tls_get_addr=0 \
-	  LSAN_OPTIONS=suppressions=$(CURDIR)/tools/lsan.supp ctest --preset asan -j $(JOBS)
+	  LSAN_OPTIONS=suppressions=$(CURDIR)/tools/lsan.supp ctest --preset asan -j $(JOBS) --output-on-failure
 
 # The shipping configuration: logging compiled out; its tests must pass too.
 release: bootstrap
 	@cmake --preset release >/dev/null
 	cmake --build --preset release -j $(JOBS)
-	ctest --preset release -j $(JOBS)
+	ctest --preset release -j $(JOBS) --output-on-failure
 
 bench: bootstrap
 	@cmake --preset bench >/dev/null
