@@ -148,7 +148,7 @@ int RunGame(const CommandLine& line, const std::vector<std::string>& args) {
   std::signal(SIGTERM, OnSignal);
   try {
     Keelson::StartContentSystem({line.content, line.contentUrl, line.contentKey,
-                                 screen->GetGraphics().Renderer().MaxTextureSize()});
+                                 screen->GetGraphics().MaxTextureSize()});
   } catch (const std::exception& e) {
     std::fprintf(stderr, "keelson: %s\n", e.what());
     return 2;
@@ -196,6 +196,14 @@ int RunGame(const CommandLine& line, const std::vector<std::string>& args) {
     }
   }
 
+  // The game's frames are all drawn: a context still being made on its thread is waited for here (the
+  // start's frames before it was ready drew nothing).
+  try {
+    screen->GetGraphics().Renderer();
+  } catch (const render::GraphicsUnavailable& e) {
+    std::fprintf(stderr, "keelson: %s\n", e.what());
+    return 1;
+  }
   // Screenshots and recorded input count the game's frames, as --frames does: the start takes as many
   // frames as its loading happens to need.
   for (const auto& shot : line.screenshots) screen->GetGraphics().AddScreenshot({shot.frame, shot.path});

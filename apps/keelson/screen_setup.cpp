@@ -17,10 +17,10 @@ std::unique_ptr<display::Display> OpenScreen(const CommandLine& line) {
 
 void InstallScreenLayers(engine::Engine& engine, display::Display& screen) {
   ui::UiStage& stage = ui::UiStage::AddTo(engine);
-  stage.TakeEngineInput(static_cast<float>(screen.GetGraphics().Renderer().ScreenHeight()));
+  stage.TakeEngineInput(static_cast<float>(screen.GetGraphics().ScreenHeight()));
   ui::ScreenPass::AddTo(engine, stage, screen.GetGraphics());
   // Over everything the render phase drew before it.
-  Bramble::Debuger::InstallConsoleView(engine, screen.GetGraphics().Renderer());
+  Bramble::Debuger::InstallConsoleView(engine, screen.GetGraphics());
 }
 
 }  // namespace keelson::host

@@ -263,6 +263,7 @@ int RunScriptTests(const CommandLine& given, const std::vector<std::string>& arg
   std::unique_ptr<display::Display> screen;
   try {
     screen = OpenScreen(line);
+    screen->GetGraphics().Renderer();  // every test frame is drawn: no frame waits on a context being made
   } catch (const render::GraphicsUnavailable& e) {
     std::fprintf(stderr, "keelson: %s\n", e.what());
     return 1;
@@ -277,7 +278,7 @@ int RunScriptTests(const CommandLine& given, const std::vector<std::string>& arg
         "keelson test runs without content; pass --content DIR|CATALOG to load some");
   } else {
     try {
-      Keelson::StartContentSystem({line.content, "", "", screen->GetGraphics().Renderer().MaxTextureSize()});
+      Keelson::StartContentSystem({line.content, "", "", screen->GetGraphics().MaxTextureSize()});
     } catch (const std::exception& e) {
       std::fprintf(stderr, "keelson: %s\n", e.what());
       return 2;

@@ -14,7 +14,7 @@ void StartContentSystem(const ContentOptions& options) {
   ContentSettings settings;
   settings.contentPath = options.content;
   settings.serverUrl = options.contentUrl;
-  if (options.maxImageSide > 0) settings.limits.maxImageSide = options.maxImageSide;
+  settings.maxImageSide = options.maxImageSide;
   if (!options.trustedKeyFile.empty()) {
     settings.trustedPublicKeyPem = keelson::assets::ReadWholeFile(options.trustedKeyFile);
     keelson::assets::VerifyKey::FromPem(settings.trustedPublicKeyPem, options.trustedKeyFile.string());

@@ -3,6 +3,7 @@
 // folder or its catalog.json), `--content-url URL` (the content server) and the file of the trusted
 // public key (PEM) that remote catalogs must be signed with.
 #include <filesystem>
+#include <future>
 #include <string>
 
 #include "platform/engine/task.h"
@@ -13,7 +14,8 @@ struct ContentOptions {
   std::filesystem::path content;
   std::string contentUrl;
   std::filesystem::path trustedKeyFile;  // empty: no remote catalog is accepted
-  int maxImageSide = 0;                  // the renderer's largest texture; 0: the content system's default
+  // The renderer's largest texture, perhaps still to come; not valid: the content system's default.
+  std::shared_future<int> maxImageSide = {};
 };
 
 // Makes and installs the content system (replacing one that was installed) and starts its

@@ -13,6 +13,7 @@
 #include "platform/engine/render_pipeline.h"
 #include "platform/render/font.h"
 #include "platform/render/gl_renderer.h"
+#include "platform/render/graphics.h"
 
 namespace Bramble::Debuger {
 
@@ -82,7 +83,7 @@ std::vector<engine::QuadVertex> Rectangle(float x, float y, float w, float h, Co
 
 class ConsoleView final : public engine::System {
  public:
-  explicit ConsoleView(render::GlRenderer& renderer) : renderer_(renderer) {}
+  explicit ConsoleView(render::Graphics& graphics) : graphics_(graphics) {}
   // Over everything else the render phase draws.
   keelson::engine::SystemPlace Place() const override { return {"Console view", 20}; }
 
@@ -93,7 +94,7 @@ class ConsoleView final : public engine::System {
     const bool overlay = console->Overlay() != nullptr;
     if (!open && !overlay) return;
     try {
-      Draw(*console, open, overlay);
+      Draw(graphics_.FrameRenderer(), *console, open, overlay);
     } catch (const std::exception& e) {
       failed_ = true;  // said once; the game goes on without the view
       engine::EngineLog::Error(std::string("Debug console: the console view is not drawn: ") + e.what());
@@ -101,11 +102,11 @@ class ConsoleView final : public engine::System {
   }
 
  private:
-  void Draw(Console& console, bool open, bool overlay) {
+  void Draw(render::GlRenderer& renderer, Console& console, bool open, bool overlay) {
     if (!font_) font_ = render::Font::BuiltIn();
     render::Font& font = *font_;
-    const float width = static_cast<float>(renderer_.ScreenWidth());
-    const float height = static_cast<float>(renderer_.ScreenHeight());
+    const float width = static_cast<float>(renderer.ScreenWidth());
+    const float height = static_cast<float>(renderer.ScreenHeight());
     const float scale = OverlayScaleFactor(CurrentScreen(), Console::ScreenRawSize, Console::isEditor);
     const int size = std::max(kMinPixelSize, static_cast<int>(std::lround(kFontSize * scale)));
     const float margin = std::round(static_cast<float>(size) / 2);
@@ -134,10 +135,10 @@ class ConsoleView final : public engine::System {
     if (overlay)
       overlay_.AddQuads(glyphs, std::round(width - margin - overlay_.Layout().width), margin, atlas);
     if (!glyphs.empty()) commands.Draw({font.AtlasPtr(), std::move(glyphs), std::nullopt});
-    renderer_.ExecuteOnScreen(commands);
+    renderer.ExecuteOnScreen(commands);
   }
 
-  render::GlRenderer& renderer_;
+  render::Graphics& graphics_;
   std::shared_ptr<render::Font> font_;
   TextBlock page_, input_, percent_, overlay_;
   bool failed_ = false;
@@ -175,8 +176,8 @@ ColouredText RichTextToRuns(std::string_view rich) {
   return out;
 }
 
-void InstallConsoleView(engine::Engine& engine, render::GlRenderer& renderer) {
-  engine.AddSystem(std::make_unique<ConsoleView>(renderer), engine::Phase::Render);
+void InstallConsoleView(engine::Engine& engine, render::Graphics& graphics) {
+  engine.AddSystem(std::make_unique<ConsoleView>(graphics), engine::Phase::Render);
 }
 
 }  // namespace Bramble::Debuger

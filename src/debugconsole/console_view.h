@@ -17,7 +17,7 @@ namespace keelson::engine {
 class Engine;
 }
 namespace keelson::render {
-class GlRenderer;
+class Graphics;
 }
 
 namespace Bramble::Debuger {
@@ -25,7 +25,7 @@ namespace Bramble::Debuger {
 inline constexpr int kMinPixelSize = 12;
 
 // Draws over what the systems installed before it drew: install it after the screen's and the UI's.
-void InstallConsoleView(keelson::engine::Engine& engine, keelson::render::GlRenderer& renderer);
+void InstallConsoleView(keelson::engine::Engine& engine, keelson::render::Graphics& graphics);
 
 struct ColouredText {
   std::string text;

@@ -32,7 +32,7 @@ class ConsoleView : public keelson::testing::ConsoleTest {
 
   ConsoleView() {
     graphics_->Install(*engine_);
-    InstallConsoleView(*engine_, graphics_->Renderer());
+    InstallConsoleView(*engine_, *graphics_);
     auto& camera =
         keelson::engine::SceneObject::Create("game camera").AddComponent<keelson::engine::Camera>();
     camera.backgroundColor = {0, 0, 1, 1};

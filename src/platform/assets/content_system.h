@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -40,6 +41,8 @@ struct ContentSettings {
   std::filesystem::path cacheFolder;
   HttpSettings http;
   ContentLimits limits;
+  // The renderer's largest texture, given when its context is ready; not valid: limits.maxImageSide.
+  std::shared_future<int> maxImageSide;
   // Accept a remote catalog built before the one in use. Off: a replayed old catalog (plain HTTP, a
   // stale mirror) would roll the game back for good.
   bool allowCatalogDowngrade = false;

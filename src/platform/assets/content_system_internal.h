@@ -55,7 +55,10 @@ class ContentSystem::Impl : public std::enable_shared_from_this<Impl> {
                                              : settings_.cacheFolder,
                settings_.limits),
         shelf_(std::make_shared<BundleShelf>(settings_.limits)),
-        images_(std::make_shared<ImageBudget>(settings_.limits.maxImageSide, settings_.limits.maxDecodedImageBytes)),
+        images_(settings_.maxImageSide.valid()
+                    ? std::make_shared<ImageBudget>(settings_.maxImageSide, settings_.limits.maxDecodedImageBytes)
+                    : std::make_shared<ImageBudget>(settings_.limits.maxImageSide,
+                                                    settings_.limits.maxDecodedImageBytes)),
         stop_(std::make_shared<std::atomic<bool>>(false)),
         readers_("content reader", settings_.workerThreads),
         transfers_("content transfer", 1) {

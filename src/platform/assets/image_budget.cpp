@@ -1,6 +1,7 @@
 #include "platform/assets/image_budget.h"
 
 #include "platform/assets/content_error.h"
+#include "platform/engine/ready_future.h"
 
 namespace keelson::assets {
 namespace {
@@ -9,11 +10,15 @@ std::string Mebibytes(uint64_t bytes) { return std::to_string((bytes + (1 << 20)
 
 }  // namespace
 
+ImageBudget::ImageBudget(int maxSide, uint64_t maxBytes)
+    : ImageBudget(engine::ReadyFuture(maxSide), maxBytes) {}
+
 ImageBudget::Share ImageBudget::Reserve(const std::string& origin, int width, int height) {
   const std::string size = std::to_string(width) + "x" + std::to_string(height);
-  if (width > maxSide_ || height > maxSide_)
+  const int maxSide = MaxSide();
+  if (width > maxSide || height > maxSide)
     throw ContentError(origin + " is " + size + " pixels, larger than the renderer draws (" +
-                       std::to_string(maxSide_) + " a side): it is not decoded");
+                       std::to_string(maxSide) + " a side): it is not decoded");
   const uint64_t bytes = uint64_t(width) * uint64_t(height) * 4;
   uint64_t used = inUse_.load();
   do {

@@ -5,6 +5,7 @@
 // lets it go, so the budget is shared and thread-safe (content workers reserve).
 #include <atomic>
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <string>
 #include <utility>
@@ -13,7 +14,11 @@ namespace keelson::assets {
 
 class ImageBudget : public std::enable_shared_from_this<ImageBudget> {
  public:
-  ImageBudget(int maxSide, uint64_t maxBytes) : maxSide_(maxSide), maxBytes_(maxBytes) {}
+  ImageBudget(int maxSide, uint64_t maxBytes);
+  // The longest side once the renderer knows it (a context made on another thread): the first image
+  // checked waits for it.
+  ImageBudget(std::shared_future<int> maxSide, uint64_t maxBytes)
+      : maxSide_(std::move(maxSide)), maxBytes_(maxBytes) {}
 
   // Bytes of the budget held by one decoded image, given back when it goes.
   class Share {
@@ -35,10 +40,10 @@ class ImageBudget : public std::enable_shared_from_this<ImageBudget> {
   // Throws ContentError naming `origin`, its size and the limit it passes.
   Share Reserve(const std::string& origin, int width, int height);
   uint64_t InUse() const { return inUse_; }
-  int MaxSide() const { return maxSide_; }
+  int MaxSide() const { return maxSide_.get(); }
 
  private:
-  const int maxSide_;
+  const std::shared_future<int> maxSide_;
   const uint64_t maxBytes_;
   std::atomic<uint64_t> inUse_ = 0;
 };

@@ -1,7 +1,7 @@
 #include "platform/display/audio_output.h"
 #include "platform/display/display.h"
 #include "platform/engine/screen.h"
-#include "platform/render/headless_context.h"
+#include "platform/render/context_on_thread.h"
 #include "platform/render/no_driver_gl.h"
 
 namespace keelson::display {
@@ -11,8 +11,8 @@ namespace {
 // SDL's dummy device, so a run without pixels plays its audio sources as one with them.
 class Offscreen : public Display {
  public:
-  Offscreen(const render::Gl& gl, const DisplayOptions& options)
-      : graphics_(gl, options.width, options.height) {
+  template <class Context>
+  Offscreen(Context& context, const DisplayOptions& options) : graphics_(context, options.width, options.height) {
     engine::Screen::Set(
         options.width, options.height, options.dpi,
         options.safeArea.value_or(engine::Rect{0, 0, float(options.width), float(options.height)}));
@@ -30,19 +30,20 @@ class Offscreen : public Display {
   AudioOutput audio_{true};
 };
 
-// The context comes first: the renderer is made on it.
+// The context comes first and goes last: the renderer is made on it. It is made on a thread of its
+// own while the host starts; the renderer takes it when it is ready.
 struct WithContext {
-  render::HeadlessContext context;
+  render::HeadlessContextOnThread context;
 };
 
 class HeadlessDisplay final : private WithContext, public Offscreen {
  public:
-  explicit HeadlessDisplay(const DisplayOptions& options) : Offscreen(context.GetGl(), options) {}
+  explicit HeadlessDisplay(const DisplayOptions& options) : Offscreen(context, options) {}
   void Install(engine::Engine& engine) override {
     Offscreen::Install(engine);
     // Nothing shows a headless frame, so nothing else hands its commands to the rasteriser: the
     // driver would keep every frame's queued draws and their buffers (gigabytes at fps 0).
-    graphics_.SetPresenter([gl = &context.GetGl()](render::GlRenderer&) { gl->Flush(); });
+    graphics_.SetPresenter([](render::GlRenderer& renderer) { renderer.GetGl().Flush(); });
   }
 };
 

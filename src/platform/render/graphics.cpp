@@ -6,7 +6,9 @@
 #include "platform/engine/camera.h"
 #include "platform/engine/engine_log.h"
 #include "platform/engine/light.h"
+#include "platform/engine/ready_future.h"
 #include "platform/engine/renderer.h"
+#include "platform/render/no_driver_gl.h"
 #include "platform/render/png_file.h"
 
 namespace keelson::render {
@@ -56,7 +58,7 @@ class Graphics::Cameras final : public engine::ComponentSystem<engine::Camera> {
   void Run(const PhaseStep&) override {
     cameras_.clear();
     ForEachMember([&](engine::Camera& c) { cameras_.push_back(&c); });
-    graphics_.renderer_.DrawFrame(cameras_, graphics_.drawables_->members,
+    graphics_.FrameRenderer().DrawFrame(cameras_, graphics_.drawables_->members,
                                   {graphics_.lights2D_->sum, graphics_.lights3D_->sum});
     ++graphics_.framesDrawn_;
   }
@@ -77,7 +79,15 @@ class Graphics::Presenter final : public engine::System {
 };
 
 Graphics::Graphics(const Gl& gl, int screenWidth, int screenHeight)
-    : renderer_(gl, screenWidth, screenHeight) {}
+    : screenWidth_(screenWidth),
+      screenHeight_(screenHeight),
+      renderer_(std::make_unique<GlRenderer>(gl, screenWidth, screenHeight)) {}
+
+Graphics::Graphics(HeadlessContextOnThread& pending, int screenWidth, int screenHeight)
+    : pending_(&pending),
+      screenWidth_(screenWidth),
+      screenHeight_(screenHeight),
+      withoutPixels_(std::make_unique<GlRenderer>(NoDriverGl(), screenWidth, screenHeight)) {}
 
 Graphics::~Graphics() = default;
 
@@ -89,17 +99,40 @@ void Graphics::Install(engine::Engine& engine) {
   engine.AddSystem(std::make_unique<Presenter>(*this), engine::Phase::Present);
 }
 
+GlRenderer& Graphics::Renderer() {
+  if (!renderer_) {
+    renderer_ = std::make_unique<GlRenderer>(pending_->Take().GetGl(), screenWidth_, screenHeight_);
+    withoutPixels_.reset();  // what it made for textures is made again by the renderer when drawn
+  }
+  return *renderer_;
+}
+
+GlRenderer& Graphics::FrameRenderer() {
+  if (renderer_ || !pending_->Ready()) return renderer_ ? *renderer_ : *withoutPixels_;
+  try {
+    return Renderer();
+  } catch (const GraphicsUnavailable&) {
+    return *withoutPixels_;  // the front-end's owner reports it when it asks for the renderer
+  }
+}
+
+std::shared_future<int> Graphics::MaxTextureSize() {
+  return renderer_ ? engine::ReadyFuture(renderer_->MaxTextureSize()) : pending_->MaxTextureSize();
+}
+
 void Graphics::Present() {
+  GlRenderer* renderer = renderer_.get();
+  if (!renderer) return;  // no context yet: nothing to show
   for (const Screenshot& shot : screenshots_) {
     if (shot.frame != framesDrawn_) continue;
     try {
-      WritePng(shot.path, renderer_.ScreenWidth(), renderer_.ScreenHeight(), renderer_.ReadScreen());
+      WritePng(shot.path, renderer->ScreenWidth(), renderer->ScreenHeight(), renderer->ReadScreen());
       engine::EngineLog::Info("Render: the screenshot " + shot.path.string() + " is written");
     } catch (const std::exception& e) {
       engine::EngineLog::Error(std::string("Render: a screenshot was not written: ") + e.what());
     }
   }
-  if (present_) present_(renderer_);
+  if (present_) present_(*renderer);
 }
 
 }  // namespace keelson::render

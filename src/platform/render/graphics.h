@@ -3,14 +3,19 @@
 // enabled are drawn, lit by the lights that are; in the present phase the frame's screenshots are written and
 // the front-end shows the picture. A front-end makes the context, then Graphics, then Install; Graphics
 // outlives nothing of the engine it is installed in, so the engine (whose systems refer to it) goes first.
+// Over a context still being made on another thread, the frames before it is ready are drawn by a
+// renderer without pixels (as `--renderer none` draws: the same passes and script-visible results),
+// and the renderer is made on the context when it is ready; Renderer() waits for it.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <memory>
 #include <vector>
 
 #include "platform/engine/engine.h"
 #include "platform/engine/light.h"
+#include "platform/render/context_on_thread.h"
 #include "platform/render/gl_renderer.h"
 
 namespace keelson::render {
@@ -23,15 +28,24 @@ struct Screenshot {
 class Graphics {
  public:
   Graphics(const Gl& gl, int screenWidth, int screenHeight);
+  Graphics(HeadlessContextOnThread& pending, int screenWidth, int screenHeight);
   ~Graphics();
 
   void Install(engine::Engine& engine);
-  GlRenderer& Renderer() { return renderer_; }
+  // Waits for a context still being made; throws GraphicsUnavailable when its making failed.
+  GlRenderer& Renderer();
+  // What this frame draws with: the renderer, or while its context is being made (or when that
+  // failed: Renderer() says why) the one without pixels. Never waits.
+  GlRenderer& FrameRenderer();
+  int ScreenWidth() const { return screenWidth_; }
+  int ScreenHeight() const { return screenHeight_; }
+  // The renderer's largest texture side, which a context still being made gives when it is ready.
+  std::shared_future<int> MaxTextureSize();
   int64_t FramesDrawn() const { return framesDrawn_; }
 
   // Throws NoPixels when the renderer draws none.
   void AddScreenshot(Screenshot screenshot) {
-    if (!renderer_.DrawsPixels()) throw NoPixels();
+    if (!Renderer().DrawsPixels()) throw NoPixels();
     screenshot.frame += framesDrawn_;
     screenshots_.push_back(std::move(screenshot));
   }
@@ -46,7 +60,10 @@ class Graphics {
   class Presenter;
   void Present();
 
-  GlRenderer renderer_;
+  HeadlessContextOnThread* pending_ = nullptr;
+  int screenWidth_, screenHeight_;
+  std::unique_ptr<GlRenderer> renderer_;
+  std::unique_ptr<GlRenderer> withoutPixels_;  // until the pending context is ready
   Drawables* drawables_ = nullptr;
   Lights<engine::Light2D>* lights2D_ = nullptr;
   Lights<engine::Light>* lights3D_ = nullptr;

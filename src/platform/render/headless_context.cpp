@@ -82,6 +82,12 @@ void HeadlessContext::MakeCurrent() const {
     throw GraphicsUnavailable("headless drawing: EGL cannot make its context current again");
 }
 
+void HeadlessContext::Release() const {
+  auto makeCurrent = egl_->Get<PFNEGLMAKECURRENTPROC>("eglMakeCurrent");
+  if (!makeCurrent(egl_->display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT))
+    throw GraphicsUnavailable("headless drawing: EGL cannot let go of its context");
+}
+
 HeadlessContext::~HeadlessContext() {
   auto makeCurrent = egl_->Get<PFNEGLMAKECURRENTPROC>("eglMakeCurrent");
   auto destroyContext = egl_->Get<PFNEGLDESTROYCONTEXTPROC>("eglDestroyContext");

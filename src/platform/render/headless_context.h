@@ -30,6 +30,8 @@ class HeadlessContext {
   const Gl& GetGl() const { return gl_; }
   // Makes it current on this thread again after another context was (SDL's, in a benchmark beside it).
   void MakeCurrent() const;
+  // Leaves the calling thread with no current context, so that another thread can make it current.
+  void Release() const;
 
  private:
   struct Egl;

@@ -22,12 +22,11 @@ class ScreenPassSystem final : public engine::System {
   // Over the cameras, from the stage's draw list of this frame.
   engine::SystemPlace Place() const override { return {"UI screen pass", 10, {"UI draw list"}}; }
   void Run(const engine::PhaseStep&) override {
-    render::GlRenderer& renderer = graphics_.Renderer();
     commands_.Clear();
-    pass_.Record(stage_.Drawn(), stage_.GetRoot().ContentScale(), renderer.ScreenWidth(),
-                 renderer.ScreenHeight(), commands_);
+    pass_.Record(stage_.Drawn(), stage_.GetRoot().ContentScale(), graphics_.ScreenWidth(),
+                 graphics_.ScreenHeight(), commands_);
     try {
-      renderer.ExecuteOnScreen(commands_);
+      graphics_.FrameRenderer().ExecuteOnScreen(commands_);
     } catch (const std::exception& e) {
       if (!failed_) engine::EngineLog::Error(std::string("UI: the screen could not be drawn: ") + e.what());
       failed_ = true;

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <future>
 
 #include "platform/assets/content_error.h"
 #include "fixtures/media_files.h"
@@ -132,6 +134,24 @@ TEST(Decoders, ImagesPastTheRenderersSizeOrTheDecodedBudgetAreRefusedFromTheirHe
   EXPECT_EQ(DecodeTexture("c", Bytes(testing::OneColourPng(10, 10)), "c.png", *budget)->Width(), 10);
   second.reset();
   EXPECT_EQ(budget->InUse(), 0u);
+}
+
+// The renderer's largest texture may come later (its context made on another thread): an image
+// checked before then waits for it and is held to it.
+TEST(Decoders, AnImageCheckedBeforeTheRenderersSizeIsKnownWaitsForIt) {
+  std::promise<int> side;
+  ImageBudget budget(side.get_future().share(), 1 << 20);
+  auto refusal = std::async(std::launch::async, [&] {
+    try {
+      DecodeTexture("t", Bytes(testing::OneColourPng(101, 1)), "t.png", budget);
+      return std::string("decoded");
+    } catch (const ContentError& e) {
+      return std::string(e.what());
+    }
+  });
+  EXPECT_EQ(refusal.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
+  side.set_value(100);
+  EXPECT_EQ(refusal.get(), "t.png is 101x1 pixels, larger than the renderer draws (100 a side): it is not decoded");
 }
 
 }  // namespace
