@@ -8,12 +8,17 @@ accounting of the finished process; medians, and each row's ratio to its floor t
   bench/startup_gpu_floor.cpp: the same EGL context, the same shaders, one frame presented.
 - 500 generated modules (bench/jsrt_modules.h's text) with the GPU beside `node bundle.js` on the
   same files.
-- The demo's own memory with the GPU: private memory from /proc/PID/smaps, sampled while it runs,
-  less the private pages of the graphics driver's libraries (Mesa, LLVM, EGL and GL).
+- The demo's own memory with the GPU: private dirty memory from /proc/PID/smaps (what the process
+  alone holds and cannot drop: its heaps, the script engine's, relocated library data), sampled while
+  it runs, less that of the graphics driver's libraries (Mesa, LLVM, EGL and GL). Private clean pages
+  are left out: a library's code counts as private only while no other process maps it, so that
+  figure moves with whatever else runs on the machine.
 
-    python3 bench/startup_compare.py HOST FLOOR [rounds] [demo-content]
+    python3 bench/startup_compare.py HOST FLOOR [rounds] [demo-content] [another-host]
     e.g. python3 bench/startup_compare.py build/bench/apps/keelson/keelson \\
-             build/bench/bench/startup_gpu_floor 20 content/demo
+             build/bench/bench/startup_gpu_floor 20 content/demo /tmp/before/build/bench/apps/keelson/keelson
+
+Another host (an earlier build, say) gets the GPU rows and the demo's memory beside this one's.
 """
 import os
 import re
@@ -61,7 +66,7 @@ DRIVER = re.compile(r"/(libLLVM|libgallium|swrast_dri|kms_swrast_dri|[a-z0-9_]*_
 
 
 def own_memory_kib(pid):
-    """(private KiB of the whole process, private KiB of the driver's library mappings)."""
+    """(private dirty KiB of the whole process, private dirty KiB of the driver's library mappings)."""
     total = driver = 0
     path = ""
     with open(f"/proc/{pid}/smaps") as f:
@@ -72,7 +77,7 @@ def own_memory_kib(pid):
             if not head[0].endswith(":") or re.match(r"^[0-9a-f]+-[0-9a-f]+$", head[0]):
                 path = head[5] if len(head) > 5 else ""
                 continue
-            if head[0] in ("Private_Clean:", "Private_Dirty:"):
+            if head[0] == "Private_Dirty:":
                 kib = int(head[1])
                 total += kib
                 if DRIVER.search(path):
@@ -81,21 +86,26 @@ def own_memory_kib(pid):
 
 
 def demo_memory(command, seconds=6.0):
-    """The largest of the host's own private memory while it runs, sampled every 20 ms."""
+    """The host's own private memory while it runs, sampled every 50 ms from its first second on (the
+    start's transients, libraries half relocated, left out): the median sample and the largest."""
     child = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    best = (0, 0, 0)
-    end = time.monotonic() + seconds
-    while child.poll() is None and time.monotonic() < end:
-        try:
-            total, driver = own_memory_kib(child.pid)
-        except (FileNotFoundError, ProcessLookupError):
-            break
-        if total - driver > best[0]:
-            best = (total - driver, total, driver)
-        time.sleep(0.02)
+    samples = []
+    start = time.monotonic()
+    while child.poll() is None and time.monotonic() < start + seconds:
+        if time.monotonic() > start + 1:
+            try:
+                total, driver = own_memory_kib(child.pid)
+            except (FileNotFoundError, ProcessLookupError):
+                break
+            samples.append((total - driver, total, driver))
+        time.sleep(0.05)
     child.kill()
     child.wait()
-    return {k: v / 1024 for k, v in zip(("own", "private", "driver"), best)}
+    if not samples:
+        sys.exit(f"{' '.join(command)} ended within its first second")
+    median = sorted(samples)[len(samples) // 2]
+    return {"own": median[0] / 1024, "private": median[1] / 1024, "driver": median[2] / 1024,
+            "largest": max(samples)[0] / 1024}
 
 
 def table(title, figures, floors):
@@ -118,6 +128,7 @@ def main():
     host, floor_program = sys.argv[1], sys.argv[2]
     rounds = int(sys.argv[3]) if len(sys.argv) > 3 else 15
     demo = sys.argv[4] if len(sys.argv) > 4 else None
+    other = sys.argv[5] if len(sys.argv) > 5 else None
     folder = tempfile.mkdtemp(prefix="keelson-start-")
     try:
         empty_game = os.path.join(folder, "empty")
@@ -130,8 +141,8 @@ def main():
         write_modules(modules)
 
         # The debugger's port closed: a development build listens on 8080 otherwise.
-        def game(content, renderer):
-            return [host, "run", "--content", content, "--frames", "1", "--fps", "0", "--debug-port", "0",
+        def game(content, renderer, program=host):
+            return [program, "run", "--content", content, "--frames", "1", "--fps", "0", "--debug-port", "0",
                     "--renderer", renderer]
 
         commands = {
@@ -147,6 +158,11 @@ def main():
             "keelson run --renderer gpu, empty bundle": "startup_gpu_floor",
             "keelson run --renderer gpu, 500 modules": "node bundle.js, 500 modules",
         }
+        if other:
+            commands["another host: --renderer gpu, empty bundle"] = game(empty_game, "gpu", other)
+            commands["another host: --renderer gpu, 500 modules"] = game(modules, "gpu", other)
+            floors["another host: --renderer gpu, empty bundle"] = "startup_gpu_floor"
+            floors["another host: --renderer gpu, 500 modules"] = "node bundle.js, 500 modules"
         for command in commands.values():
             run(command)
         figures = {name: [] for name in commands}
@@ -156,14 +172,19 @@ def main():
         print(f"{rounds} rounds; load average {os.getloadavg()[0]:.1f}")
         table("Whole process", figures, floors)
         if demo:
-            samples = [demo_memory([host, "run", "--content", demo, "--fps", "60", "--debug-port", "0",
-                                    "--renderer", "gpu"]) for _ in range(3)]
-            median = {k: statistics.median(s[k] for s in samples) for k in ("own", "private", "driver")}
             print()
-            print("| The demo with the GPU, largest sample of 3 runs' medians | Private | The driver's libraries "
-                  "| The host's own |")
-            print("|---|---|---|---|")
-            print(f"| {demo} | {median['private']:.1f} MiB | {median['driver']:.1f} MiB | {median['own']:.1f} MiB |")
+            print("| The demo with the GPU: each run's median sample, median of 5 runs | Private dirty "
+                  "| The driver's libraries | The host's own | The host's own, largest sample |")
+            print("|---|---|---|---|---|")
+            for name, program in (("this host", host), ("another host", other)):
+                if not program:
+                    continue
+                samples = [demo_memory([program, "run", "--content", demo, "--fps", "60", "--debug-port", "0",
+                                        "--renderer", "gpu"]) for _ in range(5)]
+                median = {k: statistics.median(s[k] for s in samples)
+                          for k in ("own", "private", "driver", "largest")}
+                print(f"| {name}, {demo} | {median['private']:.1f} MiB | {median['driver']:.1f} MiB | "
+                      f"{median['own']:.1f} MiB | {median['largest']:.1f} MiB |")
     finally:
         shutil.rmtree(folder, ignore_errors=True)
 
