@@ -196,8 +196,8 @@ int RunGame(const CommandLine& line, const std::vector<std::string>& args) {
     }
   }
 
-  // The game's frames are all drawn: a context still being made on its thread is waited for here (the
-  // start's frames before it was ready drew nothing).
+  // The game's frames are all drawn by the GPU: a context still being made on its thread is waited for
+  // here (the start's frames before it was ready were drawn without pixels).
   try {
     screen->GetGraphics().Renderer();
   } catch (const render::GraphicsUnavailable& e) {

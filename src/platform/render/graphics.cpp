@@ -21,11 +21,16 @@ class Graphics::Drawables final : public engine::ComponentSystem<engine::Rendere
  public:
   engine::SystemPlace Place() const override { return {"Renderers", -30}; }
   // The frame's renderers, taken once so every camera sees the same set.
+  explicit Drawables(Graphics& graphics) : graphics_(graphics) {}
   void Run(const PhaseStep&) override {
+    graphics_.BeginFrame();
     members.clear();
     ForEachMember([&](engine::Renderer& r) { members.push_back(&r); });
   }
   std::vector<engine::Renderer*> members;
+
+ private:
+  Graphics& graphics_;
 };
 
 // The frame's light of one kind: the sum over its lights, or white with none.
@@ -92,7 +97,7 @@ Graphics::Graphics(HeadlessContextOnThread& pending, int screenWidth, int screen
 Graphics::~Graphics() = default;
 
 void Graphics::Install(engine::Engine& engine) {
-  drawables_ = &engine.AddSystem(std::make_unique<Drawables>(), engine::Phase::Render);
+  drawables_ = &engine.AddSystem(std::make_unique<Drawables>(*this), engine::Phase::Render);
   lights2D_ = &engine.AddSystem(std::make_unique<Lights<engine::Light2D>>(), engine::Phase::Render);
   lights3D_ = &engine.AddSystem(std::make_unique<Lights<engine::Light>>(), engine::Phase::Render);
   engine.AddSystem(std::make_unique<Cameras>(*this), engine::Phase::Render);
@@ -107,12 +112,12 @@ GlRenderer& Graphics::Renderer() {
   return *renderer_;
 }
 
-GlRenderer& Graphics::FrameRenderer() {
-  if (renderer_ || !pending_->Ready()) return renderer_ ? *renderer_ : *withoutPixels_;
+void Graphics::BeginFrame() {
+  if (renderer_ || !pending_->Ready()) return;
   try {
-    return Renderer();
+    Renderer();
   } catch (const GraphicsUnavailable&) {
-    return *withoutPixels_;  // the front-end's owner reports it when it asks for the renderer
+    // Drawn without pixels still; the front-end's owner reports it when it asks for the renderer.
   }
 }
 

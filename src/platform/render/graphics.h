@@ -35,8 +35,8 @@ class Graphics {
   // Waits for a context still being made; throws GraphicsUnavailable when its making failed.
   GlRenderer& Renderer();
   // What this frame draws with: the renderer, or while its context is being made (or when that
-  // failed: Renderer() says why) the one without pixels. Never waits.
-  GlRenderer& FrameRenderer();
+  // failed: Renderer() says why) the one without pixels. Never waits; a frame is drawn by one of them.
+  GlRenderer& FrameRenderer() { return renderer_ ? *renderer_ : *withoutPixels_; }
   int ScreenWidth() const { return screenWidth_; }
   int ScreenHeight() const { return screenHeight_; }
   // The renderer's largest texture side, which a context still being made gives when it is ready.
@@ -59,6 +59,7 @@ class Graphics {
   class Cameras;
   class Presenter;
   void Present();
+  void BeginFrame();  // takes a pending context that is ready
 
   HeadlessContextOnThread* pending_ = nullptr;
   int screenWidth_, screenHeight_;
