@@ -43,7 +43,7 @@ std::vector<std::string> OneFrameInstalledAs(const std::vector<int>& order) {
           stage = &ui::UiStage::AddTo(engine);
           ui::ScreenPass::AddTo(engine, *stage, graphics);
         },
-        [&] { Bramble::Debuger::InstallConsoleView(engine, graphics.Renderer()); },
+        [&] { Bramble::Debuger::InstallConsoleView(engine, graphics); },
     };
     for (int i : order) installs[i]();
     testing::TempDir temp;

@@ -19,9 +19,10 @@ using engine::PhaseStep;
 // screen overlays follow from slot 0 on.
 class Graphics::Drawables final : public engine::ComponentSystem<engine::Renderer> {
  public:
-  engine::SystemPlace Place() const override { return {"Renderers", -30}; }
-  // The frame's renderers, taken once so every camera sees the same set.
   explicit Drawables(Graphics& graphics) : graphics_(graphics) {}
+  engine::SystemPlace Place() const override { return {"Renderers", -30}; }
+  // A pending context that is ready is taken here, first, so that one renderer draws the whole frame;
+  // the frame's renderers are taken once so every camera sees the same set.
   void Run(const PhaseStep&) override {
     graphics_.BeginFrame();
     members.clear();
