@@ -11,11 +11,11 @@
 #include <memory>
 #include <stdexcept>
 
+#include "core/global_scene_behavior.h"
 #include "platform/engine/engine.h"
 #include "platform/jsrt/binding.h"
 #include "platform/jsrt/environment.h"
 #include "routines/bindings.h"
-#include "shell/core/global_scene_behavior.h"
 
 namespace {
 

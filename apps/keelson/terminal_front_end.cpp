@@ -8,13 +8,13 @@
 #include <optional>
 #include <string>
 
+#include "core/global_scene_behavior.h"
 #include "download_progress.h"
 #include "platform/engine/application.h"
 #include "platform/engine/main_thread.h"
 #include "platform/ui/events.h"
 #include "shell/boot/launch_page.h"
 #include "shell/boot/ui_notice_win.h"
-#include "shell/core/global_scene_behavior.h"
 #include "stdin_lines.h"
 
 namespace keelson::host {

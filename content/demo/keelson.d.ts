@@ -447,18 +447,15 @@ declare namespace KeelsonNative {
       /** Stores the text under key; the write is durable when it returns */
       static SetString(key: string, value: string): void;
       /** The text under key; defaultValue (or empty) when there is none or it is of another type */
-      static GetString(key: string): string;
-      static GetString(key: string, defaultValue: string): string;
+      static GetString(key: string, defaultValue?: string): string;
       /** Stores the integer under key */
       static SetInt(key: string, value: number): void;
       /** The integer under key; defaultValue (or 0) when there is none or it is of another type */
-      static GetInt(key: string): number;
-      static GetInt(key: string, defaultValue: number): number;
+      static GetInt(key: string, defaultValue?: number): number;
       /** Stores the number under key */
       static SetFloat(key: string, value: number): void;
       /** The number under key; defaultValue (or 0) when there is none or it is of another type */
-      static GetFloat(key: string): number;
-      static GetFloat(key: string, defaultValue: number): number;
+      static GetFloat(key: string, defaultValue?: number): number;
       /** Whether a value is stored under key */
       static HasKey(key: string): boolean;
       /** Removes the value under key */
@@ -484,8 +481,7 @@ declare namespace KeelsonNative {
       /** A copy of the command line's arguments */
       static readonly commandLineArgs: KeelsonNative.StringArray;
       /** Ends the game after this frame; every component's quit hook runs */
-      static Quit(): void;
-      static Quit(exitCode: number): void;
+      static Quit(exitCode?: number): void;
     }
     /** Engine.Debug: The engine's log */
     class Debug {

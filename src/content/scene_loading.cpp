@@ -1,7 +1,7 @@
 // ResourceManager.LoadScene and UnloadScene.
 #include "content/resource_manager.h"
+#include "core/global_scene_behavior.h"
 #include "platform/engine/engine_log.h"
-#include "shell/core/global_scene_behavior.h"
 
 namespace Keelson {
 namespace {

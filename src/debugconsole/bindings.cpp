@@ -45,16 +45,16 @@ Console* TheConsole() { return Console::Instance(); }
 int64_t ScriptHeapBytes(bool collectFirst) { return static_cast<int64_t>(js::ScriptHeapBytes(collectFirst)); }
 
 void BindFacade(js::ClassBuilder<BrambleDebuger>& c) {
-  using Log1 = void (*)(const Text&);
-  using Log2 = void (*)(const Text&, const std::string&);
+  using Log1 = void(const Text&);
+  using Log2 = void(const Text&, const std::string&);
   c.ctor<>()
       .property<&BrambleDebuger::EnableLog, &BrambleDebuger::SetEnableLog>("EnableLog")
-      .method<static_cast<Log1>(&BrambleDebuger::Log)>("Log", {"message"})
-      .method<static_cast<Log2>(&BrambleDebuger::Log)>("Log", {"message", "customType"})
-      .method<static_cast<Log1>(&BrambleDebuger::LogWarning)>("LogWarning", {"message"})
-      .method<static_cast<Log2>(&BrambleDebuger::LogWarning)>("LogWarning", {"message", "customType"})
-      .method<static_cast<Log1>(&BrambleDebuger::LogError)>("LogError", {"message"})
-      .method<static_cast<Log2>(&BrambleDebuger::LogError)>("LogError", {"message", "customType"})
+      .method<js::Select<Log1>(&BrambleDebuger::Log)>("Log", {"message"})
+      .method<js::Select<Log2>(&BrambleDebuger::Log)>("Log", {"message", "customType"})
+      .method<js::Select<Log1>(&BrambleDebuger::LogWarning)>("LogWarning", {"message"})
+      .method<js::Select<Log2>(&BrambleDebuger::LogWarning)>("LogWarning", {"message", "customType"})
+      .method<js::Select<Log1>(&BrambleDebuger::LogError)>("LogError", {"message"})
+      .method<js::Select<Log2>(&BrambleDebuger::LogError)>("LogError", {"message", "customType"})
       .method<&RegisterScriptCommand>("RegisterCommand", {"commandString", {"callback", js::Params{"args"}}, "describes"})
       .method<&BrambleDebuger::UnRegisterCommand>("UnRegisterCommand", {"commandString"})
       .method<&BrambleDebuger::RegisterButton>("RegisterButton", {"btnName", "cmd"})
@@ -120,7 +120,7 @@ void BindConsole(js::ClassBuilder<Console>& c) {
 
 void BindFpsCounter(js::ClassBuilder<FPSCounter>& c) {
   c.ctor<>()
-      .method<static_cast<bool (FPSCounter::*)()>(&FPSCounter::Update)>("Update")
+      .method<js::Select<bool()>(&FPSCounter::Update)>("Update")
       .property<&FPSCounter::current>("current")
       .property<&FPSCounter::updateInterval>("updateInterval")
       .doc("", "The overlay's frame rate, averaged over updateInterval")

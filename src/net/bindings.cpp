@@ -81,10 +81,9 @@ void BindCircularBuffer(js::ClassBuilder<CircularBuffer>& c) {
       .ctor<>()
       .method<&CircularBuffer::AddLast>("AddLast")
       .method<&CircularBuffer::RemoveFirst>("RemoveFirst")
-      .method<static_cast<void (CircularBuffer::*)(Stream&, int32_t)>(&CircularBuffer::Read)>(
-          "Read", {"stream", "count"})
+      .method<js::Select<void(Stream&, int32_t)>(&CircularBuffer::Read)>("Read", {"stream", "count"})
       .extensionMethod<&ReadBytes>("Read", {"buffer", "offset", "count"})
-      .method<static_cast<void (CircularBuffer::*)(Stream&)>(&CircularBuffer::Write)>("Write", {"stream"})
+      .method<js::Select<void(Stream&)>(&CircularBuffer::Write)>("Write", {"stream"})
       .extensionMethod<&WriteBytes>("Write", {"buffer", "offset", "count"})
       .property<&CircularBuffer::LastIndex, &CircularBuffer::SetLastIndex>("LastIndex")
       .property<&CircularBuffer::FirstIndex, &CircularBuffer::SetFirstIndex>("FirstIndex")
@@ -335,17 +334,17 @@ void WriteTo(Bytes& bytes, int32_t offset, Number num) {
 }
 
 void BindByteHelper(js::ClassBuilder<ByteHelper>& c) {
-  c.method<static_cast<std::string (*)(uint8_t)>(&ByteHelper::ToHex)>("ToHex", {"b"})
-      .method<static_cast<std::string (*)(const Bytes&)>(&ByteHelper::ToHex)>("ToHex", {"bytes"})
-      .method<static_cast<std::string (*)(const Bytes&, std::string_view)>(&ByteHelper::ToHex)>(
+  c.method<js::Select<std::string(uint8_t)>(&ByteHelper::ToHex)>("ToHex", {"b"})
+      .method<js::Select<std::string(const Bytes&)>(&ByteHelper::ToHex)>("ToHex", {"bytes"})
+      .method<js::Select<std::string(const Bytes&, std::string_view)>(&ByteHelper::ToHex)>(
           "ToHex", {"bytes", "format"})
-      .method<static_cast<std::string (*)(const Bytes&, int32_t, int32_t)>(&ByteHelper::ToHex)>(
+      .method<js::Select<std::string(const Bytes&, int32_t, int32_t)>(&ByteHelper::ToHex)>(
           "ToHex", {"bytes", "offset", "count"})
-      .method<static_cast<std::string (*)(const Bytes&)>(&ByteHelper::ToStr)>("ToStr", {"bytes"})
-      .method<static_cast<std::string (*)(const Bytes&, int32_t, int32_t)>(&ByteHelper::ToStr)>(
+      .method<js::Select<std::string(const Bytes&)>(&ByteHelper::ToStr)>("ToStr", {"bytes"})
+      .method<js::Select<std::string(const Bytes&, int32_t, int32_t)>(&ByteHelper::ToStr)>(
           "ToStr", {"bytes", "index", "count"})
-      .method<static_cast<std::string (*)(const Bytes&)>(&ByteHelper::Utf8ToStr)>("Utf8ToStr", {"bytes"})
-      .method<static_cast<std::string (*)(const Bytes&, int32_t, int32_t)>(&ByteHelper::Utf8ToStr)>(
+      .method<js::Select<std::string(const Bytes&)>(&ByteHelper::Utf8ToStr)>("Utf8ToStr", {"bytes"})
+      .method<js::Select<std::string(const Bytes&, int32_t, int32_t)>(&ByteHelper::Utf8ToStr)>(
           "Utf8ToStr", {"bytes", "index", "count"})
       .method<&WriteTo<uint32_t>>("WriteTo", {"bytes", "offset", "num"})
       .method<&WriteTo<int32_t>>("WriteTo", {"bytes", "offset", "num"})
@@ -386,10 +385,10 @@ void BindIPEndPoint(js::ClassBuilder<IPEndPoint>& c) {
 void BindNetworkHelper(js::ClassBuilder<NetworkHelper>& c) {
   c.ctor<>()
       .method<&NetworkHelper::GetAddressIPs>("GetAddressIPs")
-      .method<static_cast<IPEndPoint (*)(std::string_view, int32_t)>(&NetworkHelper::ToIPEndPoint)>(
+      .method<js::Select<IPEndPoint(std::string_view, int32_t)>(&NetworkHelper::ToIPEndPoint)>(
           "ToIPEndPoint", {"host", "port"})
-      .method<static_cast<IPEndPoint (*)(std::string_view)>(&NetworkHelper::ToIPEndPoint)>("ToIPEndPoint",
-                                                                                           {"address"})
+      .method<js::Select<IPEndPoint(std::string_view)>(&NetworkHelper::ToIPEndPoint)>("ToIPEndPoint",
+                                                                                      {"address"})
       .method<&NetworkHelper::RequestWebHttpGet>("RequestWebHttpGet", {"url", "timeOut"})
       .doc("", "Local addresses, host-and-port parsing and a one-shot HTTP GET")
       .doc("GetAddressIPs", "The addresses of every interface that is up, loopback last")

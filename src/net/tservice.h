@@ -10,9 +10,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/scene_singleton.h"
 #include "net/memory_stream_pool.h"
 #include "net/tchannel.h"
-#include "shell/core/scene_singleton.h"
 
 namespace Keelson {
 

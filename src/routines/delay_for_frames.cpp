@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "core/global_scene_behavior.h"
 #include "platform/engine/time.h"
-#include "shell/core/global_scene_behavior.h"
 
 namespace Keelson {
 

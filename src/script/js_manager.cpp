@@ -3,6 +3,7 @@
 #include <exception>
 #include <utility>
 
+#include "core/build_settings.h"
 #include "logging/log.h"
 #include "platform/engine/application.h"
 #include "platform/engine/engine_log.h"
@@ -12,7 +13,6 @@
 #include "script/auto_static_code_register.h"
 #include "script/js_loader.h"
 #include "script/preload_js.h"
-#include "shell/core/build_settings.h"
 
 using keelson::engine::EngineLog;
 using keelson::engine::Handle;

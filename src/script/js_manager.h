@@ -9,11 +9,11 @@
 #include <optional>
 #include <string>
 
+#include "core/scene_singleton.h"
 #include "platform/engine/task.h"
 #include "platform/jsrt/environment.h"
 #include "platform/ui/ui_snapshot.h"
 #include "script/compiled_script_folder.h"
-#include "shell/core/scene_singleton.h"
 
 class JsManager : public SceneSingleton<JsManager> {
  public:

@@ -5,11 +5,11 @@
 #include <utility>
 
 #include "content/resource_manager.h"
+#include "core/build_settings.h"
 #include "platform/engine/engine_log.h"
 #include "platform/jsrt/script_error.h"
 #include "script/js_manager.h"
 #include "script/preload_js.h"
-#include "shell/core/build_settings.h"
 
 using keelson::engine::EngineLog;
 using keelson::engine::Task;

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "core/scene_singleton.h"
 #include "platform/engine/task.h"
 #include "script/folder_watch.h"
-#include "shell/core/scene_singleton.h"
 
 class ScriptHotReload : public SceneSingleton<ScriptHotReload> {
  public:

@@ -9,12 +9,12 @@
 #include <functional>
 #include <vector>
 
+#include "core/build_settings.h"
+#include "core/global_scene_behavior.h"
 #include "platform/jsrt/binding.h"
 #include "shell/boot/game_launch.h"
 #include "shell/boot/launch_page.h"
 #include "shell/boot/ui_notice_win.h"
-#include "shell/core/build_settings.h"
-#include "shell/core/global_scene_behavior.h"
 
 namespace Keelson {
 namespace {

@@ -1,10 +1,10 @@
 // Keelson.ResourceManager and the loaded assets as scripts see them, on a loose content folder.
 #include "content/resource_manager.h"
 #include "content_bindings_fixture.h"
+#include "core/global_scene_behavior.h"
 #include "fixtures/media_files.h"
 #include "platform/assets/component_registry.h"
 #include "platform/jsrt/engine_bindings.h"
-#include "shell/core/global_scene_behavior.h"
 
 namespace Keelson {
 namespace {

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "core/global_scene_behavior.h"
 #include "fixtures/content_fixture.h"
 #include "platform/assets/component_registry.h"
 #include "platform/engine/time.h"
-#include "shell/core/global_scene_behavior.h"
 
 namespace Keelson {
 namespace {

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "core/global_scene_behavior.h"
 #include "platform/engine/task.h"
 #include "routines/task_extensions.h"
 #include "routines_fixture.h"
-#include "shell/core/global_scene_behavior.h"
 
 namespace Keelson::testing {
 namespace {

@@ -7,13 +7,13 @@
 #include <memory>
 #include <string>
 
+#include "core/global_scene_behavior.h"
 #include "js_test_support.h"
 #include "platform/engine/component.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/scene_object.h"
 #include "platform/jsrt/binding.h"
 #include "routines/bindings.h"
-#include "shell/core/global_scene_behavior.h"
 
 namespace Keelson::testing {
 

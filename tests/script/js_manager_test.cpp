@@ -1,9 +1,9 @@
 // JsManager: start, tick, callbacks, restart and failures of the script's start, with real content.
 #include "script/js_manager.h"
 
+#include "core/build_settings.h"
 #include "platform/engine/application.h"
 #include "script_host_fixture.h"
-#include "shell/core/build_settings.h"
 
 namespace keelson::testing {
 namespace {

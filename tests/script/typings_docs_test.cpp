@@ -8,6 +8,7 @@
 
 #include "platform/jsrt/binding_description.h"
 #include "platform/jsrt/type_registry.h"
+#include "platform/jsrt/typings.h"
 #include "script/auto_static_code_register.h"
 
 namespace {
@@ -103,6 +104,24 @@ TEST_F(RegisteredTypings, EveryCallbackNamesItsParameters) {
       }
     for (const auto& o : d.constructor.overloads)
       for (const auto& param : o.signature.params) ExpectNamedCallbacks(param, entry.fullName + " constructor");
+  }
+}
+
+// A member with a trailing default is one declaration whose last parameter is optional.
+TEST_F(RegisteredTypings, ATrailingDefaultIsOneDeclarationWithAnOptionalParameter) {
+  const std::string text = keelson::js::GenerateTypings(registry);
+  const auto count = [&](const std::string& part) {
+    int n = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+  };
+  for (const char* line : {"static GetString(key: string, defaultValue?: string): string;",
+                           "static GetInt(key: string, defaultValue?: number): number;",
+                           "static GetFloat(key: string, defaultValue?: number): number;",
+                           "static Quit(exitCode?: number): void;"}) {
+    EXPECT_EQ(count(std::string("      ") + line + "\n"), 1) << line;
+    const std::string name = std::string(line).substr(0, std::string(line).find('(') + 1);
+    EXPECT_EQ(count("      " + name), 1) << name << " is declared more than once";
   }
 }
 

@@ -203,26 +203,14 @@ void BindTime(ClassBuilder<engine::Time>& c) {
       .doc("realtimeSinceStartup", "Wall-clock seconds since the engine started");
 }
 
-std::string GetString(std::string key) { return engine::Preferences::GetString(key); }
-std::string GetStringOr(std::string key, std::string fallback) {
-  return engine::Preferences::GetString(key, fallback);
-}
-int32_t GetInt(std::string key) { return engine::Preferences::GetInt(key); }
-int32_t GetIntOr(std::string key, int32_t fallback) { return engine::Preferences::GetInt(key, fallback); }
-float GetFloat(std::string key) { return engine::Preferences::GetFloat(key); }
-float GetFloatOr(std::string key, float fallback) { return engine::Preferences::GetFloat(key, fallback); }
-
 void BindPreferences(ClassBuilder<engine::Preferences>& c) {
   using engine::Preferences;
   c.method<&Preferences::SetString>("SetString", {"key", "value"})
-      .method<&GetString>("GetString", {"key"})
-      .method<&GetStringOr>("GetString", {"key", "defaultValue"})
+      .method<&Preferences::GetString>("GetString", {"key", {"defaultValue", std::string()}})
       .method<&Preferences::SetInt>("SetInt", {"key", "value"})
-      .method<&GetInt>("GetInt", {"key"})
-      .method<&GetIntOr>("GetInt", {"key", "defaultValue"})
+      .method<&Preferences::GetInt>("GetInt", {"key", {"defaultValue", int32_t{0}}})
       .method<&Preferences::SetFloat>("SetFloat", {"key", "value"})
-      .method<&GetFloat>("GetFloat", {"key"})
-      .method<&GetFloatOr>("GetFloat", {"key", "defaultValue"})
+      .method<&Preferences::GetFloat>("GetFloat", {"key", {"defaultValue", 0.0f}})
       .method<&Preferences::HasKey>("HasKey", {"key"})
       .method<&Preferences::DeleteKey>("DeleteKey", {"key"})
       .method<&Preferences::DeleteAll>("DeleteAll")
@@ -242,8 +230,6 @@ void BindPreferences(ClassBuilder<engine::Preferences>& c) {
       .doc("Save", "Folds the store's log into its file; writes are durable without it");
 }
 
-void Quit() { engine::Application::Quit(0); }
-void QuitWith(int32_t exitCode) { engine::Application::Quit(exitCode); }
 std::string DataPath() { return engine::Application::DataPath().string(); }
 std::string PersistentDataPath() { return engine::Application::PersistentDataPath().string(); }
 // A copy: the game reads its own single-dash switches ("-harbor HOST:PORT") but cannot change them.
@@ -251,8 +237,7 @@ std::vector<std::string> CommandLineArgs() { return engine::Application::Command
 
 void BindApplication(ClassBuilder<engine::Application>& c) {
   using engine::Application;
-  c.method<&Quit>("Quit")
-      .method<&QuitWith>("Quit", {"exitCode"})
+  c.method<&Application::Quit>("Quit", {{"exitCode", 0}})
       .property<&Application::PlatformName>("platform")
       .property<&Application::Version>("version")
       .property<&Application::IsEditor>("isEditor")

@@ -6,9 +6,9 @@
 // service. Main thread only.
 #include <string>
 
+#include "core/scene_singleton.h"
 #include "platform/engine/task.h"
 #include "shell/boot/play_time_limit.h"
-#include "shell/core/scene_singleton.h"
 
 class GameLaunch : public SceneSingleton<GameLaunch> {
  public:

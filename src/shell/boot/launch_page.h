@@ -11,11 +11,11 @@
 #include <memory>
 #include <string>
 
+#include "core/scene_singleton.h"
 #include "platform/assets/operation.h"
 #include "platform/engine/callback_list.h"
 #include "platform/engine/task.h"
 #include "platform/ui/widgets.h"
-#include "shell/core/scene_singleton.h"
 
 class UINoticeWin;
 

@@ -1,5 +1,6 @@
 #include "shell/boot/launch_scene.h"
 
+#include "core/build_settings.h"
 #include "platform/assets/content_files.h"
 #include "platform/assets/content_limits.h"
 #include "platform/assets/decoders.h"
@@ -12,7 +13,6 @@
 #include "platform/ui/ui_stage.h"
 #include "shell/boot/launch_page.h"
 #include "shell/boot/ui_notice_win.h"
-#include "shell/core/build_settings.h"
 
 namespace Keelson {
 namespace {

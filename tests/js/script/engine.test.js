@@ -81,6 +81,18 @@ exports['preferences: stored values by type, with fallbacks'] = () => {
   assert.equal(Preferences.GetFloat('script.speed'), 11.5);
   assert.equal(Preferences.GetInt('script.name', -1), -1, 'another type reads as the fallback');
   assert.equal(Preferences.GetString('script.none', 'fallback'), 'fallback');
+  // defaultValue is optional: left out, an empty text or 0 stands in for a missing value.
+  for (const [call, expected] of [
+    [() => Preferences.GetString('script.none'), ''],
+    [() => Preferences.GetString('script.name', 'fallback'), 'Kestrel'],
+    [() => Preferences.GetInt('script.none'), 0],
+    [() => Preferences.GetInt('script.none', 9), 9],
+    [() => Preferences.GetInt('script.sails', 9), 3],
+    [() => Preferences.GetFloat('script.none'), 0],
+    [() => Preferences.GetFloat('script.none', 2.5), 2.5],
+    [() => Preferences.GetFloat('script.speed', 2.5), 11.5],
+  ])
+    assert.equal(call(), expected, call.toString());
   assert.equal(Preferences.HasKey('script.name'), true);
   Preferences.DeleteKey('script.name');
   assert.equal(Preferences.HasKey('script.name'), false);

@@ -1,4 +1,4 @@
-#include "shell/core/build_settings.h"
+#include "core/build_settings.h"
 
 #include <gtest/gtest.h>
 

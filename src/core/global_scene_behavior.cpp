@@ -1,4 +1,4 @@
-#include "shell/core/global_scene_behavior.h"
+#include "core/global_scene_behavior.h"
 
 #include <algorithm>
 

@@ -1,9 +1,9 @@
-#include "shell/core/scene_singleton.h"
+#include "core/scene_singleton.h"
 
 #include <gtest/gtest.h>
 
-#include "shell/core/dont_destroy.h"
-#include "shell/core/singleton.h"
+#include "core/dont_destroy.h"
+#include "core/singleton.h"
 #include "support/engine_fixture.h"
 
 namespace {
