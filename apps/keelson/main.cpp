@@ -8,7 +8,9 @@
 
 #include "command_line.h"
 #include "game_run.h"
+#include "platform/assets/component_registry.h"
 #include "platform/engine/application.h"
+#include "script/auto_static_code_register.h"
 #include "script_tests.h"
 #include "typings_command.h"
 
@@ -25,6 +27,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "keelson: %s\n%s", e.what(), keelson::host::kUsage);
     return 2;
   }
+  Keelson::AutoStaticCodeRegister::RegisterComponents(keelson::assets::ComponentRegistry::Global());
   switch (line.action) {
     case CommandLine::Action::Help:
       std::fputs(keelson::host::kUsage, stdout);

@@ -861,6 +861,8 @@ declare namespace KeelsonNative {
       readonly material: KeelsonNative.Engine.Material;
       /** The box around the mesh in the world */
       readonly bounds: KeelsonNative.Engine.Bounds;
+      /** The order within the sorting layer, lowest drawn first */
+      sortingOrder: number;
       /** Adds a mesh renderer to the scene object */
       static AddTo(sceneObject: KeelsonNative.Engine.SceneObject): KeelsonNative.Engine.MeshRenderer;
     }

@@ -4,9 +4,11 @@
 #include "debugconsole/bindings.h"
 #include "logging/bindings.h"
 #include "net/bindings.h"
+#include "platform/assets/component_registry.h"
 #include "platform/jsrt/engine_bindings.h"
 #include "platform/ui/bindings.h"
 #include "platform/render/bindings.h"
+#include "platform/render/scene_components.h"
 #include "routines/bindings.h"
 #include "script/bindings.h"
 #include "script/diagnostics_bindings.h"
@@ -34,6 +36,10 @@ void AutoStaticCodeRegister::Register(keelson::js::TypeRegistry& registry) {
   keelson::ui::RegisterUiTypes(registry);
   keelson::world::RegisterWorldTypes(registry);
   keelson::render::RegisterRenderTypes(registry);
+}
+
+void AutoStaticCodeRegister::RegisterComponents(keelson::assets::ComponentRegistry& registry) {
+  keelson::render::RegisterSceneComponents(registry);
 }
 
 }  // namespace Keelson

@@ -155,6 +155,27 @@ TEST_F(Host, ModulesInFoldersResolveLooseAndBuilt) {
   EXPECT_EQ(built.output.find("JsLoader"), std::string::npos) << built.output;
 }
 
+// The host registers the engine's components for scenes: a scene names them and sets their fields,
+// and the script reads the same fields as properties.
+TEST_F(Host, AScenesEngineComponentsGetTheirFields) {
+  WriteTestFile(temp_ / "src/scenes/Harbor.scene",
+                R"({"objects": [{"name": "Eye", "components": [
+                     {"type": "Camera", "fields": {"orthographicSize": 7.5, "backgroundColor": [0, 0.5, 1]}},
+                     {"type": "Light2D", "enabled": false, "fields": {"intensity": 0.25}}]}]})");
+  WriteTestFile(temp_ / "src/bundle.js",
+                "(async () => {\n"
+                "  await native.Keelson.ResourceManager.LoadScene('scenes/Harbor.scene', native.Engine.SceneLoadMode.Single);\n"
+                "  const eye = native.Engine.SceneObject.Find('Eye');\n"
+                "  const camera = eye.GetComponentAt(0), light = eye.GetComponentAt(1);\n"
+                "  native.Engine.Debug.Log('[scene] ' + [camera instanceof native.Engine.Camera, camera.orthographicSize,\n"
+                "    camera.backgroundColor.g, light.intensity, light.enabled].join(' '));\n"
+                "  native.Engine.Application.Quit(0);\n"
+                "})().catch(e => { native.Engine.Debug.Log('[scene] ' + e); native.Engine.Application.Quit(4); });\n");
+  const Outcome outcome = Keelson("run --fps 0 --frames 100 --content " + Quoted((temp_ / "src").string()));
+  EXPECT_EQ(outcome.exitCode, 0) << outcome.output;
+  EXPECT_NE(outcome.output.find("[scene] true 7.5 0.5 0.25 false"), std::string::npos) << outcome.output;
+}
+
 TEST_F(Host, TraceNamesTheScriptCallsOfEveryFrame) {
   const fs::path trace = temp_ / "trace.json";
   const Outcome outcome =

@@ -20,6 +20,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "platform/assets/assets.h"
@@ -47,7 +48,7 @@ template <class V, class = void>
 struct FieldReader;
 
 namespace detail {
-[[noreturn]] inline void WrongField(const char* wanted, const nlohmann::json& value) {
+[[noreturn]] inline void WrongField(const std::string& wanted, const nlohmann::json& value) {
   throw ContentError(std::string("wants ") + wanted + ", not " + Printable(value.dump()));
 }
 // A number that a float holds: beyond its range it would become infinity.
@@ -59,7 +60,7 @@ inline float Number(const nlohmann::json& value) {
   return value.get<float>();
 }
 inline const nlohmann::json& Floats(const nlohmann::json& value, size_t minimum, size_t maximum,
-                                    const char* wanted) {
+                                    const std::string& wanted) {
   if (!value.is_array() || value.size() < minimum || value.size() > maximum) WrongField(wanted, value);
   for (const auto& v : value)
     if (!IsFloat(v)) WrongField(wanted, value);
@@ -73,24 +74,27 @@ inline engine::SceneObject& Referenced(const nlohmann::json& value, const FieldC
 
 template <>
 struct FieldReader<bool> {
+  static std::string Form() { return "true or false"; }
   static bool Read(const nlohmann::json& value, const FieldContext&) {
-    if (!value.is_boolean()) detail::WrongField("true or false", value);
+    if (!value.is_boolean()) detail::WrongField(Form(), value);
     return value.get<bool>();
   }
 };
 
 template <class V>
 struct FieldReader<V, std::enable_if_t<std::is_integral_v<V> && !std::is_same_v<V, bool>>> {
+  static std::string Form() { return "an integer"; }
   static V Read(const nlohmann::json& value, const FieldContext&) {
-    if (!value.is_number_integer()) detail::WrongField("an integer", value);
+    if (!value.is_number_integer()) detail::WrongField(Form(), value);
     return value.get<V>();
   }
 };
 
 template <class V>
 struct FieldReader<V, std::enable_if_t<std::is_floating_point_v<V>>> {
+  static std::string Form() { return "a number"; }
   static V Read(const nlohmann::json& value, const FieldContext&) {
-    if (!value.is_number()) detail::WrongField("a number", value);
+    if (!value.is_number()) detail::WrongField(Form(), value);
     if (sizeof(V) == sizeof(float) && !detail::IsFloat(value))
       detail::WrongField("a number within float range", value);
     return value.get<V>();
@@ -99,48 +103,54 @@ struct FieldReader<V, std::enable_if_t<std::is_floating_point_v<V>>> {
 
 template <class V>
 struct FieldReader<V, std::enable_if_t<std::is_enum_v<V>>> {
+  static std::string Form() { return "an integer"; }
   static V Read(const nlohmann::json& value, const FieldContext&) {
-    if (!value.is_number_integer()) detail::WrongField("an integer", value);
+    if (!value.is_number_integer()) detail::WrongField(Form(), value);
     return static_cast<V>(value.get<std::underlying_type_t<V>>());
   }
 };
 
 template <>
 struct FieldReader<std::string> {
+  static std::string Form() { return "a string"; }
   static std::string Read(const nlohmann::json& value, const FieldContext&) {
-    if (!value.is_string()) detail::WrongField("a string", value);
+    if (!value.is_string()) detail::WrongField(Form(), value);
     return value.get<std::string>();
   }
 };
 
 template <>
 struct FieldReader<engine::Vector2> {
+  static std::string Form() { return "[x, y]"; }
   static engine::Vector2 Read(const nlohmann::json& value, const FieldContext&) {
-    const auto& v = detail::Floats(value, 2, 2, "[x, y]");
+    const auto& v = detail::Floats(value, 2, 2, Form());
     return {v[0].get<float>(), v[1].get<float>()};
   }
 };
 
 template <>
 struct FieldReader<engine::Vector3> {
+  static std::string Form() { return "[x, y, z]"; }
   static engine::Vector3 Read(const nlohmann::json& value, const FieldContext&) {
-    const auto& v = detail::Floats(value, 3, 3, "[x, y, z]");
+    const auto& v = detail::Floats(value, 3, 3, Form());
     return {v[0].get<float>(), v[1].get<float>(), v[2].get<float>()};
   }
 };
 
 template <>
 struct FieldReader<engine::Vector4> {
+  static std::string Form() { return "[x, y, z, w]"; }
   static engine::Vector4 Read(const nlohmann::json& value, const FieldContext&) {
-    const auto& v = detail::Floats(value, 4, 4, "[x, y, z, w]");
+    const auto& v = detail::Floats(value, 4, 4, Form());
     return {v[0].get<float>(), v[1].get<float>(), v[2].get<float>(), v[3].get<float>()};
   }
 };
 
 template <>
 struct FieldReader<engine::Color> {
+  static std::string Form() { return "[r, g, b] or [r, g, b, a]"; }
   static engine::Color Read(const nlohmann::json& value, const FieldContext&) {
-    const auto& v = detail::Floats(value, 3, 4, "[r, g, b] or [r, g, b, a]");
+    const auto& v = detail::Floats(value, 3, 4, Form());
     return {v[0].get<float>(), v[1].get<float>(), v[2].get<float>(),
             v.size() == 4 ? v[3].get<float>() : 1.0f};
   }
@@ -148,6 +158,7 @@ struct FieldReader<engine::Color> {
 
 template <>
 struct FieldReader<engine::Quaternion> {
+  static std::string Form() { return "[x, y, z] in Euler degrees"; }
   static engine::Quaternion Read(const nlohmann::json& value, const FieldContext& context) {
     return engine::Quaternion::FromEuler(FieldReader<engine::Vector3>::Read(value, context));
   }
@@ -155,6 +166,7 @@ struct FieldReader<engine::Quaternion> {
 
 template <>
 struct FieldReader<engine::Handle<engine::SceneObject>> {
+  static std::string Form() { return "{\"ref\": ID}"; }
   static engine::Handle<engine::SceneObject> Read(const nlohmann::json& value, const FieldContext& context) {
     return detail::Referenced(value, context).GetHandle();
   }
@@ -163,6 +175,7 @@ struct FieldReader<engine::Handle<engine::SceneObject>> {
 // The referenced object's transform.
 template <>
 struct FieldReader<engine::Handle<engine::Transform>> {
+  static std::string Form() { return "{\"ref\": ID} of an object, for its transform"; }
   static engine::Handle<engine::Transform> Read(const nlohmann::json& value, const FieldContext& context) {
     return engine::HandleOf(detail::Referenced(value, context).GetTransform());
   }
@@ -171,6 +184,7 @@ struct FieldReader<engine::Handle<engine::Transform>> {
 // A component of the referenced object: the first of type C on it.
 template <class C>
 struct FieldReader<engine::Handle<C>, std::enable_if_t<std::is_base_of_v<engine::Component, C>>> {
+  static std::string Form() { return "{\"ref\": ID} of an object with a " + engine::SimpleTypeName<C>(); }
   static engine::Handle<C> Read(const nlohmann::json& value, const FieldContext& context) {
     engine::SceneObject& object = detail::Referenced(value, context);
     C* component = object.GetComponent<C>();
@@ -182,6 +196,7 @@ struct FieldReader<engine::Handle<C>, std::enable_if_t<std::is_base_of_v<engine:
 
 template <class A>
 struct FieldReader<std::shared_ptr<A>, std::enable_if_t<std::is_base_of_v<Asset, A>>> {
+  static std::string Form() { return "{\"asset\": ADDRESS} of a " + std::string(AssetTypeName(A::kType)); }
   static std::shared_ptr<A> Read(const nlohmann::json& value, const FieldContext& context) {
     if (!value.is_object() || !value.contains("asset"))
       detail::WrongField("an asset reference {\"asset\": ADDRESS}", value);
@@ -200,6 +215,7 @@ struct FieldReader<std::shared_ptr<A>, std::enable_if_t<std::is_base_of_v<Asset,
 
 template <class V>
 struct FieldReader<std::vector<V>> {
+  static std::string Form() { return "an array of " + FieldReader<V>::Form(); }
   static std::vector<V> Read(const nlohmann::json& value, const FieldContext& context) {
     if (!value.is_array()) detail::WrongField("an array", value);
     std::vector<V> items;
@@ -219,13 +235,22 @@ class ComponentType {
   // Throws ContentError naming the field for an unknown field or a value of the wrong kind.
   void SetField(engine::Component& component, const std::string& field, const nlohmann::json& value,
                 const FieldContext& context) const;
-  void AddField(std::string name, Setter setter) { setters_[std::move(name)] = std::move(setter); }
-  bool HasField(std::string_view field) const { return setters_.find(field) != setters_.end(); }
+  // `form` says what JSON value the field takes, for readers of the docs.
+  void AddField(std::string name, std::string form, Setter setter) {
+    fields_[std::move(name)] = {std::move(form), std::move(setter)};
+  }
+  bool HasField(std::string_view field) const { return fields_.find(field) != fields_.end(); }
+  // Each field's name and form, by name.
+  std::vector<std::pair<std::string, std::string>> FieldForms() const;
 
  private:
+  struct FieldEntry {
+    std::string form;
+    Setter setter;
+  };
   std::string name_;
   Factory factory_;
-  std::map<std::string, Setter, std::less<>> setters_;
+  std::map<std::string, FieldEntry, std::less<>> fields_;
 };
 
 template <class T>
@@ -233,9 +258,10 @@ class ComponentTypeBuilder {
  public:
   explicit ComponentTypeBuilder(ComponentType& type) : type_(type) {}
 
-  template <class V>
-  ComponentTypeBuilder& Field(std::string name, V T::*member) {
-    type_.AddField(std::move(name),
+  // A member of T or of a base of T.
+  template <class V, class B>
+  requires std::derived_from<T, B> ComponentTypeBuilder& Field(std::string name, V B::*member) {
+    type_.AddField(std::move(name), FieldReader<V>::Form(),
                    [member](engine::Component& c, const nlohmann::json& value, const FieldContext& context) {
                      static_cast<T&>(c).*member = FieldReader<V>::Read(value, context);
                    });
@@ -265,6 +291,8 @@ class ComponentRegistry {
     return builder;
   }
   const ComponentType* Find(std::string_view name) const;
+  // Every registered type, by name.
+  std::vector<const ComponentType*> Types() const;
 
  private:
   std::map<std::string, std::unique_ptr<ComponentType>, std::less<>> types_;

@@ -8,6 +8,7 @@
 #include <span>
 
 #include "platform/engine/component.h"
+#include "platform/engine/component_fields.h"
 
 namespace keelson::engine {
 
@@ -26,6 +27,8 @@ class AudioSource : public Component {
   float volume = 1;  // 0 to 1
   float pitch = 1;   // playback speed; 0 holds the sound
   bool loop = false;
+  static constexpr auto kFields = Fields(Field("volume", &AudioSource::volume), Field("pitch", &AudioSource::pitch),
+                                         Field("loop", &AudioSource::loop));
 
   void Play();
   void Stop();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/engine/component.h"
+#include "platform/engine/component_fields.h"
 #include "platform/engine/handle.h"
 #include "platform/engine/math.h"
 #include "platform/engine/matrix.h"
@@ -33,6 +34,10 @@ class Camera : public Component {
   std::shared_ptr<RenderTexture> targetTexture;
   // Overlay cameras drawn over this one, in order; destroyed ones are skipped.
   std::vector<Handle<Component>> cameraStack;
+  static constexpr auto kFields =
+      Fields(Field("orthographic", &Camera::orthographic), Field("orthographicSize", &Camera::orthographicSize),
+             Field("fieldOfView", &Camera::fieldOfView), Field("depth", &Camera::depth),
+             Field("cullingMask", &Camera::cullingMask), Field("backgroundColor", &Camera::backgroundColor));
 
   Camera* StackedCamera(size_t index) const;
   bool SeesLayer(int32_t layer) const { return (cullingMask >> layer) & 1u; }

@@ -12,6 +12,7 @@
 
 #include "platform/engine/bounds.h"
 #include "platform/engine/component.h"
+#include "platform/engine/component_fields.h"
 #include "platform/engine/material.h"
 #include "platform/engine/math.h"
 #include "platform/engine/matrix.h"
@@ -80,6 +81,9 @@ class SpriteRenderer : public Renderer {
   Color color{1, 1, 1, 1};
   bool flipX = false;
   bool flipY = false;
+  static constexpr auto kFields =
+      Fields(Field("color", &SpriteRenderer::color), Field("flipX", &SpriteRenderer::flipX),
+             Field("flipY", &SpriteRenderer::flipY), Field("sortingOrder", &SpriteRenderer::sortingOrder));
 
   void BuildQuads(QuadSink& sink) const override;
   uint64_t QuadsStamp() const override { return Current().stamp; }
@@ -112,6 +116,7 @@ class SpriteRenderer : public Renderer {
 class MeshRenderer : public Renderer {
  public:
   std::shared_ptr<const Mesh> mesh;
+  static constexpr auto kFields = Fields(Field("sortingOrder", &MeshRenderer::sortingOrder));
 
   void BuildQuads(QuadSink& sink) const override;
   // The centre of the mesh's box in the world.

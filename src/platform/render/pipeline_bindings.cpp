@@ -116,12 +116,14 @@ void BindMeshRenderer(js::ClassBuilder<MeshRenderer>& c) {
       .extensionProperty<&SharedMaterialOf, &SetSharedMaterialOf>("sharedMaterial")
       .extensionProperty<&OwnMaterialOf>("material")
       .extensionProperty<&WorldBoundsOf>("bounds")
+      .fields()
       .doc("", "Draws a mesh with its material's \"_MainTex\" (white without one)")
       .doc("AddTo", "Adds a mesh renderer to the scene object")
       .doc("mesh", "The mesh drawn; null draws nothing")
       .doc("sharedMaterial", "The material this renderer shares with others")
       .doc("material", "This renderer's own copy of the shared material, made on first use")
-      .doc("bounds", "The box around the mesh in the world");
+      .doc("bounds", "The box around the mesh in the world")
+      .doc("sortingOrder", "The order within the sorting layer, lowest drawn first");
 }
 
 template <class L>

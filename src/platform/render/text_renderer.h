@@ -13,6 +13,7 @@ namespace keelson::render {
 class TextRenderer : public engine::Renderer {
  public:
   static constexpr float kPixelsPerUnit = 100;
+  static constexpr auto kFields = engine::Fields(engine::Field("sortingOrder", &TextRenderer::sortingOrder));
 
   void SetText(std::string text);
   const std::string& Text() const { return text_; }

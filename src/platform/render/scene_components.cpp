@@ -1,0 +1,23 @@
+#include "platform/render/scene_components.h"
+
+#include "platform/assets/component_registry.h"
+#include "platform/engine/audio_source.h"
+#include "platform/engine/camera.h"
+#include "platform/engine/light.h"
+#include "platform/engine/renderer.h"
+#include "platform/render/text_renderer.h"
+
+namespace keelson::render {
+
+// The names scripts know them by, without the namespace.
+void RegisterSceneComponents(assets::ComponentRegistry& registry) {
+  registry.Register<engine::Camera>("Camera");
+  registry.Register<engine::SpriteRenderer>("SpriteRenderer");
+  registry.Register<TextRenderer>("TextRenderer");
+  registry.Register<engine::MeshRenderer>("MeshRenderer");
+  registry.Register<engine::AudioSource>("AudioSource");
+  registry.Register<engine::Light2D>("Light2D");
+  registry.Register<engine::Light>("Light");
+}
+
+}  // namespace keelson::render

@@ -1,0 +1,128 @@
+// Every component the host registers for scene descriptions is built by name with all its fields,
+// and docs/scenes.md lists exactly those components and fields.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "platform/assets/component_registry.h"
+#include "platform/assets/scene_builder.h"
+#include "platform/assets/scene_description.h"
+#include "platform/engine/camera.h"
+#include "platform/engine/renderer.h"
+#include "platform/engine/scene_object.h"
+#include "script/auto_static_code_register.h"
+#include "support/engine_fixture.h"
+
+namespace keelson::assets {
+namespace {
+
+using engine::SceneObject;
+using nlohmann::json;
+
+ComponentRegistry HostRegistry() {
+  ComponentRegistry registry;
+  Keelson::AutoStaticCodeRegister::RegisterComponents(registry);
+  return registry;
+}
+
+// A value of each form a field may take; a field of a form not here fails the test until it is added.
+std::optional<json> SampleOf(const std::string& form) {
+  static const std::map<std::string, json> kSamples = {
+      {"true or false", true},
+      {"an integer", 3},
+      {"a number", 0.5},
+      {"a string", "spray"},
+      {"[x, y]", json::array({1, 2})},
+      {"[x, y, z]", json::array({1, 2, 3})},
+      {"[x, y, z, w]", json::array({1, 2, 3, 4})},
+      {"[r, g, b] or [r, g, b, a]", json::array({0.25, 0.5, 0.75, 1})},
+      {"[x, y, z] in Euler degrees", json::array({0, 0, 30})},
+      {"{\"ref\": ID}", json{{"ref", "it"}}},
+      {"{\"ref\": ID} of an object, for its transform", json{{"ref", "it"}}},
+  };
+  auto it = kSamples.find(form);
+  if (it == kSamples.end()) return std::nullopt;
+  return it->second;
+}
+
+SceneObject& BuildOne(const json& component, const ComponentRegistry& registry) {
+  const json scene = {{"objects", json::array({{{"id", "it"}, {"name", "It"}, {"components", json::array({component})}}})}};
+  const SceneDescription description = SceneDescription::Parse(scene.dump(), "test.scene", false);
+  return *BuildObjects(description, {}, "test.scene", nullptr, registry).at(0);
+}
+
+using SceneComponentsTest = testing::EngineTest;
+
+TEST_F(SceneComponentsTest, EveryRegisteredComponentIsBuiltByNameWithEveryField) {
+  const ComponentRegistry registry = HostRegistry();
+  ASSERT_FALSE(registry.Types().empty());
+  for (const ComponentType* type : registry.Types()) {
+    SCOPED_TRACE(type->Name());
+    json fields = json::object();
+    for (const auto& [name, form] : type->FieldForms()) {
+      const auto sample = SampleOf(form);
+      ASSERT_TRUE(sample) << type->Name() << "." << name << " takes " << form << ", which has no sample here";
+      fields[name] = *sample;
+    }
+    SceneObject& object = BuildOne({{"type", type->Name()}, {"enabled", false}, {"fields", fields}}, registry);
+    ASSERT_EQ(object.Components().size(), 1u);
+    EXPECT_FALSE(object.Components()[0]->Enabled());
+    object.Destroy();
+  }
+}
+
+// The table's builds above cannot see where a value went; these read it back.
+TEST_F(SceneComponentsTest, FieldsSetTheMembersOfTheirNames) {
+  const ComponentRegistry registry = HostRegistry();
+  auto& camera = *BuildOne({{"type", "Camera"},
+                            {"fields", {{"orthographicSize", 7.5}, {"depth", 2}, {"cullingMask", 5},
+                                        {"backgroundColor", {0, 0.5, 1}}}}},
+                           registry)
+                      .GetComponent<engine::Camera>();
+  EXPECT_FLOAT_EQ(camera.orthographicSize, 7.5f);
+  EXPECT_FLOAT_EQ(camera.depth, 2);
+  EXPECT_EQ(camera.cullingMask, 5u);
+  EXPECT_FLOAT_EQ(camera.backgroundColor.g, 0.5f);
+  EXPECT_FLOAT_EQ(camera.fieldOfView, 60);  // not given: its default
+  auto& sprite = *BuildOne({{"type", "SpriteRenderer"}, {"fields", {{"flipY", true}, {"sortingOrder", -4}}}},
+                           registry)
+                      .GetComponent<engine::SpriteRenderer>();
+  EXPECT_TRUE(sprite.flipY);
+  EXPECT_FALSE(sprite.flipX);
+  EXPECT_EQ(sprite.sortingOrder, -4);
+}
+
+// The table in docs/scenes.md after "<!-- components -->": one row per field, or a row with no field.
+std::string DocumentedComponents() {
+  std::ifstream in(std::filesystem::path(KEELSON_DOCS_DIR) / "scenes.md");
+  std::string line, rows;
+  bool inTable = false;
+  while (std::getline(in, line)) {
+    if (line == "<!-- components -->") {
+      inTable = true;
+    } else if (inTable && line.starts_with("|")) {
+      if (!line.starts_with("| Component") && !line.starts_with("|---")) rows += line + "\n";
+    } else if (inTable && !rows.empty()) {
+      break;
+    }
+  }
+  return rows;
+}
+
+TEST(SceneComponents, TheDocsListEveryRegisteredComponentAndField) {
+  const ComponentRegistry registry = HostRegistry();
+  std::string rows;
+  for (const ComponentType* type : registry.Types()) {
+    const auto forms = type->FieldForms();
+    if (forms.empty()) rows += "| `" + type->Name() + "` | | |\n";
+    for (const auto& [name, form] : forms) rows += "| `" + type->Name() + "` | `" + name + "` | " + form + " |\n";
+  }
+  EXPECT_EQ(DocumentedComponents(), rows) << "docs/scenes.md's component table, as the registry has it:\n" << rows;
+}
+
+}  // namespace
+}  // namespace keelson::assets
