@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/ui/root.h"
 #include "platform/ui/scroll_pane.h"
 
 namespace keelson::ui {
@@ -50,6 +51,7 @@ Object& Component::AddChildAt(std::shared_ptr<Object> child, size_t index) {
   ref.parent_ = this;
   children_.insert(children_.begin() + std::min(index, children_.size()), std::move(child));
   orderValid_ = false;
+  if (Root* root = FindRoot()) ref.JoinRoot(*root);
   return ref;
 }
 
@@ -66,12 +68,15 @@ void Component::RemoveChild(Object& child) {
       std::find_if(children_.begin(), children_.end(), [&](const auto& c) { return c.get() == &child; });
   if (it == children_.end()) return;
   auto keep = *it;
+  if (Root* root = FindRoot()) keep->LeaveRoot(*root);
   children_.erase(it);
   keep->parent_ = nullptr;
   orderValid_ = false;
 }
 
 void Component::RemoveChildren() {
+  if (Root* root = FindRoot())
+    for (auto& c : children_) c->LeaveRoot(*root);
   auto children = std::move(children_);
   children_.clear();
   for (auto& c : children) c->parent_ = nullptr;
@@ -114,8 +119,25 @@ Controller* Component::GetController(std::string_view name) const {
 }
 
 ScrollPane& Component::EnableScrolling() {
-  if (!scrollPane_) scrollPane_ = std::make_unique<ScrollPane>(*this);
+  if (!scrollPane_) {
+    scrollPane_ = std::make_unique<ScrollPane>(*this);
+    if (Root* root = FindRoot()) root->AddToLayout(*this);
+  }
   return *scrollPane_;
+}
+
+void Component::LayoutStep(float dt) {
+  if (scrollPane_) scrollPane_->Update(dt);
+}
+
+void Component::JoinRoot(Root& root) {
+  if (NeedsLayout()) root.AddToLayout(*this);
+  for (auto& c : children_) c->JoinRoot(root);
+}
+
+void Component::LeaveRoot(Root& root) {
+  if (NeedsLayout()) root.RemoveFromLayout(*this);
+  for (auto& c : children_) c->LeaveRoot(root);
 }
 
 engine::Vector2 Component::ChildOffset() const {

@@ -74,6 +74,9 @@ class Component : public Object {
 
   void ApplyController(const Controller& controller);
 
+  // This component's own share of a frame's layout; its children are visited on their own.
+  virtual void LayoutStep(float dt);
+
  protected:
   void OnSizeChanged(float dw, float dh) override;
   // Children in draw order (sorting order, then adding order).
@@ -82,6 +85,10 @@ class Component : public Object {
  private:
   friend class Object;
   void InvalidateOrder() { orderValid_ = false; }
+  // Whether the frame's layout visits it: a scroll pane has inertia to run (every list has one).
+  bool NeedsLayout() const { return scrollPane_ != nullptr; }
+  void JoinRoot(Root& root) override;
+  void LeaveRoot(Root& root) override;
 
   std::vector<std::shared_ptr<Object>> children_;
   std::vector<std::shared_ptr<Controller>> controllers_;

@@ -12,6 +12,11 @@ List::List() {
   SetClip(true);
 }
 
+void List::LayoutStep(float dt) {
+  Component::LayoutStep(dt);
+  Refresh();
+}
+
 void List::SetVirtual(bool on) {
   virtual_ = on;
   SetNumItems(numItems_);

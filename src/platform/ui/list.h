@@ -30,6 +30,7 @@ class List : public Component {
   void SetNumItems(int count);
   // Places the rows the view needs; the layout step calls it every frame, cheaply when nothing moved.
   void Refresh();
+  void LayoutStep(float dt) override;
   void ScrollToIndex(int index);
   // The row showing `index`, or null when it is not built.
   Object* RowFor(int index) const;

@@ -104,6 +104,9 @@ class Object : public EventDispatcher, public std::enable_shared_from_this<Objec
 
  private:
   friend class Component;
+  // Entering or leaving the tree of `root`: components register with it what the frame lays out.
+  virtual void JoinRoot(Root&) {}
+  virtual void LeaveRoot(Root&) {}
   struct GearBinding {
     const Controller* controller;
     std::map<std::string, PageProperties> pages;

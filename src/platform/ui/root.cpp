@@ -3,9 +3,6 @@
 #include <algorithm>
 #include <limits>
 
-#include "platform/ui/list.h"
-#include "platform/ui/scroll_pane.h"
-
 namespace keelson::ui {
 namespace {
 
@@ -17,12 +14,10 @@ bool Contains(const Object& ancestor, const Object* o) {
   return false;
 }
 
-void LayoutTree(Object& o, float dt) {
-  auto* c = dynamic_cast<Component*>(&o);
-  if (!c) return;
-  if (ScrollPane* pane = c->GetScrollPane()) pane->Update(dt);
-  if (auto* list = dynamic_cast<List*>(c)) list->Refresh();
-  for (size_t i = 0; i < c->NumChildren(); ++i) LayoutTree(*c->ChildAt(i), dt);
+int Depth(const Object& o) {
+  int depth = 0;
+  for (const Object* p = o.Parent(); p; p = p->Parent()) ++depth;
+  return depth;
 }
 
 }  // namespace
@@ -159,7 +154,50 @@ void Root::HidePopup(Object& popup) {
   popup.RemoveFromParent();
 }
 
-void Root::Layout(float dt) { LayoutTree(*this, dt); }
+void Root::AddToLayout(Component& component) {
+  layout_.push_back({&component, Depth(component)});
+  layoutSorted_ = false;
+}
+
+void Root::RemoveFromLayout(Component& component) {
+  for (auto& e : layout_)
+    if (e.component == &component) e.component = nullptr;
+  if (!layingOut_) CompactLayout();
+}
+
+size_t Root::LayoutCount() const {
+  return std::count_if(layout_.begin(), layout_.end(), [](const LayoutEntry& e) { return e.component; });
+}
+
+void Root::CompactLayout() {
+  std::erase_if(layout_, [](const LayoutEntry& e) { return !e.component; });
+}
+
+void Root::Layout(float dt) {
+  if (layingOut_) return;  // a listener's nested call: the walk under way covers the frame
+  // A scroll pane moves before what it holds decides what it shows.
+  if (!layoutSorted_) {
+    std::stable_sort(layout_.begin(), layout_.end(),
+                     [](const LayoutEntry& a, const LayoutEntry& b) { return a.depth < b.depth; });
+    layoutSorted_ = true;
+  }
+  layingOut_ = true;
+  // A listener that throws ends the walk, not the layout of the frames after it.
+  struct WalkEnd {
+    Root& root;
+    ~WalkEnd() {
+      root.layingOut_ = false;
+      root.CompactLayout();
+    }
+  } end{*this};
+  // By index: listeners may add (appended, laid out below) or take out (nulled) during the walk.
+  for (size_t i = 0; i < layout_.size(); ++i) {
+    Component* c = layout_[i].component;
+    if (!c) continue;
+    const auto keep = c->weak_from_this().lock();  // a listener may drop the last reference
+    c->LayoutStep(dt);
+  }
+}
 
 void Root::BuildDrawList(DrawList& list) const {
   list.Clear();

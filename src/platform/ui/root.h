@@ -56,8 +56,13 @@ class Root final : public Component {
   void HidePopup(Object& popup);
   bool HasPopup() const { return !popups_.empty(); }
 
-  // One frame's layout: scroll pane inertia, virtual lists.
+  // One frame's layout: scroll pane inertia, virtual lists. It visits the components of the tree that
+  // need it (each registers when it enters the tree, leaves when taken out), ancestors first; one
+  // added during the walk is laid out in the same frame, one taken out is not visited again.
   void Layout(float dt);
+  void AddToLayout(Component& component);
+  void RemoveFromLayout(Component& component);
+  size_t LayoutCount() const;
   void BuildDrawList(DrawList& list) const;
 
  private:
@@ -70,11 +75,20 @@ class Root final : public Component {
   void Begin(int32_t touchId, engine::Vector2 at);
   void SendToCaptured(TouchState& touch, const std::shared_ptr<EventContext>& context);
   std::shared_ptr<Object> FocusInTree();
+  void CompactLayout();
+
+  struct LayoutEntry {
+    Component* component;  // null once taken out during a walk
+    int depth;
+  };
 
   float scale_ = 1;
   std::map<int32_t, TouchState> touches_;
   std::vector<std::weak_ptr<Object>> popups_;
   std::weak_ptr<Object> focus_;
+  std::vector<LayoutEntry> layout_;
+  bool layoutSorted_ = true;
+  bool layingOut_ = false;
 };
 
 // Windows: a component shown on a root, on top of what is there, modal or not (a modal window
