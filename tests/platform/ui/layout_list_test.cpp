@@ -122,8 +122,8 @@ TEST(UiLayoutList, ObjectsChangedBeforeOrDuringTheFrameAreLaidOutAndHitAsTheTree
       if (c.startsInTree) t.holder->AddChild(t.target);
       t.root->Layout(1.0f / 60);
       t.log.clear();
+      bool done = false;  // outlives the handler, which runs in every later frame of the case
       if (duringWalk) {
-        bool done = false;
         t.trigger->On(kStepped, [&](const std::shared_ptr<EventContext>&) {
           if (!done) c.change(t);
           done = true;
