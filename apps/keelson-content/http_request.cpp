@@ -155,7 +155,9 @@ std::optional<std::string> DecodeRequestPath(std::string_view target) {
 }
 
 bool NamesLoopbackServer(std::string_view host, uint16_t port) {
-  const std::string name = Lower(host), suffix = ":" + std::to_string(port);
+  const std::string name = Lower(host);
+  std::string suffix = ":";
+  suffix += std::to_string(port);
   for (const std::string own : {"127.0.0.1", "localhost"})
     if (name == own + suffix || (port == 80 && name == own)) return true;
   return false;

@@ -169,8 +169,9 @@ TEST_F(CompiledCacheHostileTest, MissingModulesLeaveNothingInTheFolderAndShortWa
 TEST_F(CompiledCacheHostileTest, TheFolderHoldsNoMoreThanTheManagersSetting) {
   std::string bundle;
   for (int i = 0; i < 60; ++i) {
-    Write("m" + std::to_string(i) + ".js", "exports.text = '" + std::string(2000, char('a' + i % 26)) + "';");
-    bundle += "require('m" + std::to_string(i) + "');\n";
+    const std::string name = std::string("m").append(std::to_string(i));
+    Write(name + ".js", std::string("exports.text = '").append(2000, char('a' + i % 26)).append("';"));
+    bundle.append("require('").append(name).append("');\n");
   }
   Write("bundle.js", bundle + "globalThis.who = 'ran';");
   StartContent();

@@ -92,9 +92,13 @@ TEST_F(InputTest, RecordedScriptIsReplayedAtItsFrames) {
 // What Input.touchCount and GetTouch list, frame by frame.
 std::string Listed() {
   std::string listed;
-  for (const TouchEvent& t : Input::FrameTouches())
-    listed += (listed.empty() ? "" : " ") + std::to_string(t.id) + ":" + std::string(TouchPhaseName(t.phase)) +
-              (t.overUI ? "(ui)" : "");
+  for (const TouchEvent& t : Input::FrameTouches()) {
+    if (!listed.empty()) listed += ' ';
+    listed += std::to_string(t.id);
+    listed += ':';
+    listed += TouchPhaseName(t.phase);
+    if (t.overUI) listed += "(ui)";
+  }
   return listed;
 }
 
