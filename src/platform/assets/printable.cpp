@@ -1,14 +1,12 @@
 #include "platform/assets/printable.h"
 
+#include "platform/engine/message_name.h"
+
 namespace keelson::assets {
 
 std::string Printable(std::string_view name, size_t maxBytes) {
   static constexpr char kHex[] = "0123456789abcdef";
-  size_t end = name.size();
-  if (end > maxBytes) {
-    end = maxBytes;
-    while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xc0) == 0x80) --end;  // whole characters
-  }
+  const size_t end = engine::CharacterBoundary(name, maxBytes);
   std::string printed;
   for (size_t i = 0; i < end; ++i) {
     auto c = static_cast<unsigned char>(name[i]);

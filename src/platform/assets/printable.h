@@ -6,9 +6,11 @@
 #include <string>
 #include <string_view>
 
+#include "platform/engine/message_name.h"
+
 namespace keelson::assets {
 
-inline constexpr size_t kMaxPrintedName = 200;
+inline constexpr size_t kMaxPrintedName = engine::kMessageNameBytes;
 
 std::string Printable(std::string_view name, size_t maxBytes = kMaxPrintedName);
 

@@ -12,4 +12,8 @@ inline constexpr size_t kMessageNameBytes = 200;
 
 std::string MessageName(std::string_view name);
 
+// Where to cut `text` to at most `maxBytes` without splitting a UTF-8 character (text that is not
+// UTF-8 is cut at `maxBytes`, as a character is at most four bytes).
+size_t CharacterBoundary(std::string_view text, size_t maxBytes);
+
 }  // namespace keelson::engine
