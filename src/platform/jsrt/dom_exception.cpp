@@ -62,10 +62,8 @@ void Construct(JSContext* cx, JS::CallArgs& args) {
 
 template <Slot S>
 void GetSlot(JSContext* cx, JS::CallArgs& args) {
-  if (!args.thisv().isObject() || JS::GetClass(&args.thisv().toObject()) != &kDomExceptionClass)
-    throw BindingError(ErrorKind::TypeError, "DOMException: the receiver is not a DOMException", false);
   (void)cx;
-  args.rval().set(JS::GetReservedSlot(&args.thisv().toObject(), S));
+  args.rval().set(JS::GetReservedSlot(WebReceiver(args, kDomExceptionClass, "DOMException"), S));
 }
 
 void GetCode(JSContext* cx, JS::CallArgs& args) {

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/jsrt/binding_errors.h"
+
 namespace keelson::js {
 class TypeRegistry;
 }
@@ -23,6 +25,11 @@ bool DefineTimers(JSContext* cx, JS::HandleObject global);
 bool DefineDomException(JSContext* cx, JS::HandleObject global);
 bool DefineTextCodecs(JSContext* cx, JS::HandleObject global);
 bool DefineWebGlobals(JSContext* cx, JS::HandleObject global);
+// A web global's failure: the message as the script sees it, without the member name put in front.
+[[noreturn]] void FailWeb(ErrorKind kind, std::string message);
+// `this` of a web global's method, when it is an instance of `clasp`; a TypeError naming `member`
+// otherwise.
+JSObject* WebReceiver(const JS::CallArgs& args, const JSClass& clasp, const char* member);
 // The UTF-16 code units of a value converted to a string, as the web's string arguments are.
 std::u16string StringUnits(JSContext* cx, JS::HandleValue value);
 // Sets a DOMException of this name as the pending exception and throws PendingException.

@@ -22,17 +22,9 @@ const JSClass kEncoderClass = {"TextEncoder", 0, nullptr, nullptr, nullptr, null
 enum DecoderSlot : uint32_t { kFatal, kIgnoreBom, kStreaming, kBomSeen, kDecoderState, kDecoderSlotCount };
 const JSClass kDecoderClass = {"TextDecoder", JSCLASS_HAS_RESERVED_SLOTS(kDecoderSlotCount), nullptr, nullptr, nullptr, nullptr};
 
-[[noreturn]] void Fail(ErrorKind kind, std::string message) { throw BindingError(kind, std::move(message), false); }
-
-JSObject* Receiver(const JS::CallArgs& args, const JSClass& clasp, const char* member) {
-  if (!args.thisv().isObject() || JS::GetClass(&args.thisv().toObject()) != &clasp)
-    Fail(ErrorKind::TypeError, std::string(member) + ": the receiver is not a " + clasp.name);
-  return &args.thisv().toObject();
-}
-
 bool BoolOption(JSContext* cx, JS::HandleValue options, const char* name, const char* member) {
   if (options.isNullOrUndefined()) return false;
-  if (!options.isObject()) Fail(ErrorKind::TypeError, std::string(member) + ": the options must be an object");
+  if (!options.isObject()) FailWeb(ErrorKind::TypeError, std::string(member) + ": the options must be an object");
   JS::RootedObject object(cx, &options.toObject());
   JS::RootedValue value(cx);
   if (!JS_GetProperty(cx, object, name, &value)) throw PendingException();
@@ -53,7 +45,7 @@ std::vector<uint8_t> BytesOf(JS::HandleValue input) {
     const auto* data = static_cast<const uint8_t*>(JS_GetArrayBufferViewData(object, &shared, nogc));
     return {data, data + JS_GetArrayBufferViewByteLength(object)};
   }
-  Fail(ErrorKind::TypeError, "TextDecoder.decode: the input must be an ArrayBuffer or a view of one");
+  FailWeb(ErrorKind::TypeError, "TextDecoder.decode: the input must be an ArrayBuffer or a view of one");
 }
 
 JSObject* NewUint8Array(JSContext* cx, const std::string& bytes) {
@@ -75,21 +67,21 @@ void ConstructEncoder(JSContext* cx, JS::CallArgs& args) {
 void Utf8Name(JSContext* cx, JS::CallArgs& args) { args.rval().setString(JS_NewStringCopyZ(cx, "utf-8")); }
 
 void EncoderEncoding(JSContext* cx, JS::CallArgs& args) {
-  Receiver(args, kEncoderClass, "TextEncoder.encoding");
+  WebReceiver(args, kEncoderClass, "TextEncoder.encoding");
   Utf8Name(cx, args);
 }
 
 void Encode(JSContext* cx, JS::CallArgs& args) {
-  Receiver(args, kEncoderClass, "TextEncoder.encode");
+  WebReceiver(args, kEncoderClass, "TextEncoder.encode");
   const std::u16string text = args.get(0).isUndefined() ? std::u16string() : StringUnits(cx, args[0]);
   args.rval().setObject(*NewUint8Array(cx, EncodeUtf8(text)));
 }
 
 void EncodeInto(JSContext* cx, JS::CallArgs& args) {
-  Receiver(args, kEncoderClass, "TextEncoder.encodeInto");
+  WebReceiver(args, kEncoderClass, "TextEncoder.encodeInto");
   const std::u16string text = StringUnits(cx, args.get(0));
   if (!args.get(1).isObject() || !JS_IsUint8Array(&args[1].toObject()))
-    Fail(ErrorKind::TypeError, "TextEncoder.encodeInto: the destination must be a Uint8Array");
+    FailWeb(ErrorKind::TypeError, "TextEncoder.encodeInto: the destination must be a Uint8Array");
   EncodeIntoResult result;
   {
     bool shared = false;
@@ -125,7 +117,7 @@ void ConstructDecoder(JSContext* cx, JS::CallArgs& args) {
     if (!label) throw PendingException();
     const std::string text = ToUtf8(cx, label);
     if (!IsUtf8Label(text))
-      Fail(ErrorKind::RangeError, "TextDecoder: the encoding \"" + text + "\" is not supported (only utf-8 is)");
+      FailWeb(ErrorKind::RangeError, "TextDecoder: the encoding \"" + text + "\" is not supported (only utf-8 is)");
   }
   const bool fatal = BoolOption(cx, args.get(1), "fatal", "TextDecoder");
   const bool ignoreBom = BoolOption(cx, args.get(1), "ignoreBOM", "TextDecoder");
@@ -140,17 +132,17 @@ void ConstructDecoder(JSContext* cx, JS::CallArgs& args) {
 }
 
 void DecoderEncoding(JSContext* cx, JS::CallArgs& args) {
-  Receiver(args, kDecoderClass, "TextDecoder.encoding");
+  WebReceiver(args, kDecoderClass, "TextDecoder.encoding");
   Utf8Name(cx, args);
 }
 
 template <DecoderSlot S>
 void DecoderFlag(JSContext*, JS::CallArgs& args) {
-  args.rval().set(JS::GetReservedSlot(Receiver(args, kDecoderClass, "TextDecoder"), S));
+  args.rval().set(JS::GetReservedSlot(WebReceiver(args, kDecoderClass, "TextDecoder"), S));
 }
 
 void Decode(JSContext* cx, JS::CallArgs& args) {
-  JS::RootedObject self(cx, Receiver(args, kDecoderClass, "TextDecoder.decode"));
+  JS::RootedObject self(cx, WebReceiver(args, kDecoderClass, "TextDecoder.decode"));
   const std::vector<uint8_t> bytes = BytesOf(args.get(0));
   const bool stream = BoolOption(cx, args.get(1), "stream", "TextDecoder.decode");
   const bool fatal = JS::GetReservedSlot(self, kFatal).toBoolean();
@@ -168,7 +160,7 @@ void Decode(JSContext* cx, JS::CallArgs& args) {
   JS::SetReservedSlot(self, kDecoderState, JS::Int32Value(int32_t(decoder.Pack())));
   if (!decoded) {
     JS::SetReservedSlot(self, kBomSeen, JS::FalseValue());
-    Fail(ErrorKind::TypeError, "TextDecoder.decode: the data is not valid UTF-8");
+    FailWeb(ErrorKind::TypeError, "TextDecoder.decode: the data is not valid UTF-8");
   }
   size_t start = 0;
   if (!ignoreBom && !bomSeen && !text.empty()) {
@@ -204,6 +196,14 @@ const JSFunctionSpec kDecoderMethods[] = {
 };
 
 }  // namespace
+
+void FailWeb(ErrorKind kind, std::string message) { throw BindingError(kind, std::move(message), false); }
+
+JSObject* WebReceiver(const JS::CallArgs& args, const JSClass& clasp, const char* member) {
+  if (!args.thisv().isObject() || JS::GetClass(&args.thisv().toObject()) != &clasp)
+    FailWeb(ErrorKind::TypeError, std::string(member) + ": the receiver is not a " + clasp.name);
+  return &args.thisv().toObject();
+}
 
 std::u16string StringUnits(JSContext* cx, JS::HandleValue value) {
   JS::RootedString string(cx, JS::ToString(cx, value));

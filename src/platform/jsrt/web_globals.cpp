@@ -14,13 +14,11 @@ namespace keelson::js::detail {
 
 namespace {
 
-[[noreturn]] void Fail(ErrorKind kind, std::string message) { throw BindingError(kind, std::move(message), false); }
-
 // A microtask is a job of the environment's queue: it runs when the current macrotask ends, and
 // what it throws is reported as any uncaught error is.
 void QueueMicrotask(JSContext* cx, JS::CallArgs& args) {
   if (!args.get(0).isObject() || !JS::IsCallable(&args[0].toObject()))
-    Fail(ErrorKind::TypeError, "queueMicrotask: the callback must be a function");
+    FailWeb(ErrorKind::TypeError, "queueMicrotask: the callback must be a function");
   EnvironmentState::Current(cx).EnqueueJob(&args[0].toObject());
   args.rval().setUndefined();
 }
@@ -32,7 +30,7 @@ const JSClass kPerformanceClass = {"Performance", JSCLASS_HAS_RESERVED_SLOTS(kPe
 
 void PerformanceNow(JSContext* cx, JS::CallArgs& args) {
   if (!args.thisv().isObject() || JS::GetClass(&args.thisv().toObject()) != &kPerformanceClass)
-    Fail(ErrorKind::TypeError, "performance.now: the receiver is not the performance object");
+    FailWeb(ErrorKind::TypeError, "performance.now: the receiver is not the performance object");
   const double origin = JS::GetReservedSlot(&args.thisv().toObject(), kOrigin).toDouble();
   args.rval().setDouble(EnvironmentState::Current(cx).Now() - origin);
 }
@@ -57,7 +55,7 @@ bool DefinePerformance(JSContext* cx, JS::HandleObject global) {
 constexpr std::string_view kBase64 = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 void Btoa(JSContext* cx, JS::CallArgs& args) {
-  if (args.length() < 1) Fail(ErrorKind::TypeError, "btoa: 1 argument required");
+  if (args.length() < 1) FailWeb(ErrorKind::TypeError, "btoa: 1 argument required");
   const std::u16string text = StringUnits(cx, args[0]);
   std::string out;
   out.reserve((text.size() + 2) / 3 * 4);
@@ -81,7 +79,7 @@ void Btoa(JSContext* cx, JS::CallArgs& args) {
 
 // The forgiving decoder: ASCII whitespace is skipped, padding is optional, anything else fails.
 void Atob(JSContext* cx, JS::CallArgs& args) {
-  if (args.length() < 1) Fail(ErrorKind::TypeError, "atob: 1 argument required");
+  if (args.length() < 1) FailWeb(ErrorKind::TypeError, "atob: 1 argument required");
   std::u16string text = StringUnits(cx, args[0]);
   std::erase_if(text, [](char16_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; });
   if (text.size() % 4 == 0 && !text.empty() && text.back() == '=') {
@@ -132,14 +130,14 @@ void NoteCloneError(JSContext*, uint32_t errorId, void* closure, const char* mes
 }
 
 void StructuredClone(JSContext* cx, JS::CallArgs& args) {
-  if (args.length() < 1) Fail(ErrorKind::TypeError, "structuredClone: 1 argument required");
+  if (args.length() < 1) FailWeb(ErrorKind::TypeError, "structuredClone: 1 argument required");
   JS::RootedValue transfer(cx);
   if (!args.get(1).isNullOrUndefined()) {
-    if (!args[1].isObject()) Fail(ErrorKind::TypeError, "structuredClone: the options must be an object");
+    if (!args[1].isObject()) FailWeb(ErrorKind::TypeError, "structuredClone: the options must be an object");
     JS::RootedObject options(cx, &args[1].toObject());
     if (!JS_GetProperty(cx, options, "transfer", &transfer)) throw PendingException();
     if (!transfer.isUndefined() && !transfer.isObject())
-      Fail(ErrorKind::TypeError, "structuredClone: options.transfer must be an array");
+      FailWeb(ErrorKind::TypeError, "structuredClone: options.transfer must be an array");
   }
   std::string error;
   const JSStructuredCloneCallbacks callbacks = {nullptr, nullptr, &NoteCloneError, nullptr,
