@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -37,15 +36,11 @@ setInterval(() => native.Engine.Debug.Log('tick ' + ++ticks), 100);
 class BackgroundHost {
  public:
   BackgroundHost(const std::filesystem::path& dir, int port) {
-    const std::string command = "exec env XDG_DATA_HOME=" + Quoted((dir / "data").string()) + " " +
-                                Quoted(KEELSON_HOST) + " run --content " + Quoted((dir / "game").string()) +
-                                " --frames 1000000 --remote-console " + std::to_string(port) + " >" +
-                                Quoted((dir / "host.log").string()) + " 2>&1";
-    pid_ = fork();
-    if (pid_ == 0) {
-      execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
+    pid_ = keelson::testing::StartProgram("env XDG_DATA_HOME=" + Quoted((dir / "data").string()) + " " +
+                                          Quoted(KEELSON_HOST) + " run --content " +
+                                          Quoted((dir / "game").string()) + " --frames 1000000 --remote-console " +
+                                          std::to_string(port) + " >" + Quoted((dir / "host.log").string()) +
+                                          " 2>&1");
   }
   ~BackgroundHost() {
     kill(pid_, SIGTERM);
