@@ -7,7 +7,8 @@
 //     float angle = 0;
 //     engine::Handle<engine::Transform> sheet;
 //     static constexpr auto kFields =
-//         engine::Fields(engine::Field("angle", &Sail::angle), engine::Field("sheet", &Sail::sheet));
+//         engine::Fields(engine::Field("angle", &Sail::angle, "Degrees from the hull's axis"),
+//                        engine::Field("sheet", &Sail::sheet));
 //   };
 //
 // The content system's ComponentRegistry::Register<Sail> takes them for descriptions, and a class
@@ -20,11 +21,12 @@ template <class T, class V>
 struct FieldDeclaration {
   const char* name;
   V T::*member;
+  const char* doc;  // for the typings; "" when the name says it all
 };
 
 template <class T, class V>
-constexpr FieldDeclaration<T, V> Field(const char* name, V T::*member) {
-  return {name, member};
+constexpr FieldDeclaration<T, V> Field(const char* name, V T::*member, const char* doc = "") {
+  return {name, member, doc};
 }
 
 template <class... F>

@@ -11,6 +11,9 @@
 // Parameter names follow the member, once: .method<&Preferences::GetString>("GetString",
 // {"key", {"defaultValue", std::string()}}). Trailing parameters may have defaults: a call that
 // leaves them out gets the default, and selection by argument count counts them as optional.
+// A member's doc, for the typings, is the last argument of its declaration: .method<&F>("Name",
+// {"key"}, "What it does") (with {} for no parameters), .property<&F>("name", "What it holds"),
+// engine::Field("name", &T::member, "What it holds"); doc("...") alone describes the type.
 // js::Select<Signature>(&F) names one overload of an overloaded native function without a cast.
 // fields() adds the properties a component declares once for descriptions and scripts alike.
 //
@@ -143,22 +146,30 @@ class ClassBuilder {
   }
 
   template <auto F>
-  ClassBuilder& method(std::string name, Args args = {}) {
+  ClassBuilder& method(std::string name, Args args = {}, std::string doc = {}) {
     using G = detail::MethodGlue<F, T>;
+    Document(name, std::move(doc));
     AddOverload<G>(Method(std::move(name), !G::kInstance), args);
     return *this;
   }
   // A free function taking the object first (T&, const T& or T*), as an instance method.
   template <auto F>
-  ClassBuilder& extensionMethod(std::string name, Args args = {}) {
+  ClassBuilder& extensionMethod(std::string name, Args args = {}, std::string doc = {}) {
     using G = detail::ExtensionGlue<F, T>;
+    Document(name, std::move(doc));
     AddOverload<G>(Method(std::move(name), false), args);
     return *this;
   }
 
   // `callbackParams`: for a callback property, the names of the callback's parameters.
   template <auto Get, auto Set = nullptr>
-  ClassBuilder& property(std::string name, std::optional<Params> callbackParams = std::nullopt) {
+  ClassBuilder& property(std::string name, std::string doc) {
+    return property<Get, Set>(std::move(name), std::nullopt, std::move(doc));
+  }
+  template <auto Get, auto Set = nullptr>
+  ClassBuilder& property(std::string name, std::optional<Params> callbackParams = std::nullopt,
+                         std::string doc = {}) {
+    Document(name, std::move(doc));
     using GetType = decltype(Get);
     constexpr bool kField =
         std::is_member_object_pointer_v<GetType> ||
@@ -189,7 +200,13 @@ class ClassBuilder {
   // An instance property computed by free functions taking the object first: Get(const T&) -> V and,
   // optionally, Set(T&, V).
   template <auto Get, auto Set = nullptr>
-  ClassBuilder& extensionProperty(std::string name, std::optional<Params> callbackParams = std::nullopt) {
+  ClassBuilder& extensionProperty(std::string name, std::string doc) {
+    return extensionProperty<Get, Set>(std::move(name), std::nullopt, std::move(doc));
+  }
+  template <auto Get, auto Set = nullptr>
+  ClassBuilder& extensionProperty(std::string name, std::optional<Params> callbackParams = std::nullopt,
+                                  std::string doc = {}) {
+    Document(name, std::move(doc));
     using G = detail::ExtensionGlue<Get, T>;
     static_assert(G::kArity == 0, "a getter takes the object alone");
     JSNative setter = nullptr;
@@ -211,14 +228,16 @@ class ClassBuilder {
   }
   // A field (or static variable) that scripts may read but not write.
   template <auto Field>
-  ClassBuilder& readonly(std::string name) {
+  ClassBuilder& readonly(std::string name, std::string doc = {}) {
     using G = detail::FieldGlue<Field, T>;
+    Document(name, std::move(doc));
     AddProperty({std::move(name), !G::kInstance, &detail::Trampoline<&G::Get>, nullptr, G::Describe()});
     return *this;
   }
   // A static read-only value.
   template <class V>
-  ClassBuilder& constant(std::string name, V value) {
+  ClassBuilder& constant(std::string name, V value, std::string doc = {}) {
+    Document(name, std::move(doc));
     d_->constants.push_back(
         {std::move(name),
          [value](JSContext* cx, JS::MutableHandleValue out) { Result<V>::To(cx, value, out); },
@@ -229,7 +248,8 @@ class ClassBuilder {
   // Element access by index and a `length`, for array-like types: Length(const T&) -> uint32_t,
   // Get(const T&, uint32_t) -> E, Set(T&, uint32_t, E). Indexes must be below the length.
   template <auto Length, auto Get, auto Set>
-  ClassBuilder& indexer() {
+  ClassBuilder& indexer(std::string lengthDoc = {}) {
+    Document("length", std::move(lengthDoc));
     using E = typename detail::FunctionTraits<decltype(Get)>::Result;
     d_->indexer = IndexerEntry{[](void* self) -> uint32_t { return Length(*static_cast<T*>(self)); },
                                [](JSContext* cx, void* self, uint32_t index, JS::MutableHandleValue out) {
@@ -243,9 +263,14 @@ class ClassBuilder {
     return *this;
   }
 
-  // A short description of the type (member "") or of a member, for the typings.
+  // A short description of the type, for the typings.
+  ClassBuilder& doc(std::string text) {
+    Document("", std::move(text));
+    return *this;
+  }
+  // Transitional: a member's doc apart from its declaration.
   ClassBuilder& doc(std::string member, std::string text) {
-    d_->docs[std::move(member)] = std::move(text);
+    Document(member, std::move(text));
     return *this;
   }
 
@@ -257,7 +282,16 @@ class ClassBuilder {
  private:
   template <size_t... I>
   void AddDeclaredFields(std::index_sequence<I...>) {
-    (property<std::get<I>(T::kFields).member>(std::get<I>(T::kFields).name), ...);
+    (property<std::get<I>(T::kFields).member>(std::get<I>(T::kFields).name, std::nullopt,
+                                               std::get<I>(T::kFields).doc),
+     ...);
+  }
+  // Overloads share one doc: a second text for a member is a mistake in the declarations.
+  void Document(const std::string& member, std::string text) {
+    if (text.empty()) return;
+    auto [it, added] = d_->docs.try_emplace(member, std::move(text));
+    if (!added)
+      throw std::logic_error(d_->fullName + (member.empty() ? "" : "." + member) + " is documented twice");
   }
   template <class G>
   void AddOverload(MethodEntry& entry, Args args) {

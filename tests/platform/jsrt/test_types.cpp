@@ -71,13 +71,11 @@ void BindIdStruct(ClassBuilder<IdStruct>& c) {
   c.ctor<>()
       .ctor<int64_t>()
       .ctor<uint32_t, uint16_t>()
-      .method<&IdStruct::ToLong>("ToLong")
+      .method<&IdStruct::ToLong>("ToLong", {}, "Both parts as one integer")
       .method<&IdStruct::ToString>("ToString")
-      .property<&IdStruct::Time>("Time")
+      .property<&IdStruct::Time>("Time", "Seconds since the epoch")
       .property<&IdStruct::Value>("Value")
-      .doc("", "A 64-bit id in two parts")
-      .doc("ToLong", "Both parts as one integer")
-      .doc("Time", "Seconds since the epoch");
+      .doc("A 64-bit id in two parts");
 }
 
 void BindChannel(ClassBuilder<Channel>& c) {
@@ -190,15 +188,13 @@ void BindEnvControl(ClassBuilder<EnvControl>& c) { c.method<&EnvControl::Run>("R
 
 void BindNulls(ClassBuilder<Nulls>& c) {
   c.ctor<>()
-      .method<&Nulls::Find>("Find", {"name"})
-      .method<&Nulls::Make>("Make")
+      .method<&Nulls::Find>("Find", {"name"}, "The derived of that name, or null")
+      .method<&Nulls::Make>("Make", {}, "A derived, never null")
       .method<&Nulls::Adopt>("Adopt", {{"child", NotNull}})
       .method<&Nulls::Keep>("Keep", {"child"})
       .method<&Nulls::Listen>("Listen", {{"listener", Params{"index", "name"}}})
       .method<&Nulls::Key>("Key", {"key"})
-      .property<&Nulls::onName>("onName", Params{"name"})
-      .doc("Find", "The derived of that name, or null")
-      .doc("Make", "A derived, never null");
+      .property<&Nulls::onName>("onName", Params{"name"});
 }
 
 struct NoConstructor {

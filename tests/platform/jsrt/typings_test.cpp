@@ -1,7 +1,10 @@
 #include "platform/jsrt/typings.h"
 
+#include <stdexcept>
+
 #include <gtest/gtest.h>
 
+#include "platform/jsrt/class_builder.h"
 #include "test_types.h"
 
 namespace keelson::js {
@@ -67,6 +70,26 @@ TEST_F(JsTypings, DocumentedTypesAndMembersCarryTheirDocComment) {
   ExpectLine("      /** Both parts as one integer */\n      ToLong(): bigint;");
   ExpectLine("    /** Keelson.TChannel */");  // none declared: the name alone
   EXPECT_EQ(text.find("/** */"), std::string::npos);
+}
+
+struct TwiceDocumented {
+  static int One() { return 1; }
+  static int Two(int v) { return v; }
+};
+
+TEST(JsTypingsDocs, OverloadsOfOneNameTakeOneDoc) {
+  ClassBuilder<TwiceDocumented> once("TEST.Once");
+  once.method<&TwiceDocumented::One>("Get", {}, "Either").method<&TwiceDocumented::Two>("Get", {"v"});
+  EXPECT_EQ(once.Finish()->docs.at("Get"), "Either");
+
+  ClassBuilder<TwiceDocumented> twice("TEST.Twice");
+  twice.method<&TwiceDocumented::One>("Get", {}, "First");
+  try {
+    twice.method<&TwiceDocumented::Two>("Get", {"v"}, "Second");
+    ADD_FAILURE() << "a second doc was taken";
+  } catch (const std::logic_error& e) {
+    EXPECT_STREQ(e.what(), "TEST.Twice.Get is documented twice");
+  }
 }
 
 TEST_F(JsTypings, DeclaredParameterNamesAndDefaultsAreNamedAndOptional) {
