@@ -157,12 +157,11 @@ engine::Task<> Pictures::ExpectPicture(std::string golden, std::optional<std::ma
 void RegisterPictureTypes(js::TypeRegistry& registry) {
   js::AddType<Pictures>(registry, "KeelsonTest.Screen", [](js::ClassBuilder<Pictures>& c) {
     c.method<&Pictures::ExpectPicture>(
-         "ExpectPicture", {"golden", {"tolerance", std::optional<std::map<std::string, double>>()}})
-        .doc("", "The screen as keelson test draws it")
-        .doc("ExpectPicture",
-             "Settles once the next frame is drawn: resolves when it matches the golden PNG (a path from the "
-             "test file's folder) within the tolerance, { maxChannelDiff (3), maxDifferentShare (0) }, and "
-             "rejects naming what differs otherwise");
+         "ExpectPicture", {"golden", {"tolerance", std::optional<std::map<std::string, double>>()}},
+         "Settles once the next frame is drawn: resolves when it matches the golden PNG (a path from the "
+         "test file's folder) within the tolerance, { maxChannelDiff (3), maxDifferentShare (0) }, and "
+         "rejects naming what differs otherwise")
+        .doc("The screen as keelson test draws it");
   });
 }
 

@@ -822,7 +822,6 @@ declare namespace KeelsonNative {
     /** Engine.Bounds: An axis-aligned box: a centre and half its size along each axis */
     class Bounds {
       constructor();
-      /** The box's centre */
       center: KeelsonNative.Engine.Vector3;
       /** Half the size */
       extents: KeelsonNative.Engine.Vector3;
@@ -843,7 +842,6 @@ declare namespace KeelsonNative {
     /** Engine.Mesh: Triangles in an object's own space; fixed once made */
     class Mesh {
       constructor(vertices: (KeelsonNative.Engine.Vector3)[], triangles: (number)[], uv?: (KeelsonNative.Engine.Vector2)[], colors?: (KeelsonNative.Engine.Color)[]);
-      /** How many vertices it has */
       readonly vertexCount: number;
       /** The triangles, three vertex indices each */
       readonly triangleCount: number;
@@ -863,7 +861,6 @@ declare namespace KeelsonNative {
       readonly bounds: KeelsonNative.Engine.Bounds;
       /** The order within the sorting layer, lowest drawn first */
       sortingOrder: number;
-      /** Adds a mesh renderer to the scene object */
       static AddTo(sceneObject: KeelsonNative.Engine.SceneObject): KeelsonNative.Engine.MeshRenderer;
     }
     /** Engine.Light2D: A light of the scene; the built-in shaders that use lights are lit by their sum */
@@ -873,7 +870,6 @@ declare namespace KeelsonNative {
       color: KeelsonNative.Engine.Color;
       /** How strongly it lights */
       intensity: number;
-      /** Adds the light to the scene object */
       static AddTo(sceneObject: KeelsonNative.Engine.SceneObject): KeelsonNative.Engine.Light2D;
     }
     /** Engine.Light: A light of the scene; the built-in shaders that use lights are lit by their sum */
@@ -883,7 +879,6 @@ declare namespace KeelsonNative {
       color: KeelsonNative.Engine.Color;
       /** How strongly it lights */
       intensity: number;
-      /** Adds the light to the scene object */
       static AddTo(sceneObject: KeelsonNative.Engine.SceneObject): KeelsonNative.Engine.Light;
     }
     /** Engine.RenderTarget: Where a command buffer's command reads or writes */
@@ -893,7 +888,6 @@ declare namespace KeelsonNative {
       static readonly camera: KeelsonNative.Engine.RenderTarget;
       /** The drawing camera's temporary render texture of that name */
       static Temporary(name: string): KeelsonNative.Engine.RenderTarget;
-      /** A render texture */
       static Texture(texture: KeelsonNative.Engine.RenderTexture | null): KeelsonNative.Engine.RenderTarget;
     }
     /** Engine.RenderTextureDescriptor: The size and buffers of a render texture */
@@ -913,7 +907,6 @@ declare namespace KeelsonNative {
     /** Engine.CommandBuffer: Commands a render pass records; they run in order when the pass returns */
     class CommandBuffer {
       constructor(name?: string);
-      /** How many commands are recorded */
       readonly commandCount: number;
       /** The name it was made with */
       readonly name: string;
@@ -933,11 +926,8 @@ declare namespace KeelsonNative {
       constructor(event: number, execute: ((commands: KeelsonNative.Engine.CommandBuffer, camera: KeelsonNative.Engine.Camera, descriptor: KeelsonNative.Engine.RenderTextureDescriptor) => void) | null);
       /** First, after the camera's clear */
       static readonly BeforeRendering: number;
-      /** Before the opaque renderers */
       static readonly BeforeRenderingOpaques: number;
-      /** After the opaque renderers */
       static readonly AfterRenderingOpaques: number;
-      /** Before the transparent renderers */
       static readonly BeforeRenderingTransparents: number;
       /** After the transparent renderers (what a screen copy takes) */
       static readonly AfterRenderingTransparents: number;
@@ -991,7 +981,6 @@ declare namespace KeelsonNative {
       static readonly JSLable: string;
       /** The label of the configuration tables */
       static readonly ConfigLabel: string;
-      /** The configuration key of the language */
       static readonly LanguageConfigKey: string;
       /** The content server during development */
       static server_local_url: string;
@@ -1011,7 +1000,6 @@ declare namespace KeelsonNative {
       LastClickIndex: number;
       /** Shows msg with one button titled btnText; a click answers and then calls okClick */
       ShowOneButton(msg: string, btnText: string, okClick: (() => void) | null): void;
-      /** Hides the dialog */
       Hide(): void;
       /** Resolves true once this show is answered, false when another show replaced it */
       WaitForResponse(): Promise<boolean>;
@@ -1335,7 +1323,6 @@ declare namespace KeelsonNative {
       Value: number;
       /** The id as one 64-bit integer (time, then counter, from the top bit down) */
       ToLong(): bigint;
-      /** The id as text */
       ToString(): string;
     }
     /** Keelson.IdGenerater: Ids from the current second and a counter within it */

@@ -52,65 +52,65 @@ Task<SceneInstance> UnloadScene(SceneInstance sceneInstance, std::optional<bool>
 
 void BindResourceManager(js::ClassBuilder<ResourceManager>& c) {
   c.ctor<>()
-      .method<&InstalledPreloadJS>("PreloadJS", {"jsLabel"})
-      .method<&ResourceManager::LoadTemplate>("LoadTemplate", {"address"})
-      .method<&ResourceManager::LoadTextAsset>("LoadTextAsset", {"address"})
-      .method<&ResourceManager::LoadMusicAsset>("LoadMusicAsset", {"address"})
-      .method<&ResourceManager::LoadSprite>("LoadSprite", {"address"})
-      .method<&LoadTextBytes>("LoadTextBytes", {"address"})
-      .method<&ResourceManager::ReleaseAddressGO>("ReleaseAddressGO", {"asset"})
-      .method<&ResourceManager::LoadAllConfigBytes>("LoadAllConfigBytes")
-      .method<&ResourceManager::LoadConfig>("LoadConfig", {"configName"})
-      .method<&ResourceManager::LoadConfigAsset>("LoadConfigAsset", {"jsonName"})
-      .method<&ResourceManager::ReleaseConfigAsset>("ReleaseConfigAsset", {"jsonName"})
-      .method<&ResourceManager::GetStatusSummary>("GetStatusSummary")
-      .method<&LoadScene>("LoadScene", {"sceneName",
-                                        "mode",
-                                        {"update", std::function<void(float)>(), js::Params{"progress"}},
-                                        {"isActiveOnLoaded", std::optional<bool>()},
-                                        {"priority", std::optional<int32_t>()}})
-      .method<&UnloadScene>("UnloadScene", {"sceneInstance", {"autoReleaseHandler", std::optional<bool>()}})
-      .method<&ResourceManager::UpdateData>("UpdateData")
-      .method<&ResourceManager::init>("init")
-      .method<&ResourceManager::LoadPanePackage>("LoadPanePackage", {"address", "packageName"})
-      .method<&ResourceManager::ReleasePanePackage>("ReleasePanePackage", {"packageName"})
-      .doc("", "Loads and releases content by address or label; whoever loads gives back through it")
-      .doc("LoadTextAsset", "The text asset at the address, or null when it did not load")
-      .doc("LoadTextBytes", "A copy of the text asset's bytes; holds nothing")
-      .doc("ReleaseAddressGO", "Gives back one reference that a load took")
-      .doc("LoadConfigAsset", "Loads the configuration table for LoadConfig to return")
-      .doc("LoadScene", "Loads a scene; update hears the fraction complete once a frame")
-      .doc("UpdateData",
-           "Checks the content server, downloads what the new catalogs need; true when it went well")
-      .doc("init", "Lets the UI give its textures back to the content system (once, however often it runs)")
-      .doc("LoadPanePackage",
-           "Registers the UI package described at address, packageName the prefix of its files")
-      .doc("ReleasePanePackage",
-           "Removes the UI package of that name; its textures go back to the content system")
-      .doc("PreloadJS", "Loads every script of the label into the script cache; true when all loaded")
-      .doc("LoadTemplate", "The object template at the address, or null when it did not load")
-      .doc("LoadMusicAsset", "The audio clip at the address, or null when it did not load")
-      .doc("LoadSprite", "The sprite at the address, or null when it did not load")
-      .doc("LoadAllConfigBytes", "Loads every configuration table, each under its asset name + \".json\"")
-      .doc("LoadConfig", "The configuration table under that key, or null")
-      .doc("ReleaseConfigAsset", "Gives the configuration table back; an unknown key throws")
-      .doc("GetStatusSummary", "A summary of the content system's state; empty")
-      .doc("UnloadScene",
-           "Unloads a scene LoadScene gave, giving its content back unless autoReleaseHandler is false");
+      .method<&InstalledPreloadJS>(
+          "PreloadJS", {"jsLabel"},
+          "Loads every script of the label into the script cache; true when all loaded")
+      .method<&ResourceManager::LoadTemplate>(
+          "LoadTemplate", {"address"}, "The object template at the address, or null when it did not load")
+      .method<&ResourceManager::LoadTextAsset>("LoadTextAsset", {"address"},
+                                               "The text asset at the address, or null when it did not load")
+      .method<&ResourceManager::LoadMusicAsset>("LoadMusicAsset", {"address"},
+                                                "The audio clip at the address, or null when it did not load")
+      .method<&ResourceManager::LoadSprite>("LoadSprite", {"address"},
+                                            "The sprite at the address, or null when it did not load")
+      .method<&LoadTextBytes>("LoadTextBytes", {"address"}, "A copy of the text asset's bytes; holds nothing")
+      .method<&ResourceManager::ReleaseAddressGO>("ReleaseAddressGO", {"asset"},
+                                                  "Gives back one reference that a load took")
+      .method<&ResourceManager::LoadAllConfigBytes>(
+          "LoadAllConfigBytes", {}, "Loads every configuration table, each under its asset name + \".json\"")
+      .method<&ResourceManager::LoadConfig>("LoadConfig", {"configName"},
+                                            "The configuration table under that key, or null")
+      .method<&ResourceManager::LoadConfigAsset>("LoadConfigAsset", {"jsonName"},
+                                                 "Loads the configuration table for LoadConfig to return")
+      .method<&ResourceManager::ReleaseConfigAsset>(
+          "ReleaseConfigAsset", {"jsonName"}, "Gives the configuration table back; an unknown key throws")
+      .method<&ResourceManager::GetStatusSummary>("GetStatusSummary", {},
+                                                  "A summary of the content system's state; empty")
+      .method<&LoadScene>("LoadScene",
+                          {"sceneName",
+                           "mode",
+                           {"update", std::function<void(float)>(), js::Params{"progress"}},
+                           {"isActiveOnLoaded", std::optional<bool>()},
+                           {"priority", std::optional<int32_t>()}},
+                          "Loads a scene; update hears the fraction complete once a frame")
+      .method<&UnloadScene>(
+          "UnloadScene", {"sceneInstance", {"autoReleaseHandler", std::optional<bool>()}},
+          "Unloads a scene LoadScene gave, giving its content back unless autoReleaseHandler is false")
+      .method<&ResourceManager::UpdateData>(
+          "UpdateData", {},
+          "Checks the content server, downloads what the new catalogs need; true when it went well")
+      .method<&ResourceManager::init>(
+          "init", {},
+          "Lets the UI give its textures back to the content system (once, however often it runs)")
+      .method<&ResourceManager::LoadPanePackage>(
+          "LoadPanePackage", {"address", "packageName"},
+          "Registers the UI package described at address, packageName the prefix of its files")
+      .method<&ResourceManager::ReleasePanePackage>(
+          "ReleasePanePackage", {"packageName"},
+          "Removes the UI package of that name; its textures go back to the content system")
+      .doc("Loads and releases content by address or label; whoever loads gives back through it");
 }
 
 // The engine's two modes as scripts name them.
 struct SceneLoadModes {};
 void BindSceneLoadModes(js::ClassBuilder<SceneLoadModes>& c) {
-  c.constant("Single", static_cast<int32_t>(SceneLoadMode::Single))
-      .constant("Additive", static_cast<int32_t>(SceneLoadMode::Additive))
-      .doc("", "How LoadScene adds a scene")
-      .doc("Single", "In place of the loaded scenes")
-      .doc("Additive", "Beside the loaded scenes");
+  c.constant("Single", static_cast<int32_t>(SceneLoadMode::Single), "In place of the loaded scenes")
+      .constant("Additive", static_cast<int32_t>(SceneLoadMode::Additive), "Beside the loaded scenes")
+      .doc("How LoadScene adds a scene");
 }
 
 void BindAsset(js::ClassBuilder<Asset>& c) {
-  c.property<&Asset::Name>("name").doc("", "Content loaded by address").doc("name", "The asset's name");
+  c.property<&Asset::Name>("name", "The asset's name").doc("Content loaded by address");
 }
 
 // A copy: the script may keep or change it without touching the loaded asset.
@@ -118,56 +118,41 @@ js::ArrayBuffer TextBytes(const TextAsset& asset) { return {{asset.Bytes().begin
 
 void BindTextAsset(js::ClassBuilder<TextAsset>& c) {
   c.base<Asset>()
-      .property<&TextAsset::Text>("text")
-      .extensionMethod<&TextBytes>("ToArrayBuffer")
-      .doc("", "A text or data file of the content")
-      .doc("text", "The contents as UTF-8 text")
-      .doc("ToArrayBuffer", "A copy of the contents' bytes");
+      .property<&TextAsset::Text>("text", "The contents as UTF-8 text")
+      .extensionMethod<&TextBytes>("ToArrayBuffer", {}, "A copy of the contents' bytes")
+      .doc("A text or data file of the content");
 }
 
 void BindTexture(js::ClassBuilder<Texture2D>& c) {
   c.base<Asset>()
-      .property<&Texture2D::Width>("width")
-      .property<&Texture2D::Height>("height")
-      .doc("", "An image of the content")
-      .doc("width", "Pixels across")
-      .doc("height", "Pixels up");
+      .property<&Texture2D::Width>("width", "Pixels across")
+      .property<&Texture2D::Height>("height", "Pixels up")
+      .doc("An image of the content");
 }
 
 void BindSpriteRect(js::ClassBuilder<SpriteRect>& c) {
-  c.readonly<&SpriteRect::x>("x")
-      .readonly<&SpriteRect::y>("y")
-      .readonly<&SpriteRect::width>("width")
-      .readonly<&SpriteRect::height>("height")
-      .doc("", "Where a sprite lies in its texture, in pixels from the bottom left")
-      .doc("x", "The left edge")
-      .doc("y", "The bottom edge")
-      .doc("width", "The width")
-      .doc("height", "The height");
+  c.readonly<&SpriteRect::x>("x", "The left edge")
+      .readonly<&SpriteRect::y>("y", "The bottom edge")
+      .readonly<&SpriteRect::width>("width", "The width")
+      .readonly<&SpriteRect::height>("height", "The height")
+      .doc("Where a sprite lies in its texture, in pixels from the bottom left");
 }
 
 void BindSprite(js::ClassBuilder<Sprite>& c) {
   c.base<Asset>()
-      .property<&Sprite::Texture>("texture")
-      .property<&Sprite::Rect>("rect")
-      .property<&Sprite::Pivot>("pivot")
-      .property<&Sprite::PixelsPerUnit>("pixelsPerUnit")
-      .doc("", "A region of a texture drawn as one picture")
-      .doc("texture", "The texture it lies in")
-      .doc("rect", "Where it lies in the texture")
-      .doc("pivot", "The point of the sprite that its position stands for")
-      .doc("pixelsPerUnit", "Texture pixels per world unit");
+      .property<&Sprite::Texture>("texture", "The texture it lies in")
+      .property<&Sprite::Rect>("rect", "Where it lies in the texture")
+      .property<&Sprite::Pivot>("pivot", "The point of the sprite that its position stands for")
+      .property<&Sprite::PixelsPerUnit>("pixelsPerUnit", "Texture pixels per world unit")
+      .doc("A region of a texture drawn as one picture");
 }
 
 void BindAudioClip(js::ClassBuilder<AudioClip>& c) {
   c.base<Asset>()
-      .property<&AudioClip::Channels>("channels")
-      .property<&AudioClip::Frequency>("frequency")
-      .property<&AudioClip::Length>("length")
-      .doc("", "Sound of the content")
-      .doc("channels", "Interleaved channels: 1 mono, 2 stereo")
-      .doc("frequency", "Samples per second")
-      .doc("length", "Seconds");
+      .property<&AudioClip::Channels>("channels", "Interleaved channels: 1 mono, 2 stereo")
+      .property<&AudioClip::Frequency>("frequency", "Samples per second")
+      .property<&AudioClip::Length>("length", "Seconds")
+      .doc("Sound of the content");
 }
 
 // The new object tree, in the active scene or under `parent`.
@@ -177,31 +162,26 @@ SceneObject& Instantiate(const ObjectTemplate& objectTemplate, SceneObject* pare
 
 void BindObjectTemplate(js::ClassBuilder<ObjectTemplate>& c) {
   c.base<Asset>()
-      .extensionMethod<&Instantiate>("Instantiate", {{"parent", static_cast<SceneObject*>(nullptr)}})
-      .doc("", "A tree of scene objects to make copies of")
-      .doc("Instantiate", "A new copy in the active scene, or under parent");
+      .extensionMethod<&Instantiate>("Instantiate", {{"parent", static_cast<SceneObject*>(nullptr)}},
+                                     "A new copy in the active scene, or under parent")
+      .doc("A tree of scene objects to make copies of");
 }
 
 // Scenes reach scripts only through what LoadScene gives them.
 void BindScene(js::ClassBuilder<keelson::engine::Scene>& c) {
-  c.property<&keelson::engine::Scene::Name>("name")
-      .property<&keelson::engine::Scene::IsLoaded>("isLoaded")
-      .doc("", "A scene of the content")
-      .doc("name", "The scene's name")
-      .doc("isLoaded", "Whether it is loaded");
+  c.property<&keelson::engine::Scene::Name>("name", "The scene's name")
+      .property<&keelson::engine::Scene::IsLoaded>("isLoaded", "Whether it is loaded")
+      .doc("A scene of the content");
 }
 
 void BindSceneInstance(js::ClassBuilder<SceneInstance>& c) {
-  c.property<&SceneInstance::Valid>("isValid")
-      .property<&SceneInstance::Scene>("scene")
-      .property<&SceneInstance::IsActivated>("isActivated")
-      .method<&SceneInstance::Activate>("Activate")
-      .doc("", "What LoadScene gives: the loaded scene, for UnloadScene")
-      .doc("isValid", "Whether it stands for a loaded scene")
-      .doc("scene", "The scene; null until activated and once unloaded")
-      .doc("isActivated", "Whether its objects have been built")
-      .doc("Activate",
-           "Builds a scene loaded without activation; throws when the load failed or it is active");
+  c.property<&SceneInstance::Valid>("isValid", "Whether it stands for a loaded scene")
+      .property<&SceneInstance::Scene>("scene", "The scene; null until activated and once unloaded")
+      .property<&SceneInstance::IsActivated>("isActivated", "Whether its objects have been built")
+      .method<&SceneInstance::Activate>(
+          "Activate", {},
+          "Builds a scene loaded without activation; throws when the load failed or it is active")
+      .doc("What LoadScene gives: the loaded scene, for UnloadScene");
 }
 
 }  // namespace

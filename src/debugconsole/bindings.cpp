@@ -48,103 +48,84 @@ void BindFacade(js::ClassBuilder<BrambleDebuger>& c) {
   using Log1 = void(const Text&);
   using Log2 = void(const Text&, const std::string&);
   c.ctor<>()
-      .property<&BrambleDebuger::EnableLog, &BrambleDebuger::SetEnableLog>("EnableLog")
-      .method<js::Select<Log1>(&BrambleDebuger::Log)>("Log", {"message"})
+      .property<&BrambleDebuger::EnableLog, &BrambleDebuger::SetEnableLog>(
+          "EnableLog", "Whether the console is in use; switching it off closes the console first")
+      .method<js::Select<Log1>(&BrambleDebuger::Log)>("Log", {"message"},
+                                                      "A message, under customType's channel when given")
       .method<js::Select<Log2>(&BrambleDebuger::Log)>("Log", {"message", "customType"})
-      .method<js::Select<Log1>(&BrambleDebuger::LogWarning)>("LogWarning", {"message"})
+      .method<js::Select<Log1>(&BrambleDebuger::LogWarning)>(
+          "LogWarning", {"message"}, "A warning, under customType's channel when given")
       .method<js::Select<Log2>(&BrambleDebuger::LogWarning)>("LogWarning", {"message", "customType"})
-      .method<js::Select<Log1>(&BrambleDebuger::LogError)>("LogError", {"message"})
+      .method<js::Select<Log1>(&BrambleDebuger::LogError)>("LogError", {"message"},
+                                                           "An error, under customType's channel when given")
       .method<js::Select<Log2>(&BrambleDebuger::LogError)>("LogError", {"message", "customType"})
-      .method<&RegisterScriptCommand>("RegisterCommand", {"commandString", {"callback", js::Params{"args"}}, "describes"})
-      .method<&BrambleDebuger::UnRegisterCommand>("UnRegisterCommand", {"commandString"})
-      .method<&BrambleDebuger::RegisterButton>("RegisterButton", {"btnName", "cmd"})
-      .method<&BrambleDebuger::UnRegisterButton>("UnRegisterButton", {"btnName"})
-      .method<&BrambleDebuger::ProcessCmd>("ProcessCmd", {"cmd"})
-      .doc("", "The scripts' front door to the console; while EnableLog is false every call does nothing")
-      .doc("EnableLog", "Whether the console is in use; switching it off closes the console first")
-      .doc("Log", "A message, under customType's channel when given")
-      .doc("LogWarning", "A warning, under customType's channel when given")
-      .doc("LogError", "An error, under customType's channel when given")
-      .doc("RegisterCommand",
-           "A command run by its first word; the callback gets the words and answers the text "
-           "printed")
-      .doc("UnRegisterCommand", "Removes the command")
-      .doc("RegisterButton", "A button that runs cmd")
-      .doc("UnRegisterButton", "Removes the button")
-      .doc("ProcessCmd", "Runs a command line as if typed");
+      .method<&RegisterScriptCommand>(
+          "RegisterCommand", {"commandString", {"callback", js::Params{"args"}}, "describes"},
+          "A command run by its first word; the callback gets the words and answers the text printed")
+      .method<&BrambleDebuger::UnRegisterCommand>("UnRegisterCommand", {"commandString"},
+                                                  "Removes the command")
+      .method<&BrambleDebuger::RegisterButton>("RegisterButton", {"btnName", "cmd"}, "A button that runs cmd")
+      .method<&BrambleDebuger::UnRegisterButton>("UnRegisterButton", {"btnName"}, "Removes the button")
+      .method<&BrambleDebuger::ProcessCmd>("ProcessCmd", {"cmd"}, "Runs a command line as if typed")
+      .doc("The scripts' front door to the console; while EnableLog is false every call does nothing");
 }
 
 // No constructor: the console is a component that Instance makes.
 void BindConsole(js::ClassBuilder<Console>& c) {
   c.base<keelson::engine::Component>()
-      .property<&TheConsole>("Instance")
-      .property<&Console::IsOpen, &Console::SetIsOpen>("IsOpen")
-      .property<&Console::isNeedBindEngineLog>("isNeedBindEngineLog")
-      .property<&Console::delegateInitEventSystem>("delegateInitEventSystem")
-      .property<&Console::delegateInitCMD>("delegateInitCMD", js::Params{"console"})
-      .extensionProperty<&LogFilePath>("currentAsyncLogFilePath")
-      .method<&ClearConsole>("Clear")
-      .method<&ConsoleRegisterCommand>("RegisterCommand", {"commandString", {"callback", js::Params{"args"}}, "describes"})
-      .method<&Console::UnRegisterCommand>("UnRegisterCommand", {"commandString"})
-      .method<&Console::RegisterButton>("RegisterButton", {"btnName", "cmd"})
-      .method<&Console::UnRegisterButton>("UnRegisterButton", {"btnName"})
-      .method<&Console::ProcessCmd>("ProcessCmd", {"cmd"})
-      .method<&Console::ExecCMDInputString>("ExecCMDInputString", {"inputCMD"})
-      .method<&Console::Update>("Update")
-      .method<&Console::OnStart>("Start")
-      .method<&Console::OnDestroy>("OnDestroy")
-      .extensionMethod<&HandleEngineLog>("HandleEngineLog", {"condition", "stackTrace", "type"})
-      .extensionMethod<&StartLogging>("CMDStartAsyncLoging", {"args"})
-      .doc("", "The debug console: messages, commands, the overlay, the log files and the remote viewer")
-      .doc("Instance", "The console, made on first use; null once it has been destroyed")
-      .doc("IsOpen", "Whether the console's page is shown")
-      .doc("isNeedBindEngineLog", "Whether the engine's log reaches the console")
-      .doc("delegateInitEventSystem", "Called after each scene load; set it before first use")
-      .doc("delegateInitCMD", "Called when the console is made; set it before first use")
-      .doc("currentAsyncLogFilePath", "The log file being written; empty while none is")
-      .doc("Clear", "Drops every message kept")
-      .doc("RegisterCommand",
-           "A command run by its first word; the callback gets the words and answers the text "
-           "printed")
-      .doc("UnRegisterCommand", "Removes the command")
-      .doc("RegisterButton", "A button that runs cmd")
-      .doc("UnRegisterButton", "Removes the button")
-      .doc("ProcessCmd", "Runs a command line as if typed and follows the newest message")
-      .doc("ExecCMDInputString", "Runs a command line as if typed")
-      .doc("Update", "The per-frame step: log rotation, overlay, remote lines, keys and the page")
-      .doc("Start", "The start hook; a console placed by hand removes its object")
-      .doc("OnDestroy", "The destroy hook: ends the console for the rest of the run")
-      .doc("HandleEngineLog", "Adds an engine log message with its stack trace")
-      .doc("CMDStartAsyncLoging", "Starts writing every message to the log files");
+      .property<&TheConsole>("Instance", "The console, made on first use; null once it has been destroyed")
+      .property<&Console::IsOpen, &Console::SetIsOpen>("IsOpen", "Whether the console's page is shown")
+      .property<&Console::isNeedBindEngineLog>("isNeedBindEngineLog",
+                                               "Whether the engine's log reaches the console")
+      .property<&Console::delegateInitEventSystem>("delegateInitEventSystem",
+                                                   "Called after each scene load; set it before first use")
+      .property<&Console::delegateInitCMD>("delegateInitCMD", js::Params{"console"},
+                                           "Called when the console is made; set it before first use")
+      .extensionProperty<&LogFilePath>("currentAsyncLogFilePath",
+                                       "The log file being written; empty while none is")
+      .method<&ClearConsole>("Clear", {}, "Drops every message kept")
+      .method<&ConsoleRegisterCommand>(
+          "RegisterCommand", {"commandString", {"callback", js::Params{"args"}}, "describes"},
+          "A command run by its first word; the callback gets the words and answers the text printed")
+      .method<&Console::UnRegisterCommand>("UnRegisterCommand", {"commandString"}, "Removes the command")
+      .method<&Console::RegisterButton>("RegisterButton", {"btnName", "cmd"}, "A button that runs cmd")
+      .method<&Console::UnRegisterButton>("UnRegisterButton", {"btnName"}, "Removes the button")
+      .method<&Console::ProcessCmd>("ProcessCmd", {"cmd"},
+                                    "Runs a command line as if typed and follows the newest message")
+      .method<&Console::ExecCMDInputString>("ExecCMDInputString", {"inputCMD"},
+                                            "Runs a command line as if typed")
+      .method<&Console::Update>("Update", {},
+                                "The per-frame step: log rotation, overlay, remote lines, keys and the page")
+      .method<&Console::OnStart>("Start", {}, "The start hook; a console placed by hand removes its object")
+      .method<&Console::OnDestroy>("OnDestroy", {},
+                                   "The destroy hook: ends the console for the rest of the run")
+      .extensionMethod<&HandleEngineLog>("HandleEngineLog", {"condition", "stackTrace", "type"},
+                                         "Adds an engine log message with its stack trace")
+      .extensionMethod<&StartLogging>("CMDStartAsyncLoging", {"args"},
+                                      "Starts writing every message to the log files")
+      .doc("The debug console: messages, commands, the overlay, the log files and the remote viewer");
 }
 
 void BindFpsCounter(js::ClassBuilder<FPSCounter>& c) {
   c.ctor<>()
-      .method<js::Select<bool()>(&FPSCounter::Update)>("Update")
-      .property<&FPSCounter::current>("current")
-      .property<&FPSCounter::updateInterval>("updateInterval")
-      .doc("", "The overlay's frame rate, averaged over updateInterval")
-      .doc("Update", "Takes the last frame; true when current was refreshed")
-      .doc("current", "Frames per second")
-      .doc("updateInterval", "Seconds averaged over");
+      .method<js::Select<bool()>(&FPSCounter::Update)>(
+          "Update", {}, "Takes the last frame; true when current was refreshed")
+      .property<&FPSCounter::current>("current", "Frames per second")
+      .property<&FPSCounter::updateInterval>("updateInterval", "Seconds averaged over")
+      .doc("The overlay's frame rate, averaged over updateInterval");
 }
 
 void BindMemoryCounter(js::ClassBuilder<MemoryCounter>& c) {
   c.ctor<>()
-      .constant("MEMORY_DIVIDER", MemoryCounter::MEMORY_DIVIDER)
-      .method<&MemoryCounter::Update>("Update", {"updateInterval"})
-      .method<&MemoryCounter::ToString>("ToString")
-      .property<&MemoryCounter::totalReserved>("totalReserved")
-      .property<&MemoryCounter::allocated>("allocated")
-      .property<&MemoryCounter::monoMemory>("monoMemory")
-      .doc("", "The overlay's memory figures, refreshed at most once a second")
-      .doc("MEMORY_DIVIDER", "Megabytes per byte (1 / 1048576)")
-      .doc("Update",
-           "Refreshes the figures when a second has passed (true then); the argument does not change that")
-      .doc("ToString", "The figures as the overlay shows them")
-      .doc("totalReserved", "The process's resident memory")
-      .doc("allocated", "The allocator's heap in use")
-      .doc("monoMemory", "The script heap");
+      .constant("MEMORY_DIVIDER", MemoryCounter::MEMORY_DIVIDER, "Megabytes per byte (1 / 1048576)")
+      .method<&MemoryCounter::Update>(
+          "Update", {"updateInterval"},
+          "Refreshes the figures when a second has passed (true then); the argument does not change that")
+      .method<&MemoryCounter::ToString>("ToString", {}, "The figures as the overlay shows them")
+      .property<&MemoryCounter::totalReserved>("totalReserved", "The process's resident memory")
+      .property<&MemoryCounter::allocated>("allocated", "The allocator's heap in use")
+      .property<&MemoryCounter::monoMemory>("monoMemory", "The script heap")
+      .doc("The overlay's memory figures, refreshed at most once a second");
 }
 
 }  // namespace

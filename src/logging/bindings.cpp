@@ -76,55 +76,45 @@ void BindLog(js::ClassBuilder<Log>& c) {
   const js::Args text = {"group", "message"};
   const js::Args formatted = {"group", "format", "paramList"};
   const js::Args assertion = {"exprTrue", "group", "format", "paramList"};
-  c.method<&Log::SetLogProvider>("SetLogProvider", {"logProvider"})
-      .method<&Log::EnableLogGroup>("EnableLogGroup", {"group"})
-      .method<&Log::DisableLogGroup>("DisableLogGroup", {"group"})
-      .method<&Log::EnableAllLogGroups>("EnableAllLogGroups")
-      .method<js::Select<TextOp>(&Log::Verbose)>("Verbose", text)
+  c.method<&Log::SetLogProvider>("SetLogProvider", {"logProvider"},
+                                 "Closes the current provider and installs this one; null is ignored")
+      .method<&Log::EnableLogGroup>("EnableLogGroup", {"group"}, "Lets the group's messages through")
+      .method<&Log::DisableLogGroup>("DisableLogGroup", {"group"}, "Drops the group's messages")
+      .method<&Log::EnableAllLogGroups>("EnableAllLogGroups", {}, "Lets every group's messages through")
+      .method<js::Select<TextOp>(&Log::Verbose)>(
+          "Verbose", text, "A verbose message; with paramList, format is formatted with those arguments")
       .method<&Formatted<js::Select<FormattedOp>(&Log::Verbose)>>("Verbose", formatted)
-      .method<js::Select<TextOp>(&Log::Debug)>("Debug", text)
+      .method<js::Select<TextOp>(&Log::Debug)>(
+          "Debug", text, "A debug message; with paramList, format is formatted with those arguments")
       .method<&Formatted<js::Select<FormattedOp>(&Log::Debug)>>("Debug", formatted)
-      .method<js::Select<TextOp>(&Log::Warning)>("Warning", text)
+      .method<js::Select<TextOp>(&Log::Warning)>(
+          "Warning", text, "A warning; with paramList, format is formatted with those arguments")
       .method<&Formatted<js::Select<FormattedOp>(&Log::Warning)>>("Warning", formatted)
-      .method<js::Select<TextOp>(&Log::Error)>("Error", text)
+      .method<js::Select<TextOp>(&Log::Error)>(
+          "Error", text, "An error; with paramList, format is formatted with those arguments")
       .method<&Formatted<js::Select<FormattedOp>(&Log::Error)>>("Error", formatted)
-      .method<&Assertion<js::Select<AssertOp>(&Log::Assert)>>("Assert", assertion)
-      .method<&Assertion<js::Select<AssertOp>(&Log::AssertDev)>>("AssertDev", assertion)
-      .method<&Log::Shutdown>("Shutdown")
-      .method<&Log::LoadLogSettingsFromLogSettingsAsset>("LoadLogSettingsFromLogSettingsAsset",
-                                                         {"logSettings"})
-      .property<&Log::LogPath>("LogPath")
-      .property<&Log::LogLevel, &Log::SetLogLevel>("LogLevel")
-      .doc("", "The host's logger: a message passes when its group is on and the level lets it through")
-      .doc("SetLogProvider", "Closes the current provider and installs this one; null is ignored")
-      .doc("EnableLogGroup", "Lets the group's messages through")
-      .doc("DisableLogGroup", "Drops the group's messages")
-      .doc("EnableAllLogGroups", "Lets every group's messages through")
-      .doc("Verbose", "A verbose message; with paramList, format is formatted with those arguments")
-      .doc("Debug", "A debug message; with paramList, format is formatted with those arguments")
-      .doc("Warning", "A warning; with paramList, format is formatted with those arguments")
-      .doc("Error", "An error; with paramList, format is formatted with those arguments")
-      .doc("Assert", "When exprTrue is false: an error \"Assertion failed: \" and the formatted message")
-      .doc("AssertDev", "Assert in development and staging builds; nothing in the shipping build")
-      .doc("Shutdown", "Closes the provider but leaves it installed")
-      .doc("LoadLogSettingsFromLogSettingsAsset",
-           "Applies the settings' groups and level and picks the log "
-           "file; false for null")
-      .doc("LogPath", "Where the log file is or would be written; null when none")
-      .doc("LogLevel", "The severities that pass");
+      .method<&Assertion<js::Select<AssertOp>(&Log::Assert)>>(
+          "Assert", assertion,
+          "When exprTrue is false: an error \"Assertion failed: \" and the formatted message")
+      .method<&Assertion<js::Select<AssertOp>(&Log::AssertDev)>>(
+          "AssertDev", assertion, "Assert in development and staging builds; nothing in the shipping build")
+      .method<&Log::Shutdown>("Shutdown", {}, "Closes the provider but leaves it installed")
+      .method<&Log::LoadLogSettingsFromLogSettingsAsset>(
+          "LoadLogSettingsFromLogSettingsAsset", {"logSettings"},
+          "Applies the settings' groups and level and picks the log file; false for null")
+      .property<&Log::LogPath>("LogPath", "Where the log file is or would be written; null when none")
+      .property<&Log::LogLevel, &Log::SetLogLevel>("LogLevel", "The severities that pass")
+      .doc("The host's logger: a message passes when its group is on and the level lets it through");
 }
 
 void BindLogSettings(js::ClassBuilder<LogSettings>& c) {
   c.ctor<>()
-      .property<&LogSettings::LogGroups>("LogGroups")
-      .property<&LogSettings::LogLevel>("LogLevel")
-      .property<&LogSettings::LogToFile>("LogToFile")
-      .property<&LogSettings::LogFileDir>("LogFileDir")
-      .doc("", "Logging settings as a data asset")
-      .doc("LogGroups", "The groups switched on")
-      .doc("LogLevel", "The severities that pass")
-      .doc("LogToFile", "Whether messages are also written to a file")
-      .doc("LogFileDir", "The log file's folder, relative to the persistent data folder unless absolute");
+      .property<&LogSettings::LogGroups>("LogGroups", "The groups switched on")
+      .property<&LogSettings::LogLevel>("LogLevel", "The severities that pass")
+      .property<&LogSettings::LogToFile>("LogToFile", "Whether messages are also written to a file")
+      .property<&LogSettings::LogFileDir>(
+          "LogFileDir", "The log file's folder, relative to the persistent data folder unless absolute")
+      .doc("Logging settings as a data asset");
 }
 
 constexpr std::string_view kILogProviderName = "Keelson.ILogProvider";
@@ -136,24 +126,20 @@ ILogProvider* GetProvider(ILogProvider& provider, const std::optional<std::strin
 }
 
 void BindILogProvider(js::ClassBuilder<ILogProvider>& c) {
-  c.method<&ILogProvider::Verbose>("Verbose", {"log"})
-      .method<&ILogProvider::Debug>("Debug", {"log"})
-      .method<&ILogProvider::Warning>("Warning", {"log"})
-      .method<&ILogProvider::Error>("Error", {"log"})
-      .method<&ILogProvider::CloseLog>("CloseLog")
-      .extensionMethod<&GetProvider>("GetProvider", {"type"})
-      .doc("", "Where the logger sends a message that passed, as \"[group] text\"; scripts cannot make one")
-      .doc("Verbose", "Writes a verbose message")
-      .doc("Debug", "Writes a debug message")
-      .doc("Warning", "Writes a warning")
-      .doc("Error", "Writes an error")
-      .doc("CloseLog", "Closes the provider's output")
-      .doc("GetProvider", "The provider itself for \"Keelson.ILogProvider\", null for any other type name");
+  c.method<&ILogProvider::Verbose>("Verbose", {"log"}, "Writes a verbose message")
+      .method<&ILogProvider::Debug>("Debug", {"log"}, "Writes a debug message")
+      .method<&ILogProvider::Warning>("Warning", {"log"}, "Writes a warning")
+      .method<&ILogProvider::Error>("Error", {"log"}, "Writes an error")
+      .method<&ILogProvider::CloseLog>("CloseLog", {}, "Closes the provider's output")
+      .extensionMethod<&GetProvider>(
+          "GetProvider", {"type"},
+          "The provider itself for \"Keelson.ILogProvider\", null for any other type name")
+      .doc("Where the logger sends a message that passed, as \"[group] text\"; scripts cannot make one");
 }
 
 void BindLogCleanup(js::ClassBuilder<LogCleanup>& c) {
   c.ctor<>().doc(
-      "", "On a scene object that lives as long as logging should: destroying it shuts the logger down");
+      "On a scene object that lives as long as logging should: destroying it shuts the logger down");
 }
 
 }  // namespace

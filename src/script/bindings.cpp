@@ -34,27 +34,23 @@ void SetJsCache(JsManager& manager, ScriptCache cache) { manager.jscache = std::
 
 void BindJsManager(js::ClassBuilder<JsManager>& c) {
   c.base<keelson::engine::Component>()
-      .property<&JsManager::Instance>("Instance")
-      .method<&JsManager::Startup>("Startup")
-      .method<&JsManager::DestroySelf>("DestroySelf")
-      .method<&JsManager::GetJsEnv>("GetJsEnv")
-      .method<&JsManager::StartGame>("StartGame")
-      .method<&JsManager::Dispose>("Dispose")
-      .property<&JsManager::JsOnApplicationQuit>("JsOnApplicationQuit")
-      .property<&JsManager::JsOnDispose>("JsOnDispose")
-      .property<&JsManager::JsOnUpdate>("JsOnUpdate")
-      .extensionProperty<&JsCacheOf, &SetJsCache>("jscache")
-      .doc("", "The life of the script environment: preload of the label \"JS\", start, tick, restart")
-      .doc("Instance", "The one manager, made on first use")
-      .doc("Startup", "Does nothing: brings the manager into being at a chosen moment")
-      .doc("DestroySelf", "Disposes the manager and destroys its object at the end of the frame")
-      .doc("GetJsEnv", "The script environment, or null when none runs")
-      .doc("StartGame", "Ends the environment there is, preloads, makes a new one and runs require('bundle')")
-      .doc("Dispose", "Calls JsOnDispose, then ends the environment")
-      .doc("JsOnApplicationQuit", "Called when the application quits")
-      .doc("JsOnDispose", "Called before the environment is ended (a restart keeps it)")
-      .doc("JsOnUpdate", "Called every frame after the environment's tick")
-      .doc("jscache", "Module path (\"ui/launch.js\") to script text; a copy on every read");
+      .property<&JsManager::Instance>("Instance", "The one manager, made on first use")
+      .method<&JsManager::Startup>("Startup", {},
+                                   "Does nothing: brings the manager into being at a chosen moment")
+      .method<&JsManager::DestroySelf>("DestroySelf", {},
+                                       "Disposes the manager and destroys its object at the end of the frame")
+      .method<&JsManager::GetJsEnv>("GetJsEnv", {}, "The script environment, or null when none runs")
+      .method<&JsManager::StartGame>(
+          "StartGame", {},
+          "Ends the environment there is, preloads, makes a new one and runs require('bundle')")
+      .method<&JsManager::Dispose>("Dispose", {}, "Calls JsOnDispose, then ends the environment")
+      .property<&JsManager::JsOnApplicationQuit>("JsOnApplicationQuit", "Called when the application quits")
+      .property<&JsManager::JsOnDispose>("JsOnDispose",
+                                         "Called before the environment is ended (a restart keeps it)")
+      .property<&JsManager::JsOnUpdate>("JsOnUpdate", "Called every frame after the environment's tick")
+      .extensionProperty<&JsCacheOf, &SetJsCache>(
+          "jscache", "Module path (\"ui/launch.js\") to script text; a copy on every read")
+      .doc("The life of the script environment: preload of the label \"JS\", start, tick, restart");
 }
 
 }  // namespace
@@ -62,7 +58,7 @@ void BindJsManager(js::ClassBuilder<JsManager>& c) {
 void RegisterScriptTypes(js::TypeRegistry& registry) {
   // What GetJsEnv hands out: the environment the script runs in, with nothing to call on it.
   js::AddType<js::Environment>(registry, "Jsrt.Environment", [](js::ClassBuilder<js::Environment>& c) {
-    c.doc("", "The script environment the game runs in; nothing to call on it");
+    c.doc("The script environment the game runs in; nothing to call on it");
   });
   js::AddType<JsManager>(registry, "JsManager", &BindJsManager);
 }

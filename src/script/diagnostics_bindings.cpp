@@ -40,22 +40,17 @@ struct Diagnostics {
 void RegisterDiagnosticsTypes(keelson::js::TypeRegistry& registry) {
   keelson::js::AddType<Diagnostics>(
       registry, "Keelson.Diagnostics", [](keelson::js::ClassBuilder<Diagnostics>& c) {
-        c.method<&Diagnostics::CollectGarbage>("CollectGarbage")
-            .property<&Diagnostics::ResidentBytes>("residentBytes")
-            .property<&Diagnostics::ScriptHeapBytes>("scriptHeapBytes")
-            .property<&Diagnostics::ScriptHeldObjects>("scriptHeldObjects")
-            .property<&Diagnostics::EngineObjects>("engineObjects")
-            .property<&Diagnostics::Channels>("channels")
-            .property<&Diagnostics::LoadedAssets>("loadedAssets")
-            .doc("", "The host's live counts and memory, for a game's own leak checks")
-            .doc("CollectGarbage",
-                 "A full collection of the script heap, so that the counts hold only what is reachable")
-            .doc("residentBytes", "The process's resident memory")
-            .doc("scriptHeapBytes", "The script heap in use")
-            .doc("scriptHeldObjects", "Native objects that scripts hold")
-            .doc("engineObjects", "The engine's live objects")
-            .doc("channels", "The network service's open channels")
-            .doc("loadedAssets", "Assets the content system holds");
+        c.method<&Diagnostics::CollectGarbage>(
+             "CollectGarbage", {},
+             "A full collection of the script heap, so that the counts hold only what is reachable")
+            .property<&Diagnostics::ResidentBytes>("residentBytes", "The process's resident memory")
+            .property<&Diagnostics::ScriptHeapBytes>("scriptHeapBytes", "The script heap in use")
+            .property<&Diagnostics::ScriptHeldObjects>("scriptHeldObjects",
+                                                       "Native objects that scripts hold")
+            .property<&Diagnostics::EngineObjects>("engineObjects", "The engine's live objects")
+            .property<&Diagnostics::Channels>("channels", "The network service's open channels")
+            .property<&Diagnostics::LoadedAssets>("loadedAssets", "Assets the content system holds")
+            .doc("The host's live counts and memory, for a game's own leak checks");
       });
 }
 

@@ -56,97 +56,86 @@ void RemoveUpdate(GlobalSceneBehaviorInst& inst, std::function<void()> e) {
 }
 
 void BindGlobalSceneBehavior(js::ClassBuilder<GlobalSceneBehavior>& c) {
-  c.property<&GlobalSceneBehavior::Inst>("Inst")
-      .doc("", "The global update hook's owner")
-      .doc("Inst", "The hook's component, made on first use");
+  c.property<&GlobalSceneBehavior::Inst>("Inst", "The hook's component, made on first use")
+      .doc("The global update hook's owner");
 }
 
 void BindGlobalSceneBehaviorInst(js::ClassBuilder<GlobalSceneBehaviorInst>& c) {
   c.base<keelson::engine::Component>()
-      .extensionMethod<&AddUpdate>("AddUpdate", {"e"})
-      .extensionMethod<&RemoveUpdate>("RemoveUpdate", {"e"})
-      .doc("", "The global update hook: functions called every frame, in the order added")
-      .doc("AddUpdate", "Calls e every frame from now on; returns e, which RemoveUpdate takes")
-      .doc("RemoveUpdate", "Stops the most recent AddUpdate of e");
+      .extensionMethod<&AddUpdate>("AddUpdate", {"e"},
+                                   "Calls e every frame from now on; returns e, which RemoveUpdate takes")
+      .extensionMethod<&RemoveUpdate>("RemoveUpdate", {"e"}, "Stops the most recent AddUpdate of e")
+      .doc("The global update hook: functions called every frame, in the order added");
 }
 
 void BindGlobalConfig(js::ClassBuilder<GlobalConfig>& c) {
   c.ctor<>()
-      .property<&GlobalConfig::PaneDesignResolutionX>("PaneDesignResolutionX")
-      .property<&GlobalConfig::PaneDesignResolutionY>("PaneDesignResolutionY")
-      .property<&GlobalConfig::Branch>("Branch")
-      .doc("", "Values the build fixes for the UI and the store branch")
-      .doc("PaneDesignResolutionX", "The width the UI panes are designed for")
-      .doc("PaneDesignResolutionY", "The height the UI panes are designed for")
-      .doc("Branch", "The store branch of this build");
+      .property<&GlobalConfig::PaneDesignResolutionX>("PaneDesignResolutionX",
+                                                      "The width the UI panes are designed for")
+      .property<&GlobalConfig::PaneDesignResolutionY>("PaneDesignResolutionY",
+                                                      "The height the UI panes are designed for")
+      .property<&GlobalConfig::Branch>("Branch", "The store branch of this build")
+      .doc("Values the build fixes for the UI and the store branch");
 }
 
 void BindAddressableConfig(js::ClassBuilder<AddressableConfig>& c) {
   c.ctor<>()
-      .property<&AddressableConfig::server_local_url>("server_local_url")
-      .property<&AddressableConfig::server_android_url>("server_android_url")
-      .property<&AddressableConfig::server_ios_url>("server_ios_url")
-      .constant("AssetsFolderName", AddressableConfig::AssetsFolderName)
-      .constant("VariantMapParttren", AddressableConfig::VariantMapParttren)
-      .constant("CommonMapPattren", AddressableConfig::CommonMapPattren)
-      .constant("FlatBufferLable", AddressableConfig::FlatBufferLable)
-      .constant("JSLable", AddressableConfig::JSLable)
-      .constant("ConfigLabel", AddressableConfig::ConfigLabel)
+      .property<&AddressableConfig::server_local_url>("server_local_url",
+                                                      "The content server during development")
+      .property<&AddressableConfig::server_android_url>("server_android_url",
+                                                        "The content server of the Android builds")
+      .property<&AddressableConfig::server_ios_url>("server_ios_url", "The content server of the iOS builds")
+      .constant("AssetsFolderName", AddressableConfig::AssetsFolderName,
+                "The folder of the content in a source tree")
+      .constant("VariantMapParttren", AddressableConfig::VariantMapParttren,
+                "The word that marks a variant's map")
+      .constant("CommonMapPattren", AddressableConfig::CommonMapPattren, "The separator of a map list")
+      .constant("FlatBufferLable", AddressableConfig::FlatBufferLable, "The label of the binary tables")
+      .constant("JSLable", AddressableConfig::JSLable, "The label of the scripts")
+      .constant("ConfigLabel", AddressableConfig::ConfigLabel, "The label of the configuration tables")
       .constant("LanguageConfigKey", AddressableConfig::LanguageConfigKey)
-      .doc("", "Names and addresses of the content")
-      .doc("server_local_url", "The content server during development")
-      .doc("server_android_url", "The content server of the Android builds")
-      .doc("server_ios_url", "The content server of the iOS builds")
-      .doc("AssetsFolderName", "The folder of the content in a source tree")
-      .doc("VariantMapParttren", "The word that marks a variant's map")
-      .doc("CommonMapPattren", "The separator of a map list")
-      .doc("FlatBufferLable", "The label of the binary tables")
-      .doc("JSLable", "The label of the scripts")
-      .doc("ConfigLabel", "The label of the configuration tables")
-      .doc("LanguageConfigKey", "The configuration key of the language");
+      .doc("Names and addresses of the content");
 }
 
 void BindUINoticeWin(js::ClassBuilder<UINoticeWin>& c) {
   c.base<keelson::engine::Component>()
-      .property<&UINoticeWin::Inst>("Inst")
-      .constant("URL", std::string(UINoticeWin::URL))
-      .method<&UINoticeWin::ShowOneButton>("ShowOneButton", {"msg", "btnText", "okClick"})
+      .property<&UINoticeWin::Inst>("Inst", "The dialog that registered first, or null")
+      .constant("URL", std::string(UINoticeWin::URL), "The dialog's UI component")
+      .method<&UINoticeWin::ShowOneButton>(
+          "ShowOneButton", {"msg", "btnText", "okClick"},
+          "Shows msg with one button titled btnText; a click answers and then calls okClick")
       .method<&UINoticeWin::Hide>("Hide")
-      .method<&UINoticeWin::WaitForResponse>("WaitForResponse")
-      .property<&UINoticeWin::LastClickIndex, &UINoticeWin::SetLastClickIndex>("LastClickIndex")
-      .doc("", "The one-button notice dialog of the launch scene")
-      .doc("Inst", "The dialog that registered first, or null")
-      .doc("URL", "The dialog's UI component")
-      .doc("ShowOneButton", "Shows msg with one button titled btnText; a click answers and then calls okClick")
-      .doc("Hide", "Hides the dialog")
-      .doc("WaitForResponse", "Resolves true once this show is answered, false when another show replaced it")
-      .doc("LastClickIndex", "-1 until answered, 3 after the button; any other value answers too");
+      .method<&UINoticeWin::WaitForResponse>(
+          "WaitForResponse", {},
+          "Resolves true once this show is answered, false when another show replaced it")
+      .property<&UINoticeWin::LastClickIndex, &UINoticeWin::SetLastClickIndex>(
+          "LastClickIndex", "-1 until answered, 3 after the button; any other value answers too")
+      .doc("The one-button notice dialog of the launch scene");
 }
 
 void BindLaunchPage(js::ClassBuilder<LaunchPage>& c) {
   c.base<keelson::engine::Component>()
-      .property<&LaunchPage::Existing>("Instance")
-      .constant("URL", std::string(LaunchPage::URL))
-      .property<&LaunchPage::languageStoreKey>("languageStoreKey")
-      .method<&LaunchPage::HideLaunchPageAfter1S>("HideLaunchPageAfter1S")
-      .doc("", "The launch page: content check, download prompts and progress, then the game start")
-      .doc("Instance", "The launch page there is, or null (never a new one)")
-      .doc("URL", "The page's UI component")
-      .doc("languageStoreKey", "The stored-preferences key naming the page of the controller \"lang\"")
-      .doc("HideLaunchPageAfter1S", "Hides the page's view one second from now");
+      .property<&LaunchPage::Existing>("Instance", "The launch page there is, or null (never a new one)")
+      .constant("URL", std::string(LaunchPage::URL), "The page's UI component")
+      .property<&LaunchPage::languageStoreKey>(
+          "languageStoreKey", "The stored-preferences key naming the page of the controller \"lang\"")
+      .method<&LaunchPage::HideLaunchPageAfter1S>("HideLaunchPageAfter1S", {},
+                                                  "Hides the page's view one second from now")
+      .doc("The launch page: content check, download prompts and progress, then the game start");
 }
 
 void BindGameLaunch(js::ClassBuilder<GameLaunch>& c) {
   c.base<keelson::engine::Component>()
-      .property<&GameLaunch::Instance>("Instance")
-      .method<&GameLaunch::StartGame>("StartGame")
-      .method<&GameLaunch::CheckAntiAddiction>("CheckAntiAddiction")
-      .method<&GameLaunch::JsLuanchFinish>("JsLuanchFinish")
-      .doc("", "The game start: player identifier, play-time limit, UI scale, then the script")
-      .doc("Instance", "The one game start, made on first use")
-      .doc("StartGame", "Runs the start again: a new play-time-limit session and a restart of the script")
-      .doc("CheckAntiAddiction", "Asks the play-time-limit service about the player; answers what is known now")
-      .doc("JsLuanchFinish", "The script's report that it has started: hides the launch page a second later");
+      .property<&GameLaunch::Instance>("Instance", "The one game start, made on first use")
+      .method<&GameLaunch::StartGame>(
+          "StartGame", {}, "Runs the start again: a new play-time-limit session and a restart of the script")
+      .method<&GameLaunch::CheckAntiAddiction>(
+          "CheckAntiAddiction", {},
+          "Asks the play-time-limit service about the player; answers what is known now")
+      .method<&GameLaunch::JsLuanchFinish>(
+          "JsLuanchFinish", {},
+          "The script's report that it has started: hides the launch page a second later")
+      .doc("The game start: player identifier, play-time limit, UI scale, then the script");
 }
 
 }  // namespace

@@ -217,24 +217,19 @@ void RemoveClient(const ClientArg& client) {
 }
 
 void BindDepInjector(js::ClassBuilder<DepInjector>& c) {
-  c.property<&ProviderCount>("ProviderCount")
-      .property<&ClientCount>("ClientCount")
-      .method<&ListProviders>("ListProviders")
-      .method<&ListClients>("ListClients")
-      .method<&AddProvider>("AddProvider", {"addProvider"})
-      .method<&AddClient>("AddClient", {"addClient"})
-      .method<&RemoveProvider>("RemoveProvider", {"removeProvider"})
-      .method<&RemoveClient>("RemoveClient", {"client"})
-      .doc("", "The process's registry that connects service providers with the clients that need them")
-      .doc("ProviderCount", "The registered providers")
-      .doc("ClientCount", "The registered clients")
-      .doc("ListProviders", "The providers' names, in registration order")
-      .doc("ListClients", "The clients' names, in registration order")
-      .doc("AddProvider", "Registers a provider and tells every client of it")
-      .doc("AddClient",
-           "Registers a client (an object with the three IClient methods) and tells it of every provider")
-      .doc("RemoveProvider", "Unregisters the provider and tells every client")
-      .doc("RemoveClient", "Unregisters the client");
+  c.property<&ProviderCount>("ProviderCount", "The registered providers")
+      .property<&ClientCount>("ClientCount", "The registered clients")
+      .method<&ListProviders>("ListProviders", {}, "The providers' names, in registration order")
+      .method<&ListClients>("ListClients", {}, "The clients' names, in registration order")
+      .method<&AddProvider>("AddProvider", {"addProvider"},
+                            "Registers a provider and tells every client of it")
+      .method<&AddClient>(
+          "AddClient", {"addClient"},
+          "Registers a client (an object with the three IClient methods) and tells it of every provider")
+      .method<&RemoveProvider>("RemoveProvider", {"removeProvider"},
+                               "Unregisters the provider and tells every client")
+      .method<&RemoveClient>("RemoveClient", {"client"}, "Unregisters the client")
+      .doc("The process's registry that connects service providers with the clients that need them");
 }
 
 void NewProviderAvailable(IClient& client, const ProviderArg& p) { client.NewProviderAvailable(p.provider); }
@@ -244,54 +239,49 @@ void NewProviderFullyInstalled(IClient& client, const ProviderArg& p) {
 }
 
 void BindIClient(js::ClassBuilder<IClient>& c) {
-  c.extensionMethod<&NewProviderAvailable>("NewProviderAvailable", {"newProvider"})
-      .extensionMethod<&ProviderRemoved>("ProviderRemoved", {"removeProvider"})
-      .extensionMethod<&NewProviderFullyInstalled>("NewProviderFullyInstalled", {"newProvider"})
-      .doc("", "What a client of the registry hears")
-      .doc("NewProviderAvailable", "A provider was registered")
-      .doc("ProviderRemoved", "A provider was unregistered")
-      .doc("NewProviderFullyInstalled", "Every client has heard of the new provider");
+  c.extensionMethod<&NewProviderAvailable>("NewProviderAvailable", {"newProvider"},
+                                           "A provider was registered")
+      .extensionMethod<&ProviderRemoved>("ProviderRemoved", {"removeProvider"}, "A provider was unregistered")
+      .extensionMethod<&NewProviderFullyInstalled>("NewProviderFullyInstalled", {"newProvider"},
+                                                   "Every client has heard of the new provider")
+      .doc("What a client of the registry hears");
 }
 
-void BindIProvider(js::ClassBuilder<IProvider>& c) { c.doc("", "A service registered with the registry"); }
+void BindIProvider(js::ClassBuilder<IProvider>& c) { c.doc("A service registered with the registry"); }
 
 void BindIdStruct(js::ClassBuilder<IdStruct>& c) {
   c.ctor<>()
       .ctor<int64_t>({"id"})
       .ctor<uint32_t, uint16_t>({"time", "value"})
-      .method<&IdStruct::ToLong>("ToLong")
+      .method<&IdStruct::ToLong>("ToLong", {},
+                                 "The id as one 64-bit integer (time, then counter, from the top bit down)")
       .method<&IdStruct::ToString>("ToString")
-      .property<&IdStruct::Time>("Time")
-      .property<&IdStruct::Value>("Value")
-      .doc("", "A 64-bit id: a time stamp in seconds and a counter within that second")
-      .doc("ToLong", "The id as one 64-bit integer (time, then counter, from the top bit down)")
-      .doc("ToString", "The id as text")
-      .doc("Time", "Seconds since 1970")
-      .doc("Value", "The counter within that second");
+      .property<&IdStruct::Time>("Time", "Seconds since 1970")
+      .property<&IdStruct::Value>("Value", "The counter within that second")
+      .doc("A 64-bit id: a time stamp in seconds and a counter within that second");
 }
 
 void BindEnumFlagAttribute(js::ClassBuilder<EnumFlagAttribute>& c) {
   c.ctor<>()
       .ctor<std::string>({"name"})
-      .property<&EnumFlagAttribute::enumName>("enumName")
-      .doc("", "Inspector annotation: an integer field shown as a set of enum flags")
-      .doc("enumName", "The enum whose flags are shown; null for the field's own");
+      .property<&EnumFlagAttribute::enumName>("enumName",
+                                              "The enum whose flags are shown; null for the field's own")
+      .doc("Inspector annotation: an integer field shown as a set of enum flags");
 }
 
 void BindLocalizedTextKeyAttribute(js::ClassBuilder<LocalizedTextKeyAttribute>& c) {
   c.ctor<bool>({"showKeyField"})
-      .readonly<&LocalizedTextKeyAttribute::ShowKeyField>("ShowKeyField")
-      .doc("", "Inspector annotation: a string field holding a key of the localized text table")
-      .doc("ShowKeyField", "Whether the inspector shows the key beside the text");
+      .readonly<&LocalizedTextKeyAttribute::ShowKeyField>(
+          "ShowKeyField", "Whether the inspector shows the key beside the text")
+      .doc("Inspector annotation: a string field holding a key of the localized text table");
 }
 
 void BindIdGenerater(js::ClassBuilder<IdGenerater>& c) {
   c.ctor<>()
-      .method<&IdGenerater::GenerateId>("GenerateId")
-      .property<&IdGenerater::lastTime>("lastTime")
-      .doc("", "Ids from the current second and a counter within it")
-      .doc("GenerateId", "A new id; more than 65535 in one second repeat earlier ones")
-      .doc("lastTime", "The second of the most recent id");
+      .method<&IdGenerater::GenerateId>("GenerateId", {},
+                                        "A new id; more than 65535 in one second repeat earlier ones")
+      .property<&IdGenerater::lastTime>("lastTime", "The second of the most recent id")
+      .doc("Ids from the current second and a counter within it");
 }
 
 // The native string form cannot be handed null; scripts can.
@@ -307,33 +297,31 @@ std::string GetFileExtension(const std::optional<std::string>& path) {
 
 void BindMurmurHash2(js::ClassBuilder<MurmurHash2>& c) {
   c.ctor<>()
-      .method<&HashText>("Hash", {{"data", js::NotNull}})
+      .method<&HashText>(
+          "Hash", {{"data", js::NotNull}},
+          "The hash of a string's UTF-8 bytes or of bytes, with the default seed or the one given; 0 for "
+          "empty input")
       .method<js::Select<uint32_t(const Bytes&)>(&MurmurHash2::Hash)>("Hash", {"data"})
       .method<js::Select<uint32_t(const Bytes&, uint32_t)>(&MurmurHash2::Hash)>("Hash", {"data", "seed"})
-      .doc("", "MurmurHash2, 32-bit")
-      .doc("Hash",
-           "The hash of a string's UTF-8 bytes or of bytes, with the default seed or the one given; 0 for "
-           "empty input");
+      .doc("MurmurHash2, 32-bit");
 }
 
 void BindAesEnc(js::ClassBuilder<AesEnc>& c) {
   c.ctor<>()
-      .method<&AesEnc::AesEncrypt>("AesEncrypt", {"value", "key", "iv"})
-      .method<&AesEnc::AesDecrypt>("AesDecrypt", {"value", "key", "iv"})
-      .doc("", "AES-CBC with zero padding over text, the ciphertext as Base64")
-      .doc("AesEncrypt", "The Base64 ciphertext of value; the IV defaults to the key's first 16 characters")
-      .doc("AesDecrypt", "The text of a Base64 ciphertext, zero padding kept; null for null");
+      .method<&AesEnc::AesEncrypt>(
+          "AesEncrypt", {"value", "key", "iv"},
+          "The Base64 ciphertext of value; the IV defaults to the key's first 16 characters")
+      .method<&AesEnc::AesDecrypt>("AesDecrypt", {"value", "key", "iv"},
+                                   "The text of a Base64 ciphertext, zero padding kept; null for null")
+      .doc("AES-CBC with zero padding over text, the ciphertext as Base64");
 }
 
 void BindEngineRandom(js::ClassBuilder<EngineRandom>& c) {
   c.ctor<>()
-      .method<&EngineRandom::SetSeed>("SetSeed", {"seed"})
-      .method<&EngineRandom::RangeFloat>("RangeFloat", {"a", "b"})
-      .method<&EngineRandom::RangeInt>("RangeInt", {"a", "b"})
-      .doc("", "The engine's one global random generator")
-      .doc("SetSeed", "Seeds the global generator again")
-      .doc("RangeFloat", "Uniform in [a, b], both ends included")
-      .doc("RangeInt", "Uniform in [a, b), b excluded");
+      .method<&EngineRandom::SetSeed>("SetSeed", {"seed"}, "Seeds the global generator again")
+      .method<&EngineRandom::RangeFloat>("RangeFloat", {"a", "b"}, "Uniform in [a, b], both ends included")
+      .method<&EngineRandom::RangeInt>("RangeInt", {"a", "b"}, "Uniform in [a, b), b excluded")
+      .doc("The engine's one global random generator");
 }
 
 // Safe writes never throw: content a script gives as null is a failed write.
@@ -347,65 +335,61 @@ bool SafeWriteAllLines(const std::string& outFile, const Strings* outLines) {
 void BindGameUtility(js::ClassBuilder<GameUtility>& c) {
   using Listing = std::optional<Strings>;
   c.ctor<>()
-      .constant("AssetsFolderName", std::string(GameUtility::AssetsFolderName))
-      .method<&GameUtility::FormatToEnginePath>("FormatToEnginePath", {"path"})
-      .method<&GameUtility::FormatToSysFilePath>("FormatToSysFilePath", {"path"})
-      .method<&GameUtility::GetPlatform>("GetPlatform")
-      .method<&GameUtility::IsMobile>("IsMobile")
-      .method<&GameUtility::FullPathToAssetPath>("FullPathToAssetPath", {"full_path"})
-      .method<&GetFileExtension>("GetFileExtension", {{"path", js::NotNull}})
+      .constant("AssetsFolderName", std::string(GameUtility::AssetsFolderName), "\"Assets\"")
+      .method<&GameUtility::FormatToEnginePath>("FormatToEnginePath", {"path"},
+                                                "The path with '/' separators")
+      .method<&GameUtility::FormatToSysFilePath>("FormatToSysFilePath", {"path"},
+                                                 "The path with '\\' separators")
+      .method<&GameUtility::GetPlatform>(
+          "GetPlatform", {}, "The platform as the engine names it (\"LinuxPlayer\", \"LinuxEditor\", ...)")
+      .method<&GameUtility::IsMobile>("IsMobile", {}, "Whether the host runs on a phone or tablet")
+      .method<&GameUtility::FullPathToAssetPath>(
+          "FullPathToAssetPath", {"full_path"},
+          "\"Assets/...\" for a path in the application's data folder, else null")
+      .method<&GetFileExtension>("GetFileExtension", {{"path", js::NotNull}},
+                                 "\".png\" for \"a/B.PNG\"; empty without an extension")
       .method<js::Select<Listing(const std::string&, const std::optional<Strings>&, bool)>(
-          &GameUtility::GetSpecifyFilesInFolder)>("GetSpecifyFilesInFolder",
-                                                  {"path", "extensions", "exclude"})
+          &GameUtility::GetSpecifyFilesInFolder)>(
+          "GetSpecifyFilesInFolder", {"path", "extensions", "exclude"},
+          "Files under path chosen by extension (kept or excluded) or by a '*'/'?' name pattern")
       .method<js::Select<Listing(const std::string&, const std::string&)>(
           &GameUtility::GetSpecifyFilesInFolder)>("GetSpecifyFilesInFolder", {"path", "pattern"})
-      .method<&GameUtility::GetAllFilesInFolder>("GetAllFilesInFolder", {"path"})
-      .method<&GameUtility::GetAllDirsInFolder>("GetAllDirsInFolder", {"path"})
-      .method<&GameUtility::CheckFileAndCreateDirWhenNeeded>("CheckFileAndCreateDirWhenNeeded", {"filePath"})
-      .method<&GameUtility::CheckDirAndCreateWhenNeeded>("CheckDirAndCreateWhenNeeded", {"folderPath"})
-      .method<&SafeWriteAllBytes>("SafeWriteAllBytes", {"outFile", "outBytes"})
-      .method<&SafeWriteAllLines>("SafeWriteAllLines", {"outFile", "outLines"})
-      .method<&GameUtility::SafeWriteAllText>("SafeWriteAllText", {"outFile", "text"})
-      .method<&GameUtility::SafeReadAllBytes>("SafeReadAllBytes", {"inFile"})
-      .method<&GameUtility::SafeReadAllLines>("SafeReadAllLines", {"inFile"})
-      .method<&GameUtility::SafeReadAllText>("SafeReadAllText", {"inFile"})
-      .method<&GameUtility::DeleteDirectory>("DeleteDirectory", {"dirPath"})
-      .method<&GameUtility::SafeClearDir>("SafeClearDir", {"folderPath"})
-      .method<&GameUtility::SafeDeleteDir>("SafeDeleteDir", {"folderPath"})
-      .method<&GameUtility::SafeDeleteFile>("SafeDeleteFile", {"filePath"})
-      .method<&GameUtility::SafeRenameFile>("SafeRenameFile", {"sourceFileName", "destFileName"})
-      .method<&GameUtility::SafeCopyFile>("SafeCopyFile", {"fromFile", "toFile"})
-      .method<&GameUtility::SetLayerRecursively>("SetLayerRecursively", {"go", "layerNumber"})
-      .method<&GameUtility::GetArrayNum<Bytes>>("GetArrayNum", {"arr"})
+      .method<&GameUtility::GetAllFilesInFolder>("GetAllFilesInFolder", {"path"},
+                                                 "Every file under path, breadth first, by name")
+      .method<&GameUtility::GetAllDirsInFolder>("GetAllDirsInFolder", {"path"},
+                                                "Every folder under path, breadth first, by name")
+      .method<&GameUtility::CheckFileAndCreateDirWhenNeeded>("CheckFileAndCreateDirWhenNeeded", {"filePath"},
+                                                             "Makes the folder a file is to go in")
+      .method<&GameUtility::CheckDirAndCreateWhenNeeded>("CheckDirAndCreateWhenNeeded", {"folderPath"},
+                                                         "Makes the folder")
+      .method<&SafeWriteAllBytes>("SafeWriteAllBytes", {"outFile", "outBytes"},
+                                  "Writes the file whole; false when it cannot")
+      .method<&SafeWriteAllLines>("SafeWriteAllLines", {"outFile", "outLines"},
+                                  "Writes each line followed by a newline, as UTF-8; false when it cannot")
+      .method<&GameUtility::SafeWriteAllText>("SafeWriteAllText", {"outFile", "text"},
+                                              "Writes the text as UTF-8; false when it cannot")
+      .method<&GameUtility::SafeReadAllBytes>("SafeReadAllBytes", {"inFile"}, "The file's bytes, or null")
+      .method<&GameUtility::SafeReadAllLines>(
+          "SafeReadAllLines", {"inFile"},
+          "The file's lines (its byte-order mark decides the encoding), or null")
+      .method<&GameUtility::SafeReadAllText>("SafeReadAllText", {"inFile"}, "The file's text, or null")
+      .method<&GameUtility::DeleteDirectory>("DeleteDirectory", {"dirPath"},
+                                             "Deletes the folder and what it holds; throws when it cannot")
+      .method<&GameUtility::SafeClearDir>("SafeClearDir", {"folderPath"},
+                                          "Leaves the folder there and empty; false when it cannot")
+      .method<&GameUtility::SafeDeleteDir>("SafeDeleteDir", {"folderPath"},
+                                           "Deletes the folder and what it holds; false when it cannot")
+      .method<&GameUtility::SafeDeleteFile>("SafeDeleteFile", {"filePath"},
+                                            "Deletes the file; false when it cannot")
+      .method<&GameUtility::SafeRenameFile>("SafeRenameFile", {"sourceFileName", "destFileName"},
+                                            "Moves the file, replacing the destination; false when it cannot")
+      .method<&GameUtility::SafeCopyFile>("SafeCopyFile", {"fromFile", "toFile"},
+                                          "Copies the file, replacing the destination; false when it cannot")
+      .method<&GameUtility::SetLayerRecursively>("SetLayerRecursively", {"go", "layerNumber"},
+                                                 "The layer of the object and of every object below it")
+      .method<&GameUtility::GetArrayNum<Bytes>>("GetArrayNum", {"arr"}, "The array's length; 0 for null")
       .method<&GameUtility::GetArrayNum<Strings>>("GetArrayNum", {"arr"})
-      .doc("", "Paths, the platform, folder listings and file operations; the Safe ones never throw")
-      .doc("AssetsFolderName", "\"Assets\"")
-      .doc("FormatToEnginePath", "The path with '/' separators")
-      .doc("FormatToSysFilePath", "The path with '\\' separators")
-      .doc("GetPlatform", "The platform as the engine names it (\"LinuxPlayer\", \"LinuxEditor\", ...)")
-      .doc("IsMobile", "Whether the host runs on a phone or tablet")
-      .doc("FullPathToAssetPath", "\"Assets/...\" for a path in the application's data folder, else null")
-      .doc("GetFileExtension", "\".png\" for \"a/B.PNG\"; empty without an extension")
-      .doc("GetSpecifyFilesInFolder",
-           "Files under path chosen by extension (kept or excluded) or by a '*'/'?' name pattern")
-      .doc("GetAllFilesInFolder", "Every file under path, breadth first, by name")
-      .doc("GetAllDirsInFolder", "Every folder under path, breadth first, by name")
-      .doc("CheckFileAndCreateDirWhenNeeded", "Makes the folder a file is to go in")
-      .doc("CheckDirAndCreateWhenNeeded", "Makes the folder")
-      .doc("SafeWriteAllBytes", "Writes the file whole; false when it cannot")
-      .doc("SafeWriteAllLines", "Writes each line followed by a newline, as UTF-8; false when it cannot")
-      .doc("SafeWriteAllText", "Writes the text as UTF-8; false when it cannot")
-      .doc("SafeReadAllBytes", "The file's bytes, or null")
-      .doc("SafeReadAllLines", "The file's lines (its byte-order mark decides the encoding), or null")
-      .doc("SafeReadAllText", "The file's text, or null")
-      .doc("DeleteDirectory", "Deletes the folder and what it holds; throws when it cannot")
-      .doc("SafeClearDir", "Leaves the folder there and empty; false when it cannot")
-      .doc("SafeDeleteDir", "Deletes the folder and what it holds; false when it cannot")
-      .doc("SafeDeleteFile", "Deletes the file; false when it cannot")
-      .doc("SafeRenameFile", "Moves the file, replacing the destination; false when it cannot")
-      .doc("SafeCopyFile", "Copies the file, replacing the destination; false when it cannot")
-      .doc("SetLayerRecursively", "The layer of the object and of every object below it")
-      .doc("GetArrayNum", "The array's length; 0 for null");
+      .doc("Paths, the platform, folder listings and file operations; the Safe ones never throw");
 }
 
 }  // namespace

@@ -17,31 +17,28 @@ void RemoveListener(const JoystickEvent& e, double id) { e.Remove(static_cast<ui
 
 void BindJoystickModule(js::ClassBuilder<JoystickModule>& c) {
   c.factory<&MakeJoystick>({"mainView"})
-      .method<&JoystickModule::Trigger>("Trigger", {"context"})
-      .property<&JoystickModule::onMove>("onMove")
-      .property<&JoystickModule::onEnd>("onEnd")
-      .property<&JoystickModule::radius>("radius")
-      .doc("",
-           "A virtual joystick on a UI component with the children joystick (holding thumb), "
-           "joystick_touch and joystick_center")
-      .doc("Trigger", "Starts a drag from a touch that began elsewhere")
-      .doc("onMove", "Heard while dragging, with the angle in degrees (0 right, 90 down)")
-      .doc("onEnd", "Heard once when the finger lifts")
-      .doc("radius", "How far the knob reaches from the touch-down point, in UI units");
+      .method<&JoystickModule::Trigger>("Trigger", {"context"},
+                                        "Starts a drag from a touch that began elsewhere")
+      .property<&JoystickModule::onMove>("onMove",
+                                         "Heard while dragging, with the angle in degrees (0 right, 90 down)")
+      .property<&JoystickModule::onEnd>("onEnd", "Heard once when the finger lifts")
+      .property<&JoystickModule::radius>("radius",
+                                         "How far the knob reaches from the touch-down point, in UI units")
+      .doc(
+          "A virtual joystick on a UI component with the children joystick (holding thumb), "
+          "joystick_touch and joystick_center");
 }
 
 void BindJoystickEvent(js::ClassBuilder<JoystickEvent>& c) {
-  c.property<&JoystickEvent::Type>("type")
-      .extensionMethod<&AddListener>("Add", {{"listener", js::Params{"context"}}})
-      .extensionMethod<&RemoveListener>("Remove", {"id"})
-      .doc("", "One event of a joystick")
-      .doc("type", "The event's name")
-      .doc("Add", "Adds a listener; answers its id for Remove")
-      .doc("Remove", "Removes the listener with that id");
+  c.property<&JoystickEvent::Type>("type", "The event's name")
+      .extensionMethod<&AddListener>("Add", {{"listener", js::Params{"context"}}},
+                                     "Adds a listener; answers its id for Remove")
+      .extensionMethod<&RemoveListener>("Remove", {"id"}, "Removes the listener with that id")
+      .doc("One event of a joystick");
 }
 
 void BindJoyStick(js::ClassBuilder<JoyStick>& c) {
-  c.base<engine::Component>().doc("", "The joystick's scene component; it does nothing of its own");
+  c.base<engine::Component>().doc("The joystick's scene component; it does nothing of its own");
 }
 
 }  // namespace

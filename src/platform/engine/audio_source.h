@@ -27,8 +27,10 @@ class AudioSource : public Component {
   float volume = 1;  // 0 to 1
   float pitch = 1;   // playback speed; 0 holds the sound
   bool loop = false;
-  static constexpr auto kFields = Fields(Field("volume", &AudioSource::volume), Field("pitch", &AudioSource::pitch),
-                                         Field("loop", &AudioSource::loop));
+  static constexpr auto kFields =
+      Fields(Field("volume", &AudioSource::volume, "0 to 1"),
+             Field("pitch", &AudioSource::pitch, "The playback speed; 0 holds the sound"),
+             Field("loop", &AudioSource::loop, "Whether the clip starts again at its end"));
 
   void Play();
   void Stop();

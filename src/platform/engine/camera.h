@@ -35,9 +35,14 @@ class Camera : public Component {
   // Overlay cameras drawn over this one, in order; destroyed ones are skipped.
   std::vector<Handle<Component>> cameraStack;
   static constexpr auto kFields =
-      Fields(Field("orthographic", &Camera::orthographic), Field("orthographicSize", &Camera::orthographicSize),
-             Field("fieldOfView", &Camera::fieldOfView), Field("depth", &Camera::depth),
-             Field("cullingMask", &Camera::cullingMask), Field("backgroundColor", &Camera::backgroundColor));
+      Fields(Field("orthographic", &Camera::orthographic,
+                   "Whether the view is orthographic rather than perspective"),
+             Field("orthographicSize", &Camera::orthographicSize,
+                   "Half the orthographic view's height in world units"),
+             Field("fieldOfView", &Camera::fieldOfView, "The perspective view's vertical angle in degrees"),
+             Field("depth", &Camera::depth, "Base cameras draw in order of depth, lowest first"),
+             Field("cullingMask", &Camera::cullingMask, "The layers drawn, one bit per layer"),
+             Field("backgroundColor", &Camera::backgroundColor, "The colour a base camera clears to"));
 
   Camera* StackedCamera(size_t index) const;
   bool SeesLayer(int32_t layer) const { return (cullingMask >> layer) & 1u; }

@@ -13,16 +13,18 @@ class Light2D : public Component {
  public:
   Color color{1, 1, 1, 1};
   float intensity = 1;
-  static constexpr auto kFields =
-      Fields(Field("color", &Light2D::color), Field("intensity", &Light2D::intensity));
+  static constexpr auto kFields = Fields(
+      Field("color", &Light2D::color, "Its colour; the scene's light is the sum of colour times intensity"),
+      Field("intensity", &Light2D::intensity, "How strongly it lights"));
 };
 
 class Light : public Component {
  public:
   Color color{1, 1, 1, 1};
   float intensity = 1;
-  static constexpr auto kFields =
-      Fields(Field("color", &Light::color), Field("intensity", &Light::intensity));
+  static constexpr auto kFields = Fields(
+      Field("color", &Light::color, "Its colour; the scene's light is the sum of colour times intensity"),
+      Field("intensity", &Light::intensity, "How strongly it lights"));
 };
 
 struct SceneLighting {

@@ -82,8 +82,11 @@ class SpriteRenderer : public Renderer {
   bool flipX = false;
   bool flipY = false;
   static constexpr auto kFields =
-      Fields(Field("color", &SpriteRenderer::color), Field("flipX", &SpriteRenderer::flipX),
-             Field("flipY", &SpriteRenderer::flipY), Field("sortingOrder", &SpriteRenderer::sortingOrder));
+      Fields(Field("color", &SpriteRenderer::color, "Multiplies the sprite's colours"),
+             Field("flipX", &SpriteRenderer::flipX, "Mirrors the sprite left to right"),
+             Field("flipY", &SpriteRenderer::flipY, "Mirrors the sprite top to bottom"),
+             Field("sortingOrder", &SpriteRenderer::sortingOrder,
+                   "The order within the sorting layer, lowest drawn first"));
 
   void BuildQuads(QuadSink& sink) const override;
   uint64_t QuadsStamp() const override { return Current().stamp; }
@@ -116,7 +119,8 @@ class SpriteRenderer : public Renderer {
 class MeshRenderer : public Renderer {
  public:
   std::shared_ptr<const Mesh> mesh;
-  static constexpr auto kFields = Fields(Field("sortingOrder", &MeshRenderer::sortingOrder));
+  static constexpr auto kFields = Fields(Field("sortingOrder", &MeshRenderer::sortingOrder,
+                                               "The order within the sorting layer, lowest drawn first"));
 
   void BuildQuads(QuadSink& sink) const override;
   // The centre of the mesh's box in the world.

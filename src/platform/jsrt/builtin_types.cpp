@@ -39,26 +39,22 @@ template <class V>
 void BindArray(ClassBuilder<V>& c) {
   c.template ctor<>()
       .template ctor<uint32_t>({"length"})
-      .template indexer<&Length<V>, &Element<V>, &SetElement<V>>()
-      .template extensionMethod<&ToArray<V>>("ToArray")
-      .template method<&FromArray<V>>("FromArray", {"array"})
-      .doc("length", "The elements; fixed once made")
-      .doc("ToArray", "The elements copied into a script array")
-      .doc("FromArray", "A new one holding a copy of the script array's elements");
+      .template indexer<&Length<V>, &Element<V>, &SetElement<V>>("The elements; fixed once made")
+      .template extensionMethod<&ToArray<V>>("ToArray", {}, "The elements copied into a script array")
+      .template method<&FromArray<V>>("FromArray", {"array"},
+                                      "A new one holding a copy of the script array's elements");
 }
 
 void BindBytes(ClassBuilder<Bytes>& c) {
   BindArray(c);
-  c.extensionMethod<&ToArrayBuffer>("ToArrayBuffer");
-  c.method<&FromArrayBuffer>("FromArrayBuffer", {"buffer"});
-  c.doc("", "A native byte array, read and written by index (0 to 255)")
-      .doc("ToArrayBuffer", "The bytes copied into an ArrayBuffer")
-      .doc("FromArrayBuffer", "A new one holding a copy of the buffer's bytes");
+  c.extensionMethod<&ToArrayBuffer>("ToArrayBuffer", {}, "The bytes copied into an ArrayBuffer");
+  c.method<&FromArrayBuffer>("FromArrayBuffer", {"buffer"}, "A new one holding a copy of the buffer's bytes");
+  c.doc("A native byte array, read and written by index (0 to 255)");
 }
 
 void BindStrings(ClassBuilder<Strings>& c) {
   BindArray(c);
-  c.doc("", "A native array of strings, read and written by index");
+  c.doc("A native array of strings, read and written by index");
 }
 
 }  // namespace

@@ -37,11 +37,11 @@
 // for script objects native code keeps and per-environment state; Convert<T> of other types, records
 // (std::map<std::string, V>, RecordConvert for a map with its own messages) among them.
 #include <initializer_list>
-#include <optional>
-#include <tuple>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -215,15 +215,16 @@ class ClassBuilder {
       static_assert(S::kArity == 1, "a setter takes the object and the value");
       setter = &detail::Trampoline<&S::Invoke>;
     }
-    AddProperty({std::move(name), false, &detail::Trampoline<&G::Invoke>, setter,
-                 Result<typename G::R>::Describe()},
-                callbackParams);
+    AddProperty(
+        {std::move(name), false, &detail::Trampoline<&G::Invoke>, setter, Result<typename G::R>::Describe()},
+        callbackParams);
     return *this;
   }
   // Every field a component declares (engine::DeclaresFields), as a property of the same name.
   ClassBuilder& fields() {
     static_assert(engine::DeclaresFields<T>, "this type declares no fields (kFields)");
-    AddDeclaredFields(std::make_index_sequence<std::tuple_size_v<std::remove_cvref_t<decltype(T::kFields)>>>{});
+    AddDeclaredFields(
+        std::make_index_sequence<std::tuple_size_v<std::remove_cvref_t<decltype(T::kFields)>>>{});
     return *this;
   }
   // A field (or static variable) that scripts may read but not write.
@@ -268,11 +269,6 @@ class ClassBuilder {
     Document("", std::move(text));
     return *this;
   }
-  // Transitional: a member's doc apart from its declaration.
-  ClassBuilder& doc(std::string member, std::string text) {
-    Document(member, std::move(text));
-    return *this;
-  }
 
   std::unique_ptr<TypeDescription> Finish() {
     MarkNullResults(*d_);
@@ -283,7 +279,7 @@ class ClassBuilder {
   template <size_t... I>
   void AddDeclaredFields(std::index_sequence<I...>) {
     (property<std::get<I>(T::kFields).member>(std::get<I>(T::kFields).name, std::nullopt,
-                                               std::get<I>(T::kFields).doc),
+                                              std::get<I>(T::kFields).doc),
      ...);
   }
   // Overloads share one doc: a second text for a member is a mistake in the declarations.

@@ -35,52 +35,36 @@ Vector3 SubtractVector3(Vector3 a, Vector3 b) { return a - b; }
 void BindVector2(ClassBuilder<Vector2>& c) {
   c.ctor<>()
       .ctor<float, float>({"x", "y"})
-      .property<&Vector2::x>("x")
-      .property<&Vector2::y>("y")
-      .property<&Vector2::Magnitude>("magnitude")
-      .method<&AddVector2>("Add", {"a", "b"})
-      .method<&SubtractVector2>("Subtract", {"a", "b"})
-      .doc("", "A 2D vector; scripts hold copies")
-      .doc("x", "The x component")
-      .doc("y", "The y component")
-      .doc("magnitude", "The length")
-      .doc("Add", "a + b")
-      .doc("Subtract", "a - b");
+      .property<&Vector2::x>("x", "The x component")
+      .property<&Vector2::y>("y", "The y component")
+      .property<&Vector2::Magnitude>("magnitude", "The length")
+      .method<&AddVector2>("Add", {"a", "b"}, "a + b")
+      .method<&SubtractVector2>("Subtract", {"a", "b"}, "a - b")
+      .doc("A 2D vector; scripts hold copies");
 }
 
 void BindVector3(ClassBuilder<Vector3>& c) {
   c.ctor<>()
       .ctor<float, float, float>({"x", "y", "z"})
-      .property<&Vector3::x>("x")
-      .property<&Vector3::y>("y")
-      .property<&Vector3::z>("z")
-      .property<&Vector3::Magnitude>("magnitude")
-      .method<&AddVector3>("Add", {"a", "b"})
-      .method<&SubtractVector3>("Subtract", {"a", "b"})
-      .method<&Vector3::Scale>("Scale", {"a", "b"})
-      .doc("", "A 3D vector; scripts hold copies")
-      .doc("x", "The x component")
-      .doc("y", "The y component")
-      .doc("z", "The z component")
-      .doc("magnitude", "The length")
-      .doc("Add", "a + b")
-      .doc("Subtract", "a - b")
-      .doc("Scale", "a and b multiplied component by component");
+      .property<&Vector3::x>("x", "The x component")
+      .property<&Vector3::y>("y", "The y component")
+      .property<&Vector3::z>("z", "The z component")
+      .property<&Vector3::Magnitude>("magnitude", "The length")
+      .method<&AddVector3>("Add", {"a", "b"}, "a + b")
+      .method<&SubtractVector3>("Subtract", {"a", "b"}, "a - b")
+      .method<&Vector3::Scale>("Scale", {"a", "b"}, "a and b multiplied component by component")
+      .doc("A 3D vector; scripts hold copies");
 }
 
 void BindColor(ClassBuilder<Color>& c) {
   c.ctor<>()
       .ctor<float, float, float>({"r", "g", "b"})
       .ctor<float, float, float, float>({"r", "g", "b", "a"})
-      .property<&Color::r>("r")
-      .property<&Color::g>("g")
-      .property<&Color::b>("b")
-      .property<&Color::a>("a")
-      .doc("", "A colour of four components from 0 to 1; alpha 1 unless given")
-      .doc("r", "Red")
-      .doc("g", "Green")
-      .doc("b", "Blue")
-      .doc("a", "Alpha: 0 transparent, 1 opaque");
+      .property<&Color::r>("r", "Red")
+      .property<&Color::g>("g", "Green")
+      .property<&Color::b>("b", "Blue")
+      .property<&Color::a>("a", "Alpha: 0 transparent, 1 opaque")
+      .doc("A colour of four components from 0 to 1; alpha 1 unless given");
 }
 
 // ---- scene objects, transforms, components
@@ -89,23 +73,20 @@ void BindColor(ClassBuilder<Color>& c) {
 // fails clearly.
 void BindTransform(ClassBuilder<engine::Transform>& c) {
   using engine::Transform;
-  c.property<&Transform::LocalPosition, &Transform::SetLocalPosition>("localPosition")
-      .property<&Transform::Position, &Transform::SetPosition>("position")
-      .property<&Transform::LocalEulerAngles, &Transform::SetLocalEulerAngles>("localEulerAngles")
-      .property<&Transform::EulerAngles, &Transform::SetEulerAngles>("eulerAngles")
-      .property<&Transform::LocalScale, &Transform::SetLocalScale>("localScale")
-      .property<&Transform::LossyScale>("lossyScale")
-      .property<&Transform::Parent>("parent")
-      .property<&Transform::Owner>("sceneObject")
-      .doc("", "Position, rotation (Euler degrees) and scale relative to the parent, and their world values")
-      .doc("localPosition", "The position relative to the parent")
-      .doc("position", "The position in the world")
-      .doc("localEulerAngles", "The rotation relative to the parent, Euler angles in degrees")
-      .doc("eulerAngles", "The rotation in the world, Euler angles in degrees")
-      .doc("localScale", "The scale relative to the parent")
-      .doc("lossyScale", "The scale in the world, as far as a vector can tell it")
-      .doc("parent", "The parent's transform, or null at a root")
-      .doc("sceneObject", "The scene object it belongs to");
+  c.property<&Transform::LocalPosition, &Transform::SetLocalPosition>("localPosition",
+                                                                      "The position relative to the parent")
+      .property<&Transform::Position, &Transform::SetPosition>("position", "The position in the world")
+      .property<&Transform::LocalEulerAngles, &Transform::SetLocalEulerAngles>(
+          "localEulerAngles", "The rotation relative to the parent, Euler angles in degrees")
+      .property<&Transform::EulerAngles, &Transform::SetEulerAngles>(
+          "eulerAngles", "The rotation in the world, Euler angles in degrees")
+      .property<&Transform::LocalScale, &Transform::SetLocalScale>("localScale",
+                                                                   "The scale relative to the parent")
+      .property<&Transform::LossyScale>("lossyScale",
+                                        "The scale in the world, as far as a vector can tell it")
+      .property<&Transform::Parent>("parent", "The parent's transform, or null at a root")
+      .property<&Transform::Owner>("sceneObject", "The scene object it belongs to")
+      .doc("Position, rotation (Euler degrees) and scale relative to the parent, and their world values");
 }
 
 SceneObject& CreateSceneObject(std::string name) { return SceneObject::Create(std::move(name)); }
@@ -132,54 +113,41 @@ Component* ComponentAt(const SceneObject& object, uint32_t index) {
 void DestroySceneObject(SceneObject& object) { object.Destroy(); }
 
 void BindSceneObject(ClassBuilder<SceneObject>& c) {
-  c.method<&CreateSceneObject>("Create", {"name"})
-      .method<&FindSceneObject>("Find", {"name"})
-      .property<&SceneObject::Name, &SceneObject::SetName>("name")
-      .property<&SceneObject::ActiveSelf>("activeSelf")
-      .property<&SceneObject::ActiveInHierarchy>("activeInHierarchy")
-      .method<&SceneObject::SetActive>("SetActive", {"active"})
-      .property<&SceneObject::Layer, &SceneObject::SetLayer>("layer")
-      .extensionMethod<&SetParent>("SetParent", {"parent"})
-      .extensionMethod<&ChildAt>("GetChild", {"index"})
-      .extensionMethod<&ComponentAt>("GetComponentAt", {"index"})
-      .method<&SceneObject::MarkSurviveSceneChanges>("MarkSurviveSceneChanges")
-      .extensionMethod<&DestroySceneObject>("Destroy")
-      .extensionProperty<&TransformOf>("transform")
-      .extensionProperty<&ParentOf>("parent")
-      .extensionProperty<&ChildCount>("childCount")
-      .extensionProperty<&ComponentCount>("componentCount")
-      .doc("", "A node of a scene with a transform and components; held by weak handle")
-      .doc("Create", "A new active object at the root of the active scene")
-      .doc("Find", "The first active object of that name in the loaded scenes, or null")
-      .doc("Destroy", "Destroys it, its children and components at the end of the frame")
-      .doc("MarkSurviveSceneChanges", "Moves its root to the scene that scene changes never unload")
-      .doc("name", "The object's name")
-      .doc("activeSelf", "Its own active flag")
-      .doc("activeInHierarchy", "Whether it and every parent are active")
-      .doc("SetActive", "Sets its own active flag")
-      .doc("layer", "The layer cameras cull by")
-      .doc("SetParent", "Moves it under parent, or to the root for null")
-      .doc("GetChild", "The child at index; an index out of range throws")
-      .doc("GetComponentAt", "The component at index; an index out of range throws")
-      .doc("transform", "Its transform")
-      .doc("parent", "The parent, or null at the root")
-      .doc("childCount", "The children")
-      .doc("componentCount", "The components");
+  c.method<&CreateSceneObject>("Create", {"name"}, "A new active object at the root of the active scene")
+      .method<&FindSceneObject>("Find", {"name"},
+                                "The first active object of that name in the loaded scenes, or null")
+      .property<&SceneObject::Name, &SceneObject::SetName>("name", "The object's name")
+      .property<&SceneObject::ActiveSelf>("activeSelf", "Its own active flag")
+      .property<&SceneObject::ActiveInHierarchy>("activeInHierarchy",
+                                                 "Whether it and every parent are active")
+      .method<&SceneObject::SetActive>("SetActive", {"active"}, "Sets its own active flag")
+      .property<&SceneObject::Layer, &SceneObject::SetLayer>("layer", "The layer cameras cull by")
+      .extensionMethod<&SetParent>("SetParent", {"parent"}, "Moves it under parent, or to the root for null")
+      .extensionMethod<&ChildAt>("GetChild", {"index"}, "The child at index; an index out of range throws")
+      .extensionMethod<&ComponentAt>("GetComponentAt", {"index"},
+                                     "The component at index; an index out of range throws")
+      .method<&SceneObject::MarkSurviveSceneChanges>(
+          "MarkSurviveSceneChanges", {}, "Moves its root to the scene that scene changes never unload")
+      .extensionMethod<&DestroySceneObject>(
+          "Destroy", {}, "Destroys it, its children and components at the end of the frame")
+      .extensionProperty<&TransformOf>("transform", "Its transform")
+      .extensionProperty<&ParentOf>("parent", "The parent, or null at the root")
+      .extensionProperty<&ChildCount>("childCount", "The children")
+      .extensionProperty<&ComponentCount>("componentCount", "The components")
+      .doc("A node of a scene with a transform and components; held by weak handle");
 }
 
 SceneObject* OwnerOf(const Component& component) { return &component.Owner(); }
 void DestroyComponent(Component& component) { component.Destroy(); }
 
 void BindComponent(ClassBuilder<Component>& c) {
-  c.property<&Component::Enabled, &Component::SetEnabled>("enabled")
-      .property<&Component::IsActiveAndEnabled>("isActiveAndEnabled")
-      .extensionMethod<&DestroyComponent>("Destroy")
-      .extensionProperty<&OwnerOf>("sceneObject")
-      .doc("", "Behaviour attached to a scene object; held by weak handle")
-      .doc("Destroy", "Destroys this component alone, at the end of the frame")
-      .doc("enabled", "Whether the component runs")
-      .doc("isActiveAndEnabled", "Enabled, on an object active in its hierarchy")
-      .doc("sceneObject", "The scene object it is on");
+  c.property<&Component::Enabled, &Component::SetEnabled>("enabled", "Whether the component runs")
+      .property<&Component::IsActiveAndEnabled>("isActiveAndEnabled",
+                                                "Enabled, on an object active in its hierarchy")
+      .extensionMethod<&DestroyComponent>("Destroy", {},
+                                          "Destroys this component alone, at the end of the frame")
+      .extensionProperty<&OwnerOf>("sceneObject", "The scene object it is on")
+      .doc("Behaviour attached to a scene object; held by weak handle");
 }
 
 // ---- time, preferences, application, debug log
@@ -188,46 +156,40 @@ void BindComponent(ClassBuilder<Component>& c) {
 double FrameCount() { return static_cast<double>(engine::Time::FrameCount()); }
 
 void BindTime(ClassBuilder<engine::Time>& c) {
-  c.property<&FrameCount>("frameCount")
-      .property<&engine::Time::DeltaTime>("deltaTime")
-      .property<&engine::Time::UnscaledDeltaTime>("unscaledDeltaTime")
-      .property<&engine::Time::TimeScale, &engine::Time::SetTimeScale>("timeScale")
-      .property<&engine::Time::GameTime>("time")
-      .property<&engine::Time::RealtimeSinceStartup>("realtimeSinceStartup")
-      .doc("", "The running engine's frame and clock readings")
-      .doc("frameCount", "Frames completed since the engine started")
-      .doc("deltaTime", "Game seconds the last frame took (scaled)")
-      .doc("unscaledDeltaTime", "Seconds the last frame took, not scaled")
-      .doc("timeScale", "How fast game time runs: 1 normal, 0 stopped")
-      .doc("time", "Game seconds since start at the beginning of this frame (scaled)")
-      .doc("realtimeSinceStartup", "Wall-clock seconds since the engine started");
+  c.property<&FrameCount>("frameCount", "Frames completed since the engine started")
+      .property<&engine::Time::DeltaTime>("deltaTime", "Game seconds the last frame took (scaled)")
+      .property<&engine::Time::UnscaledDeltaTime>("unscaledDeltaTime",
+                                                  "Seconds the last frame took, not scaled")
+      .property<&engine::Time::TimeScale, &engine::Time::SetTimeScale>(
+          "timeScale", "How fast game time runs: 1 normal, 0 stopped")
+      .property<&engine::Time::GameTime>("time",
+                                         "Game seconds since start at the beginning of this frame (scaled)")
+      .property<&engine::Time::RealtimeSinceStartup>("realtimeSinceStartup",
+                                                     "Wall-clock seconds since the engine started")
+      .doc("The running engine's frame and clock readings");
 }
 
 void BindPreferences(ClassBuilder<engine::Preferences>& c) {
   using engine::Preferences;
-  c.method<&Preferences::SetString>("SetString", {"key", "value"})
-      .method<&Preferences::GetString>("GetString", {"key", {"defaultValue", std::string()}})
-      .method<&Preferences::SetInt>("SetInt", {"key", "value"})
-      .method<&Preferences::GetInt>("GetInt", {"key", {"defaultValue", int32_t{0}}})
-      .method<&Preferences::SetFloat>("SetFloat", {"key", "value"})
-      .method<&Preferences::GetFloat>("GetFloat", {"key", {"defaultValue", 0.0f}})
-      .method<&Preferences::HasKey>("HasKey", {"key"})
-      .method<&Preferences::DeleteKey>("DeleteKey", {"key"})
-      .method<&Preferences::DeleteAll>("DeleteAll")
-      .method<&Preferences::Save>("Save")
-      .doc("", "Stored preferences: strings, integers and floats by key, kept across runs")
-      .doc("SetString", "Stores the text under key; the write is durable when it returns")
-      .doc("GetString",
-           "The text under key; defaultValue (or empty) when there is none or it is of another type")
-      .doc("SetInt", "Stores the integer under key")
-      .doc("GetInt", "The integer under key; defaultValue (or 0) when there is none or it is of another type")
-      .doc("SetFloat", "Stores the number under key")
-      .doc("GetFloat",
-           "The number under key; defaultValue (or 0) when there is none or it is of another type")
-      .doc("HasKey", "Whether a value is stored under key")
-      .doc("DeleteKey", "Removes the value under key")
-      .doc("DeleteAll", "Removes every value")
-      .doc("Save", "Folds the store's log into its file; writes are durable without it");
+  c.method<&Preferences::SetString>("SetString", {"key", "value"},
+                                    "Stores the text under key; the write is durable when it returns")
+      .method<&Preferences::GetString>(
+          "GetString", {"key", {"defaultValue", std::string()}},
+          "The text under key; defaultValue (or empty) when there is none or it is of another type")
+      .method<&Preferences::SetInt>("SetInt", {"key", "value"}, "Stores the integer under key")
+      .method<&Preferences::GetInt>(
+          "GetInt", {"key", {"defaultValue", int32_t{0}}},
+          "The integer under key; defaultValue (or 0) when there is none or it is of another type")
+      .method<&Preferences::SetFloat>("SetFloat", {"key", "value"}, "Stores the number under key")
+      .method<&Preferences::GetFloat>(
+          "GetFloat", {"key", {"defaultValue", 0.0f}},
+          "The number under key; defaultValue (or 0) when there is none or it is of another type")
+      .method<&Preferences::HasKey>("HasKey", {"key"}, "Whether a value is stored under key")
+      .method<&Preferences::DeleteKey>("DeleteKey", {"key"}, "Removes the value under key")
+      .method<&Preferences::DeleteAll>("DeleteAll", {}, "Removes every value")
+      .method<&Preferences::Save>("Save", {},
+                                  "Folds the store's log into its file; writes are durable without it")
+      .doc("Stored preferences: strings, integers and floats by key, kept across runs");
 }
 
 std::string DataPath() { return engine::Application::DataPath().string(); }
@@ -237,21 +199,15 @@ std::vector<std::string> CommandLineArgs() { return engine::Application::Command
 
 void BindApplication(ClassBuilder<engine::Application>& c) {
   using engine::Application;
-  c.method<&Application::Quit>("Quit", {{"exitCode", 0}})
-      .property<&Application::PlatformName>("platform")
-      .property<&Application::Version>("version")
-      .property<&Application::IsEditor>("isEditor")
-      .property<&DataPath>("dataPath")
-      .property<&PersistentDataPath>("persistentDataPath")
-      .property<&CommandLineArgs>("commandLineArgs")
-      .doc("", "The running application: its platform, version, folders and command line")
-      .doc("Quit", "Ends the game after this frame; every component's quit hook runs")
-      .doc("platform", "The platform as the engine names it")
-      .doc("version", "The application's version")
-      .doc("isEditor", "Whether the host runs in development mode (--editor)")
-      .doc("dataPath", "The application's data folder")
-      .doc("persistentDataPath", "The folder the application writes what it keeps")
-      .doc("commandLineArgs", "A copy of the command line's arguments");
+  c.method<&Application::Quit>("Quit", {{"exitCode", 0}},
+                               "Ends the game after this frame; every component's quit hook runs")
+      .property<&Application::PlatformName>("platform", "The platform as the engine names it")
+      .property<&Application::Version>("version", "The application's version")
+      .property<&Application::IsEditor>("isEditor", "Whether the host runs in development mode (--editor)")
+      .property<&DataPath>("dataPath", "The application's data folder")
+      .property<&PersistentDataPath>("persistentDataPath", "The folder the application writes what it keeps")
+      .property<&CommandLineArgs>("commandLineArgs", "A copy of the command line's arguments")
+      .doc("The running application: its platform, version, folders and command line");
 }
 
 // The engine log from script; distinct from the script's console only in its name.
@@ -262,13 +218,10 @@ struct Debug {
 };
 
 void BindDebug(ClassBuilder<Debug>& c) {
-  c.method<&Debug::Log>("Log", {"message"})
-      .method<&Debug::LogWarning>("LogWarning", {"message"})
-      .method<&Debug::LogError>("LogError", {"message"})
-      .doc("", "The engine's log")
-      .doc("Log", "An information line")
-      .doc("LogWarning", "A warning")
-      .doc("LogError", "An error");
+  c.method<&Debug::Log>("Log", {"message"}, "An information line")
+      .method<&Debug::LogWarning>("LogWarning", {"message"}, "A warning")
+      .method<&Debug::LogError>("LogError", {"message"}, "An error")
+      .doc("The engine's log");
 }
 
 }  // namespace

@@ -7,13 +7,11 @@ namespace keelson::js {
 
 void RegisterProfilerTypes(TypeRegistry& registry) {
   AddType<engine::Profiler>(registry, "Engine.Profiler", [](ClassBuilder<engine::Profiler>& c) {
-    c.property<&engine::Profiler::Enabled>("enabled")
-        .method<&engine::Profiler::Begin>("Begin", {"name"})
-        .method<&engine::Profiler::End>("End")
-        .doc("", "Spans of script time in the frame profile that keelson run --trace writes")
-        .doc("Begin", "Opens a span; the innermost open one is closed by End")
-        .doc("End", "Closes the innermost open span")
-        .doc("enabled", "Whether a trace is being written");
+    c.property<&engine::Profiler::Enabled>("enabled", "Whether a trace is being written")
+        .method<&engine::Profiler::Begin>("Begin", {"name"},
+                                          "Opens a span; the innermost open one is closed by End")
+        .method<&engine::Profiler::End>("End", {}, "Closes the innermost open span")
+        .doc("Spans of script time in the frame profile that keelson run --trace writes");
   });
 }
 

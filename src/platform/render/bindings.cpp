@@ -44,25 +44,16 @@ Vector3 RotateBy(const Quaternion& q, Vector3 v) { return q.Rotate(v); }
 void BindQuaternion(js::ClassBuilder<Quaternion>& c) {
   c.ctor<>()
       .ctor<float, float, float, float>({"x", "y", "z", "w"})
-      .property<&Quaternion::x>("x")
-      .property<&Quaternion::y>("y")
-      .property<&Quaternion::z>("z")
-      .property<&Quaternion::w>("w")
-      .method<&Euler>("Euler", {"degrees"})
-      .property<&Identity>("identity")
-      .method<&Multiply>("Multiply", {"a", "b"})
-      .extensionProperty<&EulerOf>("eulerAngles")
-      .extensionMethod<&RotateBy>("Rotate", {"point"})
-      .doc("", "A rotation as a unit quaternion")
-      .doc("x", "The vector part's x")
-      .doc("y", "The vector part's y")
-      .doc("z", "The vector part's z")
-      .doc("w", "The scalar part")
-      .doc("Euler", "The rotation of Euler angles in degrees")
-      .doc("identity", "No rotation")
-      .doc("Multiply", "b, then a")
-      .doc("eulerAngles", "The rotation as Euler angles in degrees")
-      .doc("Rotate", "The point rotated");
+      .property<&Quaternion::x>("x", "The vector part's x")
+      .property<&Quaternion::y>("y", "The vector part's y")
+      .property<&Quaternion::z>("z", "The vector part's z")
+      .property<&Quaternion::w>("w", "The scalar part")
+      .method<&Euler>("Euler", {"degrees"}, "The rotation of Euler angles in degrees")
+      .property<&Identity>("identity", "No rotation")
+      .method<&Multiply>("Multiply", {"a", "b"}, "b, then a")
+      .extensionProperty<&EulerOf>("eulerAngles", "The rotation as Euler angles in degrees")
+      .extensionMethod<&RotateBy>("Rotate", {"point"}, "The point rotated")
+      .doc("A rotation as a unit quaternion");
 }
 
 bool RectContains(const Rect& r, Vector2 p) {
@@ -72,17 +63,14 @@ bool RectContains(const Rect& r, Vector2 p) {
 void BindRect(js::ClassBuilder<Rect>& c) {
   c.ctor<>()
       .ctor<float, float, float, float>({"x", "y", "width", "height"})
-      .property<&Rect::x>("x")
-      .property<&Rect::y>("y")
-      .property<&Rect::width>("width")
-      .property<&Rect::height>("height")
-      .extensionMethod<&RectContains>("Contains", {"point"})
-      .doc("", "An axis-aligned rectangle from its lower left corner")
-      .doc("x", "The left edge")
-      .doc("y", "The bottom edge")
-      .doc("width", "The width")
-      .doc("height", "The height")
-      .doc("Contains", "Whether the point is inside; the left and bottom edges count, the others not");
+      .property<&Rect::x>("x", "The left edge")
+      .property<&Rect::y>("y", "The bottom edge")
+      .property<&Rect::width>("width", "The width")
+      .property<&Rect::height>("height", "The height")
+      .extensionMethod<&RectContains>(
+          "Contains", {"point"},
+          "Whether the point is inside; the left and bottom edges count, the others not")
+      .doc("An axis-aligned rectangle from its lower left corner");
 }
 
 Matrix4x4 MatrixTRS(Vector3 position, Quaternion rotation, Vector3 scale) {
@@ -100,17 +88,13 @@ float MatrixGet(const Matrix4x4& m, int row, int column) {
 
 void BindMatrix(js::ClassBuilder<Matrix4x4>& c) {
   c.ctor<>()
-      .method<&MatrixTRS>("TRS", {"position", "rotation", "scale"})
-      .property<&MatrixIdentity>("identity")
-      .method<&MatrixMultiply>("Multiply", {"a", "b"})
-      .extensionMethod<&MatrixMultiplyPoint>("MultiplyPoint", {"point"})
-      .extensionMethod<&MatrixGet>("Get", {"row", "column"})
-      .doc("", "A 4 × 4 transformation matrix")
-      .doc("TRS", "Translation, rotation and scale in one matrix (scale applied first)")
-      .doc("identity", "The identity matrix")
-      .doc("Multiply", "a × b: b applied first")
-      .doc("MultiplyPoint", "The point transformed")
-      .doc("Get", "The element at row and column, each 0 to 3");
+      .method<&MatrixTRS>("TRS", {"position", "rotation", "scale"},
+                          "Translation, rotation and scale in one matrix (scale applied first)")
+      .property<&MatrixIdentity>("identity", "The identity matrix")
+      .method<&MatrixMultiply>("Multiply", {"a", "b"}, "a × b: b applied first")
+      .extensionMethod<&MatrixMultiplyPoint>("MultiplyPoint", {"point"}, "The point transformed")
+      .extensionMethod<&MatrixGet>("Get", {"row", "column"}, "The element at row and column, each 0 to 3")
+      .doc("A 4 × 4 transformation matrix");
 }
 
 Matrix4x4 WorldToCamera(const Camera& c) { return c.WorldToCameraMatrix(); }
@@ -127,27 +111,23 @@ int ScreenHeight() { return engine::Screen::Height(); }
 float ScreenDpi() { return engine::Screen::Dpi(); }
 
 void BindScreen(js::ClassBuilder<ScreenView>& c) {
-  c.property<&ScreenSafeArea>("safeArea")
-      .doc("safeArea", "The part no notch or rounded corner covers, in pixels from the bottom left")
-      .property<&ScreenWidth>("width")
-      .property<&ScreenHeight>("height")
-      .property<&ScreenDpi>("dpi")
-      .doc("", "The screen the game draws on")
-      .doc("width", "Pixels across")
-      .doc("height", "Pixels up")
-      .doc("dpi", "Pixels per inch");
+  c.property<&ScreenSafeArea>("safeArea",
+                              "The part no notch or rounded corner covers, in pixels from the bottom left")
+      .property<&ScreenWidth>("width", "Pixels across")
+      .property<&ScreenHeight>("height", "Pixels up")
+      .property<&ScreenDpi>("dpi", "Pixels per inch")
+      .doc("The screen the game draws on");
 }
 
 std::string PhaseOf(const TouchEvent& t) { return std::string(engine::TouchPhaseName(t.phase)); }
 
 void BindTouch(js::ClassBuilder<TouchEvent>& c) {
-  c.readonly<&TouchEvent::id>("fingerId")
-      .readonly<&TouchEvent::position>("position")
-      .extensionProperty<&PhaseOf>("phase")
-      .doc("", "One touch in this frame")
-      .doc("fingerId", "The same for one finger from Began to its end")
-      .doc("position", "Screen pixels from the bottom left")
-      .doc("phase", "\"Began\", \"Moved\", \"Stationary\" (held, not moved in this frame), \"Ended\" or \"Canceled\"");
+  c.readonly<&TouchEvent::id>("fingerId", "The same for one finger from Began to its end")
+      .readonly<&TouchEvent::position>("position", "Screen pixels from the bottom left")
+      .extensionProperty<&PhaseOf>(
+          "phase",
+          "\"Began\", \"Moved\", \"Stationary\" (held, not moved in this frame), \"Ended\" or \"Canceled\"")
+      .doc("One touch in this frame");
 }
 
 int TouchCount() { return static_cast<int>(engine::Input::FrameTouches().size()); }
@@ -164,19 +144,14 @@ bool GetKeyUp(engine::KeyName key) { return engine::Input::GetKeyUp(key.name); }
 std::string InputString() { return engine::Input::FrameText(); }
 
 void BindInput(js::ClassBuilder<InputView>& c) {
-  c.property<&TouchCount>("touchCount")
-      .method<&GetTouch>("GetTouch", {"index"})
-      .method<&GetKey>("GetKey", {"key"})
-      .method<&GetKeyDown>("GetKeyDown", {"key"})
-      .method<&GetKeyUp>("GetKeyUp", {"key"})
-      .property<&InputString>("inputString")
-      .doc("", "This frame's touches, keys and typed text")
-      .doc("touchCount", "The touches in this frame: each touch event, and each touch held down without one")
-      .doc("GetTouch", "This frame's touch at index, 0 to touchCount - 1")
-      .doc("GetKey", "Whether the key is held")
-      .doc("GetKeyDown", "Whether the key went down in this frame")
-      .doc("GetKeyUp", "Whether the key went up in this frame")
-      .doc("inputString", "The text typed in this frame");
+  c.property<&TouchCount>("touchCount",
+                          "The touches in this frame: each touch event, and each touch held down without one")
+      .method<&GetTouch>("GetTouch", {"index"}, "This frame's touch at index, 0 to touchCount - 1")
+      .method<&GetKey>("GetKey", {"key"}, "Whether the key is held")
+      .method<&GetKeyDown>("GetKeyDown", {"key"}, "Whether the key went down in this frame")
+      .method<&GetKeyUp>("GetKeyUp", {"key"}, "Whether the key went up in this frame")
+      .property<&InputString>("inputString", "The text typed in this frame")
+      .doc("This frame's touches, keys and typed text");
 }
 
 template <class T>
@@ -199,28 +174,20 @@ void SetTarget(Camera& c, std::shared_ptr<engine::RenderTexture> t) { c.targetTe
 
 void BindCamera(js::ClassBuilder<Camera>& c) {
   c.base<Component>()
-      .method<&AddTo<Camera>>("AddTo", {"sceneObject"})
+      .method<&AddTo<Camera>>("AddTo", {"sceneObject"}, "Adds a camera to the scene object")
       .fields()
-      .extensionProperty<&IsOverlay, &SetOverlay>("isOverlay")
-      .extensionProperty<&TargetOf, &SetTarget>("targetTexture")
-      .extensionMethod<&AddToStack>("AddToStack", {"overlayCamera"})
-      .extensionProperty<&StackCount>("stackCount")
-      .extensionProperty<&WorldToCamera>("worldToCameraMatrix")
-      .extensionProperty<&ProjectionOf>("projectionMatrix")
-      .doc("", "Draws the scene as its object sees it, along +z with y up")
-      .doc("AddTo", "Adds a camera to the scene object")
-      .doc("orthographic", "Whether the view is orthographic rather than perspective")
-      .doc("orthographicSize", "Half the orthographic view's height in world units")
-      .doc("fieldOfView", "The perspective view's vertical angle in degrees")
-      .doc("depth", "Base cameras draw in order of depth, lowest first")
-      .doc("cullingMask", "The layers drawn, one bit per layer")
-      .doc("backgroundColor", "The colour a base camera clears to")
-      .doc("isOverlay", "Whether the camera draws over a base camera's picture from its stack")
-      .doc("targetTexture", "The texture drawn into; null for the screen")
-      .doc("AddToStack", "Puts an overlay camera on this base camera's stack; the last one added draws first")
-      .doc("stackCount", "The overlay cameras on the stack")
-      .doc("worldToCameraMatrix", "From world to camera space")
-      .doc("projectionMatrix", "From camera space to clip space, for the screen's aspect");
+      .extensionProperty<&IsOverlay, &SetOverlay>(
+          "isOverlay", "Whether the camera draws over a base camera's picture from its stack")
+      .extensionProperty<&TargetOf, &SetTarget>("targetTexture",
+                                                "The texture drawn into; null for the screen")
+      .extensionMethod<&AddToStack>(
+          "AddToStack", {"overlayCamera"},
+          "Puts an overlay camera on this base camera's stack; the last one added draws first")
+      .extensionProperty<&StackCount>("stackCount", "The overlay cameras on the stack")
+      .extensionProperty<&WorldToCamera>("worldToCameraMatrix", "From world to camera space")
+      .extensionProperty<&ProjectionOf>("projectionMatrix",
+                                        "From camera space to clip space, for the screen's aspect")
+      .doc("Draws the scene as its object sees it, along +z with y up");
 }
 
 std::shared_ptr<engine::RenderTexture> MakeRenderTexture(int width, int height) {
@@ -237,24 +204,20 @@ double LiveRenderTextures() { return static_cast<double>(engine::RenderTexture::
 
 void BindRenderTexture(js::ClassBuilder<engine::RenderTexture>& c) {
   c.factory<&MakeRenderTexture>({"width", "height"})
-      .extensionProperty<&TextureWidth>("width")
-      .extensionProperty<&TextureHeight>("height")
-      .property<&LiveRenderTextures>("liveCount")
-      .doc("", "A texture a camera draws into")
-      .doc("width", "Pixels across")
-      .doc("height", "Pixels up")
-      .doc("liveCount", "Render textures alive in the host: the script's, the screen and the temporaries kept");
+      .extensionProperty<&TextureWidth>("width", "Pixels across")
+      .extensionProperty<&TextureHeight>("height", "Pixels up")
+      .property<&LiveRenderTextures>(
+          "liveCount", "Render textures alive in the host: the script's, the screen and the temporaries kept")
+      .doc("A texture a camera draws into");
 }
 
 std::shared_ptr<const engine::Shader> FindShader(std::string name) { return engine::Shader::Find(name); }
 std::string ShaderName(const engine::Shader& s) { return s.Name(); }
 
 void BindShader(js::ClassBuilder<engine::Shader>& c) {
-  c.method<&FindShader>("Find", {"name"})
-      .extensionProperty<&ShaderName>("name")
-      .doc("", "A shader the host provides")
-      .doc("Find", "The shader of that name, or null")
-      .doc("name", "The shader's name");
+  c.method<&FindShader>("Find", {"name"}, "The shader of that name, or null")
+      .extensionProperty<&ShaderName>("name", "The shader's name")
+      .doc("A shader the host provides");
 }
 
 std::shared_ptr<Material> MakeMaterial(std::shared_ptr<const engine::Shader> shader) {
@@ -267,11 +230,9 @@ void SetMaterialColor(Material& m, Color c) { m.SetColor(c); }
 
 void BindMaterial(js::ClassBuilder<Material>& c) {
   c.factory<&MakeMaterial>({"shader"})
-      .extensionProperty<&MaterialColor, &SetMaterialColor>("color")
-      .extensionProperty<&MaterialShaderName>("shaderName")
-      .doc("", "A shader and its colour; renderers that share one draw alike")
-      .doc("color", "The colour the shader tints with")
-      .doc("shaderName", "The shader's name");
+      .extensionProperty<&MaterialColor, &SetMaterialColor>("color", "The colour the shader tints with")
+      .extensionProperty<&MaterialShaderName>("shaderName", "The shader's name")
+      .doc("A shader and its colour; renderers that share one draw alike");
 }
 
 std::string SortingLayerName(const engine::Renderer& r) {
@@ -295,25 +256,18 @@ void SetSpriteOf(SpriteRenderer& r, std::shared_ptr<assets::Sprite> sprite) { r.
 
 void BindSpriteRenderer(js::ClassBuilder<SpriteRenderer>& c) {
   c.base<Component>()
-      .method<&AddTo<SpriteRenderer>>("AddTo", {"sceneObject"})
-      .extensionProperty<&OwnMaterialOf>("material")
-      .extensionProperty<&WorldBoundsOf>("bounds")
-      .doc("material", "This renderer's own copy of the shared material, made on first use")
-      .doc("bounds", "The box around the sprite in the world")
-      .extensionMethod<&SetSpriteOf>("SetSprite", {"sprite"})
+      .method<&AddTo<SpriteRenderer>>("AddTo", {"sceneObject"}, "Adds a sprite renderer to the scene object")
+      .extensionProperty<&OwnMaterialOf>("material",
+                                         "This renderer's own copy of the shared material, made on first use")
+      .extensionProperty<&WorldBoundsOf>("bounds", "The box around the sprite in the world")
+      .extensionMethod<&SetSpriteOf>("SetSprite", {"sprite"}, "The sprite drawn; null draws nothing")
       .fields()
-      .extensionProperty<&SortingLayerName, &SetSortingLayerName>("sortingLayerName")
-      .extensionProperty<&SharedMaterialOf, &SetSharedMaterialOf>("sharedMaterial")
-      .doc("", "Draws a sprite on its object")
-      .doc("AddTo", "Adds a sprite renderer to the scene object")
-      .doc("SetSprite", "The sprite drawn; null draws nothing")
-      .doc("color", "Multiplies the sprite's colours")
-      .doc("flipX", "Mirrors the sprite left to right")
-      .doc("flipY", "Mirrors the sprite top to bottom")
-      .doc("sortingOrder", "The order within the sorting layer, lowest drawn first")
-      .doc("sortingLayerName", "The sorting layer's name; a new name adds the layer")
-      .doc("sharedMaterial",
-           "The material shared with other renderers; the default sprite material when none is set");
+      .extensionProperty<&SortingLayerName, &SetSortingLayerName>(
+          "sortingLayerName", "The sorting layer's name; a new name adds the layer")
+      .extensionProperty<&SharedMaterialOf, &SetSharedMaterialOf>(
+          "sharedMaterial",
+          "The material shared with other renderers; the default sprite material when none is set")
+      .doc("Draws a sprite on its object");
 }
 
 std::string TextOf(const TextRenderer& t) { return t.Text(); }
@@ -338,23 +292,15 @@ int LinesOf(const TextRenderer& t) { return t.Layout().lines; }
 
 void BindTextRenderer(js::ClassBuilder<TextRenderer>& c) {
   c.base<Component>()
-      .method<&AddTo<TextRenderer>>("AddTo", {"sceneObject"})
-      .extensionProperty<&TextOf, &SetTextOf>("text")
-      .extensionProperty<&SizeOf, &SetSizeOf>("fontSize")
-      .extensionProperty<&TextColorOf, &SetTextColorOf>("color")
-      .extensionProperty<&WidthOf>("preferredWidth")
-      .extensionProperty<&HeightOf>("preferredHeight")
-      .extensionProperty<&LinesOf>("lineCount")
+      .method<&AddTo<TextRenderer>>("AddTo", {"sceneObject"}, "Adds a text renderer to the scene object")
+      .extensionProperty<&TextOf, &SetTextOf>("text", "The text drawn")
+      .extensionProperty<&SizeOf, &SetSizeOf>("fontSize", "Pixels, 1 to 512")
+      .extensionProperty<&TextColorOf, &SetTextColorOf>("color", "The text's colour")
+      .extensionProperty<&WidthOf>("preferredWidth", "The laid-out text's width")
+      .extensionProperty<&HeightOf>("preferredHeight", "The laid-out text's height")
+      .extensionProperty<&LinesOf>("lineCount", "The laid-out text's lines")
       .fields()
-      .doc("", "Draws text on its object")
-      .doc("AddTo", "Adds a text renderer to the scene object")
-      .doc("text", "The text drawn")
-      .doc("fontSize", "Pixels, 1 to 512")
-      .doc("color", "The text's colour")
-      .doc("preferredWidth", "The laid-out text's width")
-      .doc("preferredHeight", "The laid-out text's height")
-      .doc("lineCount", "The laid-out text's lines")
-      .doc("sortingOrder", "The order within the sorting layer, lowest drawn first");
+      .doc("Draws text on its object");
 }
 
 void SetClipOf(engine::AudioSource& s, std::shared_ptr<assets::AudioClip> clip) { s.clip = std::move(clip); }
@@ -363,33 +309,23 @@ double TimeOf(const engine::AudioSource& s) { return s.Time(); }
 void BindAudioSource(js::ClassBuilder<engine::AudioSource>& c) {
   using engine::AudioSource;
   c.base<Component>()
-      .method<&AddTo<AudioSource>>("AddTo", {"sceneObject"})
-      .extensionMethod<&SetClipOf>("SetClip", {"clip"})
+      .method<&AddTo<AudioSource>>("AddTo", {"sceneObject"}, "Adds an audio source to the scene object")
+      .extensionMethod<&SetClipOf>("SetClip", {"clip"}, "The clip played")
       .fields()
-      .method<&AudioSource::Play>("Play")
-      .method<&AudioSource::Stop>("Stop")
-      .method<&AudioSource::Pause>("Pause")
-      .method<&AudioSource::UnPause>("UnPause")
-      .property<&AudioSource::IsPlaying>("isPlaying")
-      .extensionProperty<&TimeOf>("time")
-      .doc("", "Plays an audio clip through the host's mixer")
-      .doc("AddTo", "Adds an audio source to the scene object")
-      .doc("SetClip", "The clip played")
-      .doc("volume", "0 to 1")
-      .doc("pitch", "The playback speed; 0 holds the sound")
-      .doc("loop", "Whether the clip starts again at its end")
-      .doc("Play", "Plays the clip from its start")
-      .doc("Stop", "Stops playing")
-      .doc("Pause", "Holds the clip where it is")
-      .doc("UnPause", "Plays on from where Pause held it")
-      .doc("isPlaying", "Whether the clip plays; false from the frame after it ends")
-      .doc("time", "Seconds played into the clip");
+      .method<&AudioSource::Play>("Play", {}, "Plays the clip from its start")
+      .method<&AudioSource::Stop>("Stop", {}, "Stops playing")
+      .method<&AudioSource::Pause>("Pause", {}, "Holds the clip where it is")
+      .method<&AudioSource::UnPause>("UnPause", {}, "Plays on from where Pause held it")
+      .property<&AudioSource::IsPlaying>("isPlaying",
+                                         "Whether the clip plays; false from the frame after it ends")
+      .extensionProperty<&TimeOf>("time", "Seconds played into the clip")
+      .doc("Plays an audio clip through the host's mixer");
 }
 
 void BindAudioListener(js::ClassBuilder<engine::AudioListener>& c) {
-  c.property<&engine::AudioListener::Volume, &engine::AudioListener::SetVolume>("volume")
-      .doc("", "What every audio source is heard through")
-      .doc("volume", "The master volume, 0 to 1");
+  c.property<&engine::AudioListener::Volume, &engine::AudioListener::SetVolume>("volume",
+                                                                                "The master volume, 0 to 1")
+      .doc("What every audio source is heard through");
 }
 
 }  // namespace

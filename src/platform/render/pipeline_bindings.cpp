@@ -45,24 +45,17 @@ void EncapsulateBounds(Bounds& b, const Bounds& other) { b.Encapsulate(other); }
 
 void BindBounds(js::ClassBuilder<Bounds>& c) {
   c.ctor<>()
-      .method<&MakeBounds>("FromCenterAndSize", {"center", "size"})
+      .method<&MakeBounds>("FromCenterAndSize", {"center", "size"}, "The box of that centre and full size")
       .property<&Bounds::center>("center")
-      .property<&Bounds::extents>("extents")
-      .extensionProperty<&SizeOf, &SetSizeOf>("size")
-      .extensionProperty<&MinOf>("min")
-      .extensionProperty<&MaxOf>("max")
-      .extensionMethod<&BoundsContains>("Contains", {"point"})
-      .extensionMethod<&EncapsulatePoint>("Encapsulate", {"point"})
+      .property<&Bounds::extents>("extents", "Half the size")
+      .extensionProperty<&SizeOf, &SetSizeOf>("size", "The full size along each axis")
+      .extensionProperty<&MinOf>("min", "The corner of the smallest coordinates")
+      .extensionProperty<&MaxOf>("max", "The corner of the largest coordinates")
+      .extensionMethod<&BoundsContains>("Contains", {"point"}, "Whether the point is inside or on the box")
+      .extensionMethod<&EncapsulatePoint>("Encapsulate", {"point"},
+                                          "Grows the box to enclose the point or the other box")
       .extensionMethod<&EncapsulateBounds>("Encapsulate", {"bounds"})
-      .doc("", "An axis-aligned box: a centre and half its size along each axis")
-      .doc("FromCenterAndSize", "The box of that centre and full size")
-      .doc("center", "The box's centre")
-      .doc("extents", "Half the size")
-      .doc("size", "The full size along each axis")
-      .doc("min", "The corner of the smallest coordinates")
-      .doc("max", "The corner of the largest coordinates")
-      .doc("Contains", "Whether the point is inside or on the box")
-      .doc("Encapsulate", "Grows the box to enclose the point or the other box");
+      .doc("An axis-aligned box: a centre and half its size along each axis");
 }
 
 // ---- meshes and lights
@@ -84,12 +77,9 @@ void BindMesh(js::ClassBuilder<Mesh>& c) {
   c.factory<&MakeMesh>(
        {"vertices", "triangles", {"uv", js::ScriptArray<Vector2>{}}, {"colors", js::ScriptArray<Color>{}}})
       .extensionProperty<&VertexCount>("vertexCount")
-      .extensionProperty<&TriangleCount>("triangleCount")
-      .extensionProperty<&LocalBoundsOf>("bounds")
-      .doc("", "Triangles in an object's own space; fixed once made")
-      .doc("vertexCount", "How many vertices it has")
-      .doc("triangleCount", "The triangles, three vertex indices each")
-      .doc("bounds", "The box around the vertices, in the mesh's own space");
+      .extensionProperty<&TriangleCount>("triangleCount", "The triangles, three vertex indices each")
+      .extensionProperty<&LocalBoundsOf>("bounds", "The box around the vertices, in the mesh's own space")
+      .doc("Triangles in an object's own space; fixed once made");
 }
 
 template <class T>
@@ -112,18 +102,14 @@ Bounds WorldBoundsOf(const engine::Renderer& r) { return r.WorldBounds(); }
 void BindMeshRenderer(js::ClassBuilder<MeshRenderer>& c) {
   c.base<engine::Component>()
       .method<&AddTo<MeshRenderer>>("AddTo", {"sceneObject"})
-      .extensionProperty<&MeshOf, &SetMeshOf>("mesh")
-      .extensionProperty<&SharedMaterialOf, &SetSharedMaterialOf>("sharedMaterial")
-      .extensionProperty<&OwnMaterialOf>("material")
-      .extensionProperty<&WorldBoundsOf>("bounds")
+      .extensionProperty<&MeshOf, &SetMeshOf>("mesh", "The mesh drawn; null draws nothing")
+      .extensionProperty<&SharedMaterialOf, &SetSharedMaterialOf>(
+          "sharedMaterial", "The material this renderer shares with others")
+      .extensionProperty<&OwnMaterialOf>("material",
+                                         "This renderer's own copy of the shared material, made on first use")
+      .extensionProperty<&WorldBoundsOf>("bounds", "The box around the mesh in the world")
       .fields()
-      .doc("", "Draws a mesh with its material's \"_MainTex\" (white without one)")
-      .doc("AddTo", "Adds a mesh renderer to the scene object")
-      .doc("mesh", "The mesh drawn; null draws nothing")
-      .doc("sharedMaterial", "The material this renderer shares with others")
-      .doc("material", "This renderer's own copy of the shared material, made on first use")
-      .doc("bounds", "The box around the mesh in the world")
-      .doc("sortingOrder", "The order within the sorting layer, lowest drawn first");
+      .doc("Draws a mesh with its material's \"_MainTex\" (white without one)");
 }
 
 template <class L>
@@ -131,10 +117,7 @@ void BindLight(js::ClassBuilder<L>& c) {
   c.template base<engine::Component>()
       .template method<&AddTo<L>>("AddTo", {"sceneObject"})
       .fields()
-      .doc("", "A light of the scene; the built-in shaders that use lights are lit by their sum")
-      .doc("AddTo", "Adds the light to the scene object")
-      .doc("color", "Its colour; the scene's light is the sum of colour times intensity")
-      .doc("intensity", "How strongly it lights");
+      .doc("A light of the scene; the built-in shaders that use lights are lit by their sum");
 }
 
 // ---- render passes
@@ -155,13 +138,11 @@ RenderTarget TextureRef(std::shared_ptr<engine::RenderTexture> texture) {
 }
 
 void BindRenderTarget(js::ClassBuilder<RenderTarget>& c) {
-  c.property<&CameraTargetRef>("camera")
-      .method<&TemporaryRef>("Temporary", {"name"})
+  c.property<&CameraTargetRef>("camera", "The target of the camera being drawn")
+      .method<&TemporaryRef>("Temporary", {"name"},
+                             "The drawing camera's temporary render texture of that name")
       .method<&TextureRef>("Texture", {"texture"})
-      .doc("", "Where a command buffer's command reads or writes")
-      .doc("camera", "The target of the camera being drawn")
-      .doc("Temporary", "The drawing camera's temporary render texture of that name")
-      .doc("Texture", "A render texture");
+      .doc("Where a command buffer's command reads or writes");
 }
 
 RenderTextureDescriptor MakeDescriptor(int width, int height, int depthBits, int sampleCount) {
@@ -170,17 +151,14 @@ RenderTextureDescriptor MakeDescriptor(int width, int height, int depthBits, int
 
 void BindDescriptor(js::ClassBuilder<RenderTextureDescriptor>& c) {
   c.ctor<>()
-      .method<&MakeDescriptor>("Of", {"width", "height", {"depthBits", 32}, {"sampleCount", 1}})
-      .property<&RenderTextureDescriptor::width>("width")
-      .property<&RenderTextureDescriptor::height>("height")
-      .property<&RenderTextureDescriptor::depthBits>("depthBits")
-      .property<&RenderTextureDescriptor::sampleCount>("sampleCount")
-      .doc("", "The size and buffers of a render texture")
-      .doc("Of", "A descriptor of that size, 32-bit depth and one sample unless given")
-      .doc("width", "Pixels across")
-      .doc("height", "Pixels up")
-      .doc("depthBits", "0 or 32")
-      .doc("sampleCount", "Multisamples asked for (recorded; drawing is single-sampled)");
+      .method<&MakeDescriptor>("Of", {"width", "height", {"depthBits", 32}, {"sampleCount", 1}},
+                               "A descriptor of that size, 32-bit depth and one sample unless given")
+      .property<&RenderTextureDescriptor::width>("width", "Pixels across")
+      .property<&RenderTextureDescriptor::height>("height", "Pixels up")
+      .property<&RenderTextureDescriptor::depthBits>("depthBits", "0 or 32")
+      .property<&RenderTextureDescriptor::sampleCount>(
+          "sampleCount", "Multisamples asked for (recorded; drawing is single-sampled)")
+      .doc("The size and buffers of a render texture");
 }
 
 std::shared_ptr<CommandBuffer> MakeCommandBuffer(std::string name) {
@@ -215,23 +193,20 @@ std::string BufferName(const CommandBuffer& b) { return b.Name(); }
 
 void BindCommandBuffer(js::ClassBuilder<CommandBuffer>& c) {
   c.factory<&MakeCommandBuffer>({{"name", std::string()}})
-      .extensionMethod<&GetTemporary>("GetTemporaryRT",
-                                      {"name", "descriptor", {"filter", std::string("Bilinear")}})
-      .extensionMethod<&ReleaseTemporary>("ReleaseTemporaryRT", {"name"})
-      .extensionMethod<&BlitBetween>("Blit",
-                                     {"source", "destination", {"material", std::shared_ptr<Material>()}})
-      .extensionMethod<&SetGlobal>("SetGlobalTexture", {"name", "source"})
-      .method<&CommandBuffer::Clear>("Clear")
+      .extensionMethod<&GetTemporary>(
+          "GetTemporaryRT", {"name", "descriptor", {"filter", std::string("Bilinear")}},
+          "A render texture of the drawing camera under that name, released when it ends")
+      .extensionMethod<&ReleaseTemporary>("ReleaseTemporaryRT", {"name"},
+                                          "Gives the temporary of that name back early")
+      .extensionMethod<&BlitBetween>(
+          "Blit", {"source", "destination", {"material", std::shared_ptr<Material>()}},
+          "Draws the source over the whole destination with the material (a plain copy without)")
+      .extensionMethod<&SetGlobal>("SetGlobalTexture", {"name", "source"},
+                                   "Lets every shader sample the source under that name")
+      .method<&CommandBuffer::Clear>("Clear", {}, "Forgets the commands recorded")
       .extensionProperty<&CommandCount>("commandCount")
-      .extensionProperty<&BufferName>("name")
-      .doc("", "Commands a render pass records; they run in order when the pass returns")
-      .doc("GetTemporaryRT", "A render texture of the drawing camera under that name, released when it ends")
-      .doc("ReleaseTemporaryRT", "Gives the temporary of that name back early")
-      .doc("Blit", "Draws the source over the whole destination with the material (a plain copy without)")
-      .doc("SetGlobalTexture", "Lets every shader sample the source under that name")
-      .doc("Clear", "Forgets the commands recorded")
-      .doc("commandCount", "How many commands are recorded")
-      .doc("name", "The name it was made with");
+      .extensionProperty<&BufferName>("name", "The name it was made with")
+      .doc("Commands a render pass records; they run in order when the pass returns");
 }
 
 using PassFunction = std::function<void(std::shared_ptr<CommandBuffer>, Camera*, RenderTextureDescriptor)>;
@@ -289,31 +264,27 @@ void RemovePass(std::shared_ptr<ScriptRenderPass> pass) {
 void BindRenderPass(js::ClassBuilder<ScriptRenderPass>& c) {
   using E = engine::RenderPassEvent;
   c.factory<&MakePass>({"event", {"execute", js::Params{"commands", "camera", "descriptor"}}})
-      .extensionProperty<&EventOf, &SetEventOf>("event")
-      .constant("BeforeRendering", static_cast<int32_t>(E::BeforeRendering))
+      .extensionProperty<&EventOf, &SetEventOf>(
+          "event", "When in a camera's drawing it runs; passes of one event run in the order added")
+      .constant("BeforeRendering", static_cast<int32_t>(E::BeforeRendering),
+                "First, after the camera's clear")
       .constant("BeforeRenderingOpaques", static_cast<int32_t>(E::BeforeRenderingOpaques))
       .constant("AfterRenderingOpaques", static_cast<int32_t>(E::AfterRenderingOpaques))
       .constant("BeforeRenderingTransparents", static_cast<int32_t>(E::BeforeRenderingTransparents))
-      .constant("AfterRenderingTransparents", static_cast<int32_t>(E::AfterRenderingTransparents))
-      .constant("AfterRendering", static_cast<int32_t>(E::AfterRendering))
-      .doc("", "A pass run for every camera at its event: execute(commands, camera, target) records commands")
-      .doc("event", "When in a camera's drawing it runs; passes of one event run in the order added")
-      .doc("BeforeRendering", "First, after the camera's clear")
-      .doc("BeforeRenderingOpaques", "Before the opaque renderers")
-      .doc("AfterRenderingOpaques", "After the opaque renderers")
-      .doc("BeforeRenderingTransparents", "Before the transparent renderers")
-      .doc("AfterRenderingTransparents", "After the transparent renderers (what a screen copy takes)")
-      .doc("AfterRendering", "After everything the camera draws");
+      .constant("AfterRenderingTransparents", static_cast<int32_t>(E::AfterRenderingTransparents),
+                "After the transparent renderers (what a screen copy takes)")
+      .constant("AfterRendering", static_cast<int32_t>(E::AfterRendering),
+                "After everything the camera draws")
+      .doc("A pass run for every camera at its event: execute(commands, camera, target) records commands");
 }
 
 struct RenderFeaturesView {};
 
 void BindRenderFeatures(js::ClassBuilder<RenderFeaturesView>& c) {
-  c.method<&AddPass>("Add", {"pass"})
-      .method<&RemovePass>("Remove", {"pass"})
-      .doc("", "The passes every camera is drawn with")
-      .doc("Add", "Runs the pass for every camera from the next frame on (once, however often added)")
-      .doc("Remove", "Stops running the pass");
+  c.method<&AddPass>("Add", {"pass"},
+                     "Runs the pass for every camera from the next frame on (once, however often added)")
+      .method<&RemovePass>("Remove", {"pass"}, "Stops running the pass")
+      .doc("The passes every camera is drawn with");
 }
 
 }  // namespace

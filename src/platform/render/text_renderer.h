@@ -13,7 +13,8 @@ namespace keelson::render {
 class TextRenderer : public engine::Renderer {
  public:
   static constexpr float kPixelsPerUnit = 100;
-  static constexpr auto kFields = engine::Fields(engine::Field("sortingOrder", &TextRenderer::sortingOrder));
+  static constexpr auto kFields = engine::Fields(engine::Field(
+      "sortingOrder", &TextRenderer::sortingOrder, "The order within the sorting layer, lowest drawn first"));
 
   void SetText(std::string text);
   const std::string& Text() const { return text_; }

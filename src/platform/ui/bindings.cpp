@@ -49,30 +49,22 @@ std::shared_ptr<Object> ContextSender(const EventContext& e) { return e.senderRe
 std::shared_ptr<Object> ContextInitiator(const EventContext& e) { return e.initiatorRef.lock(); }
 
 void BindEventContext(js::ClassBuilder<EventContext>& c) {
-  c.readonly<&EventContext::type>("type")
-      .readonly<&EventContext::touchId>("touchId")
-      .readonly<&EventContext::cancelled>("cancelled")
-      .extensionProperty<&ContextX>("x")
-      .extensionProperty<&ContextY>("y")
-      .extensionProperty<&ContextSender>("sender")
-      .extensionProperty<&ContextInitiator>("initiator")
-      .property<&EventContext::Number>("data")
-      .property<&EventContext::Text>("dataText")
-      .method<&EventContext::CaptureTouch>("CaptureTouch")
-      .method<&EventContext::StopPropagation>("StopPropagation")
-      .doc("", "What a listener hears: the event, its data and its touch")
-      .doc("type", "The event's name, as \"onClick\"")
-      .doc("touchId", "The touch's finger id")
-      .doc("cancelled", "Whether a touch end stands for a cancel")
-      .doc("x", "The touch's x in root coordinates")
-      .doc("y", "The touch's y in root coordinates")
-      .doc("sender", "The object whose listeners run now")
-      .doc("initiator", "Where the event started: the hit object for touches")
-      .doc("data", "The data as a number; 0 when it holds none")
-      .doc("dataText", "The data as text")
-      .doc("CaptureTouch",
-           "The touch's later move and end events come to this object wherever the finger goes")
-      .doc("StopPropagation", "The objects further up do not hear this bubbling event");
+  c.readonly<&EventContext::type>("type", "The event's name, as \"onClick\"")
+      .readonly<&EventContext::touchId>("touchId", "The touch's finger id")
+      .readonly<&EventContext::cancelled>("cancelled", "Whether a touch end stands for a cancel")
+      .extensionProperty<&ContextX>("x", "The touch's x in root coordinates")
+      .extensionProperty<&ContextY>("y", "The touch's y in root coordinates")
+      .extensionProperty<&ContextSender>("sender", "The object whose listeners run now")
+      .extensionProperty<&ContextInitiator>("initiator",
+                                            "Where the event started: the hit object for touches")
+      .property<&EventContext::Number>("data", "The data as a number; 0 when it holds none")
+      .property<&EventContext::Text>("dataText", "The data as text")
+      .method<&EventContext::CaptureTouch>(
+          "CaptureTouch", {},
+          "The touch's later move and end events come to this object wherever the finger goes")
+      .method<&EventContext::StopPropagation>("StopPropagation", {},
+                                              "The objects further up do not hear this bubbling event")
+      .doc("What a listener hears: the event, its data and its touch");
 }
 
 // ---- objects
@@ -113,89 +105,67 @@ std::shared_ptr<Tween> RotateTo(Object& o, float degrees, float duration) {
 
 void BindObject(js::ClassBuilder<Object>& c) {
   c.ctor<>()
-      .extensionProperty<&NameOf, &SetNameOf>("name")
-      .extensionProperty<&ParentOf>("parent")
-      .property<&Object::X, &Object::SetX>("x")
-      .property<&Object::Y, &Object::SetY>("y")
-      .extensionProperty<&Width, &SetWidth>("width")
-      .extensionProperty<&Height, &SetHeight>("height")
-      .extensionProperty<&ScaleX, &SetScaleX>("scaleX")
-      .extensionProperty<&ScaleY, &SetScaleY>("scaleY")
-      .property<&Object::Rotation, &Object::SetRotation>("rotation")
-      .extensionProperty<&PivotX>("pivotX")
-      .extensionProperty<&PivotY>("pivotY")
-      .property<&Object::Alpha, &Object::SetAlpha>("alpha")
-      .property<&Object::Visible, &Object::SetVisible>("visible")
-      .property<&Object::Touchable, &Object::SetTouchable>("touchable")
-      .property<&Object::SortingOrder, &Object::SetSortingOrder>("sortingOrder")
-      .property<&Object::Text, &Object::SetText>("text")
-      .method<&Object::SetPosition>("SetPosition", {"x", "y"})
-      .method<&Object::SetSize>("SetSize", {"width", "height"})
-      .method<&Object::SetScale>("SetScale", {"x", "y"})
-      .method<&Object::SetPivot>("SetPivot", {"x", "y"})
-      .method<&Object::RemoveFromParent>("RemoveFromParent")
-      .extensionMethod<&LocalToRoot>("LocalToRoot", {"x", "y"})
-      .extensionMethod<&RootToLocal>("RootToLocal", {"x", "y"})
-      .extensionMethod<&On>("On", {"type", {"listener", js::Params{"context"}}})
-      .extensionMethod<&Off>("Off", {"type", "id"})
-      .extensionMethod<&DispatchNothing>("DispatchEvent", {"type"})
+      .extensionProperty<&NameOf, &SetNameOf>("name", "The name children are found by")
+      .extensionProperty<&ParentOf>("parent", "The component holding the object, or null")
+      .property<&Object::X, &Object::SetX>("x", "The left edge in the parent's coordinates")
+      .property<&Object::Y, &Object::SetY>("y", "The top edge in the parent's coordinates, y down")
+      .extensionProperty<&Width, &SetWidth>("width", "The width")
+      .extensionProperty<&Height, &SetHeight>("height", "The height")
+      .extensionProperty<&ScaleX, &SetScaleX>("scaleX", "The horizontal scale about the pivot")
+      .extensionProperty<&ScaleY, &SetScaleY>("scaleY", "The vertical scale about the pivot")
+      .property<&Object::Rotation, &Object::SetRotation>("rotation", "Degrees about the pivot")
+      .extensionProperty<&PivotX>("pivotX", "The pivot's x as a fraction of the width")
+      .extensionProperty<&PivotY>("pivotY", "The pivot's y as a fraction of the height")
+      .property<&Object::Alpha, &Object::SetAlpha>("alpha", "0 (transparent) to 1")
+      .property<&Object::Visible, &Object::SetVisible>("visible", "Whether the object draws and can be hit")
+      .property<&Object::Touchable, &Object::SetTouchable>("touchable", "Whether touches can hit the object")
+      .property<&Object::SortingOrder, &Object::SetSortingOrder>(
+          "sortingOrder", "The order among siblings: higher draws on top, equal orders keep the order added")
+      .property<&Object::Text, &Object::SetText>(
+          "text", "The text of a text field, a button's or a bar's title; empty for the rest")
+      .method<&Object::SetPosition>("SetPosition", {"x", "y"}, "Sets x and y")
+      .method<&Object::SetSize>("SetSize", {"width", "height"},
+                                "Sets width and height; related children follow")
+      .method<&Object::SetScale>("SetScale", {"x", "y"}, "Sets both scales")
+      .method<&Object::SetPivot>("SetPivot", {"x", "y"}, "Sets the pivot as fractions of the size")
+      .method<&Object::RemoveFromParent>(
+          "RemoveFromParent", {},
+          "Takes the object out of its parent; it stays usable and can be added again")
+      .extensionMethod<&LocalToRoot>("LocalToRoot", {"x", "y"},
+                                     "A point of this object's in root coordinates")
+      .extensionMethod<&RootToLocal>("RootToLocal", {"x", "y"}, "A root point in this object's coordinates")
+      .extensionMethod<&On>("On", {"type", {"listener", js::Params{"context"}}},
+                            "Adds a listener for the named event; answers its id for Off")
+      .extensionMethod<&Off>("Off", {"type", "id"},
+                             "Removes the listener with that id; safe while its event runs")
+      .extensionMethod<&DispatchNothing>(
+          "DispatchEvent", {"type"},
+          "Runs this object's listeners of the event with the data; true when any ran")
       .extensionMethod<&DispatchNumber>("DispatchEvent", {"type", "data"})
       .extensionMethod<&DispatchText>("DispatchEvent", {"type", "data"})
-      .extensionMethod<&MoveTo>("TweenMove", {"x", "y", "duration"})
-      .extensionMethod<&FadeTo>("TweenFade", {"alpha", "duration"})
-      .extensionMethod<&ScaleTo>("TweenScale", {"x", "y", "duration"})
-      .extensionMethod<&RotateTo>("TweenRotate", {"degrees", "duration"})
-      .extensionMethod<&As<Component>>("AsComponent")
-      .extensionMethod<&As<Button>>("AsButton")
-      .extensionMethod<&As<TextField>>("AsTextField")
-      .extensionMethod<&As<InputText>>("AsInputText")
-      .extensionMethod<&As<Image>>("AsImage")
-      .extensionMethod<&As<ProgressBar>>("AsProgressBar")
-      .extensionMethod<&As<Slider>>("AsSlider")
-      .extensionMethod<&As<List>>("AsList")
-      .extensionMethod<&As<Loader>>("AsLoader")
-      .extensionMethod<&As<Window>>("AsWindow")
-      .doc("", "A node of the UI's display tree; positions are its top left in the parent's units, y down")
-      .doc("name", "The name children are found by")
-      .doc("parent", "The component holding the object, or null")
-      .doc("x", "The left edge in the parent's coordinates")
-      .doc("y", "The top edge in the parent's coordinates, y down")
-      .doc("width", "The width")
-      .doc("height", "The height")
-      .doc("scaleX", "The horizontal scale about the pivot")
-      .doc("scaleY", "The vertical scale about the pivot")
-      .doc("rotation", "Degrees about the pivot")
-      .doc("pivotX", "The pivot's x as a fraction of the width")
-      .doc("pivotY", "The pivot's y as a fraction of the height")
-      .doc("alpha", "0 (transparent) to 1")
-      .doc("visible", "Whether the object draws and can be hit")
-      .doc("touchable", "Whether touches can hit the object")
-      .doc("sortingOrder", "The order among siblings: higher draws on top, equal orders keep the order added")
-      .doc("text", "The text of a text field, a button's or a bar's title; empty for the rest")
-      .doc("SetPosition", "Sets x and y")
-      .doc("SetSize", "Sets width and height; related children follow")
-      .doc("SetScale", "Sets both scales")
-      .doc("SetPivot", "Sets the pivot as fractions of the size")
-      .doc("RemoveFromParent", "Takes the object out of its parent; it stays usable and can be added again")
-      .doc("LocalToRoot", "A point of this object's in root coordinates")
-      .doc("RootToLocal", "A root point in this object's coordinates")
-      .doc("On", "Adds a listener for the named event; answers its id for Off")
-      .doc("Off", "Removes the listener with that id; safe while its event runs")
-      .doc("DispatchEvent", "Runs this object's listeners of the event with the data; true when any ran")
-      .doc("TweenMove", "Moves the object to x, y over duration seconds")
-      .doc("TweenFade", "Fades the object to alpha over duration seconds")
-      .doc("TweenScale", "Scales the object to x, y over duration seconds")
-      .doc("TweenRotate", "Turns the object to degrees over duration seconds")
-      .doc("AsComponent", "The object as a component, or null when it is another kind")
-      .doc("AsButton", "The object as a button, or null when it is another kind")
-      .doc("AsTextField", "The object as a text field, or null when it is another kind")
-      .doc("AsInputText", "The object as an input text, or null when it is another kind")
-      .doc("AsImage", "The object as an image, or null when it is another kind")
-      .doc("AsProgressBar", "The object as a progress bar, or null when it is another kind")
-      .doc("AsSlider", "The object as a slider, or null when it is another kind")
-      .doc("AsList", "The object as a list, or null when it is another kind")
-      .doc("AsLoader", "The object as a loader, or null when it is another kind")
-      .doc("AsWindow", "The object as a window, or null when it is another kind");
+      .extensionMethod<&MoveTo>("TweenMove", {"x", "y", "duration"},
+                                "Moves the object to x, y over duration seconds")
+      .extensionMethod<&FadeTo>("TweenFade", {"alpha", "duration"},
+                                "Fades the object to alpha over duration seconds")
+      .extensionMethod<&ScaleTo>("TweenScale", {"x", "y", "duration"},
+                                 "Scales the object to x, y over duration seconds")
+      .extensionMethod<&RotateTo>("TweenRotate", {"degrees", "duration"},
+                                  "Turns the object to degrees over duration seconds")
+      .extensionMethod<&As<Component>>("AsComponent", {},
+                                       "The object as a component, or null when it is another kind")
+      .extensionMethod<&As<Button>>("AsButton", {}, "The object as a button, or null when it is another kind")
+      .extensionMethod<&As<TextField>>("AsTextField", {},
+                                       "The object as a text field, or null when it is another kind")
+      .extensionMethod<&As<InputText>>("AsInputText", {},
+                                       "The object as an input text, or null when it is another kind")
+      .extensionMethod<&As<Image>>("AsImage", {}, "The object as an image, or null when it is another kind")
+      .extensionMethod<&As<ProgressBar>>("AsProgressBar", {},
+                                         "The object as a progress bar, or null when it is another kind")
+      .extensionMethod<&As<Slider>>("AsSlider", {}, "The object as a slider, or null when it is another kind")
+      .extensionMethod<&As<List>>("AsList", {}, "The object as a list, or null when it is another kind")
+      .extensionMethod<&As<Loader>>("AsLoader", {}, "The object as a loader, or null when it is another kind")
+      .extensionMethod<&As<Window>>("AsWindow", {}, "The object as a window, or null when it is another kind")
+      .doc("A node of the UI's display tree; positions are its top left in the parent's units, y down");
 }
 
 // ---- components and controllers
@@ -235,35 +205,26 @@ void ScrollTo(Component& c, float x, float y) {
 void BindComponent(js::ClassBuilder<Component>& c) {
   c.ctor<>()
       .base<Object>()
-      .extensionProperty<&NumChildren>("numChildren")
-      .property<&Component::Clips, &Component::SetClip>("clip")
-      .extensionProperty<&ScrollX>("scrollX")
-      .extensionProperty<&ScrollY>("scrollY")
-      .extensionMethod<&GetChild>("GetChild", {"name"})
-      .extensionMethod<&GetChildByPath>("GetChildByPath", {"path"})
-      .extensionMethod<&GetChildAt>("GetChildAt", {"index"})
-      .extensionMethod<&AddChild>("AddChild", {{"child", js::NotNull}})
-      .extensionMethod<&RemoveChild>("RemoveChild", {"child"})
-      .method<&Component::RemoveChildren>("RemoveChildren")
-      .extensionMethod<&GetController>("GetController", {"name"})
-      .extensionMethod<&AddController>("AddController", {"name", "pages"})
-      .extensionMethod<&EnableScrolling>("EnableScrolling")
-      .extensionMethod<&ScrollTo>("ScrollTo", {"x", "y"})
-      .doc("", "An object with children, controllers and, optionally, clipping and scrolling")
-      .doc("numChildren", "The children")
-      .doc("clip", "Whether children outside the component are hidden")
-      .doc("scrollX", "The horizontal scroll position; 0 without scrolling")
-      .doc("scrollY", "The vertical scroll position; 0 without scrolling")
-      .doc("GetChild", "The first child of that name, or null")
-      .doc("GetChildByPath", "The child at a dotted path of names (\"panel.okBtn\"), or null")
-      .doc("GetChildAt", "The child at index, or null")
-      .doc("AddChild", "Adds the child at the end; a child of another parent moves here")
-      .doc("RemoveChild", "Takes the child out")
-      .doc("RemoveChildren", "Takes every child out")
-      .doc("GetController", "The controller of that name, or null")
-      .doc("AddController", "A new controller with named pages")
-      .doc("EnableScrolling", "Gives the component a scroll pane")
-      .doc("ScrollTo", "Scrolls to x, y; throws when the component does not scroll");
+      .extensionProperty<&NumChildren>("numChildren", "The children")
+      .property<&Component::Clips, &Component::SetClip>("clip",
+                                                        "Whether children outside the component are hidden")
+      .extensionProperty<&ScrollX>("scrollX", "The horizontal scroll position; 0 without scrolling")
+      .extensionProperty<&ScrollY>("scrollY", "The vertical scroll position; 0 without scrolling")
+      .extensionMethod<&GetChild>("GetChild", {"name"}, "The first child of that name, or null")
+      .extensionMethod<&GetChildByPath>("GetChildByPath", {"path"},
+                                        "The child at a dotted path of names (\"panel.okBtn\"), or null")
+      .extensionMethod<&GetChildAt>("GetChildAt", {"index"}, "The child at index, or null")
+      .extensionMethod<&AddChild>("AddChild", {{"child", js::NotNull}},
+                                  "Adds the child at the end; a child of another parent moves here")
+      .extensionMethod<&RemoveChild>("RemoveChild", {"child"}, "Takes the child out")
+      .method<&Component::RemoveChildren>("RemoveChildren", {}, "Takes every child out")
+      .extensionMethod<&GetController>("GetController", {"name"}, "The controller of that name, or null")
+      .extensionMethod<&AddController>("AddController", {"name", "pages"},
+                                       "A new controller with named pages")
+      .extensionMethod<&EnableScrolling>("EnableScrolling", {}, "Gives the component a scroll pane")
+      .extensionMethod<&ScrollTo>("ScrollTo", {"x", "y"},
+                                  "Scrolls to x, y; throws when the component does not scroll")
+      .doc("An object with children, controllers and, optionally, clipping and scrolling");
 }
 
 std::string ControllerName(const Controller& c) { return c.Name(); }
@@ -284,19 +245,17 @@ void ControllerOff(Controller& c, const std::string& type, double id) {
 }
 
 void BindController(js::ClassBuilder<Controller>& c) {
-  c.extensionProperty<&ControllerName>("name")
-      .extensionProperty<&ControllerPages>("pages")
-      .extensionProperty<&SelectedIndex, &SelectIndex>("selectedIndex")
-      .extensionProperty<&SelectedPage, &SelectPage>("selectedPage")
-      .extensionMethod<&ControllerOn>("On", {"type", {"listener", js::Params{"context"}}})
-      .extensionMethod<&ControllerOff>("Off", {"type", "id"})
-      .doc("", "Named pages of a component; selecting one applies what its children declare for it")
-      .doc("name", "The controller's name")
-      .doc("pages", "The pages' names")
-      .doc("selectedIndex", "The selected page's index; an index out of range throws")
-      .doc("selectedPage", "The selected page's name (empty without pages); an unknown name throws")
-      .doc("On", "Adds a listener (\"onChanged\" hears page changes); answers its id for Off")
-      .doc("Off", "Removes the listener with that id");
+  c.extensionProperty<&ControllerName>("name", "The controller's name")
+      .extensionProperty<&ControllerPages>("pages", "The pages' names")
+      .extensionProperty<&SelectedIndex, &SelectIndex>(
+          "selectedIndex", "The selected page's index; an index out of range throws")
+      .extensionProperty<&SelectedPage, &SelectPage>(
+          "selectedPage", "The selected page's name (empty without pages); an unknown name throws")
+      .extensionMethod<&ControllerOn>(
+          "On", {"type", {"listener", js::Params{"context"}}},
+          "Adds a listener (\"onChanged\" hears page changes); answers its id for Off")
+      .extensionMethod<&ControllerOff>("Off", {"type", "id"}, "Removes the listener with that id")
+      .doc("Named pages of a component; selecting one applies what its children declare for it");
 }
 
 // ---- widgets
@@ -308,15 +267,13 @@ double ButtonOnClick(Button& b, EventListener listener) {
 void BindButton(js::ClassBuilder<Button>& c) {
   c.ctor<>()
       .base<Component>()
-      .property<&Button::Title, &Button::SetTitle>("title")
-      .property<&Button::Selected, &Button::SetSelected>("selected")
-      .property<&Button::ChangeStateOnClick, &Button::SetChangeStateOnClick>("changeStateOnClick")
-      .extensionMethod<&ButtonOnClick>("OnClick", {{"listener", js::Params{"context"}}})
-      .doc("", "A push button with a title, shown pressed while held; a toggle with changeStateOnClick")
-      .doc("title", "The title shown")
-      .doc("selected", "Whether the button is selected")
-      .doc("changeStateOnClick", "Whether a click toggles selected (off: a push button)")
-      .doc("OnClick", "Adds a click listener; answers its id for Off(\"onClick\", id)");
+      .property<&Button::Title, &Button::SetTitle>("title", "The title shown")
+      .property<&Button::Selected, &Button::SetSelected>("selected", "Whether the button is selected")
+      .property<&Button::ChangeStateOnClick, &Button::SetChangeStateOnClick>(
+          "changeStateOnClick", "Whether a click toggles selected (off: a push button)")
+      .extensionMethod<&ButtonOnClick>("OnClick", {{"listener", js::Params{"context"}}},
+                                       "Adds a click listener; answers its id for Off(\"onClick\", id)")
+      .doc("A push button with a title, shown pressed while held; a toggle with changeStateOnClick");
 }
 
 // Alignments by name, as package descriptions write them.
@@ -345,17 +302,14 @@ void SetVerticalAlign(TextField& t, const std::string& name) {
 void BindTextField(js::ClassBuilder<TextField>& c) {
   c.ctor<>()
       .base<Object>()
-      .property<&TextField::Color, &TextField::SetColor>("color")
-      .property<&TextField::FontSize, &TextField::SetFontSize>("fontSize")
-      .property<&TextField::Wrap, &TextField::SetWrap>("wrap")
-      .extensionProperty<&GetAlign, &SetAlign>("align")
-      .extensionProperty<&GetVerticalAlign, &SetVerticalAlign>("verticalAlign")
-      .doc("", "Text, with colour tags as \"[color=#ff0000]red[/color]\"")
-      .doc("color", "The colour of text outside tags")
-      .doc("fontSize", "The size in root units")
-      .doc("wrap", "Whether lines wrap at the field's width")
-      .doc("align", "\"left\", \"center\" or \"right\" in the field's box")
-      .doc("verticalAlign", "\"top\", \"middle\" or \"bottom\" in the field's box");
+      .property<&TextField::Color, &TextField::SetColor>("color", "The colour of text outside tags")
+      .property<&TextField::FontSize, &TextField::SetFontSize>("fontSize", "The size in root units")
+      .property<&TextField::Wrap, &TextField::SetWrap>("wrap", "Whether lines wrap at the field's width")
+      .extensionProperty<&GetAlign, &SetAlign>("align",
+                                               "\"left\", \"center\" or \"right\" in the field's box")
+      .extensionProperty<&GetVerticalAlign, &SetVerticalAlign>(
+          "verticalAlign", "\"top\", \"middle\" or \"bottom\" in the field's box")
+      .doc("Text, with colour tags as \"[color=#ff0000]red[/color]\"");
 }
 
 double GetMaxLength(const InputText& t) { return static_cast<double>(t.MaxLength()); }
@@ -367,41 +321,36 @@ void SetMaxLength(InputText& t, double characters) {
 void BindInputText(js::ClassBuilder<InputText>& c) {
   c.ctor<>()
       .base<TextField>()
-      .property<&InputText::Prompt, &InputText::SetPrompt>("prompt")
-      .property<&InputText::Password, &InputText::SetPassword>("password")
-      .extensionProperty<&GetMaxLength, &SetMaxLength>("maxLength")
-      .property<&InputText::Focused>("focused")
-      .doc("",
-           "A text field the player types into once a touch has given it the focus; \"onChanged\" "
-           "hears every change and \"onSubmit\" the Return key")
-      .doc("prompt", "Shown in grey while the field is empty and not focused")
-      .doc("password", "Whether one '*' is shown for each character")
-      .doc("maxLength", "The most characters it takes; 0 for no limit")
-      .doc("focused", "Whether typing goes to this field");
+      .property<&InputText::Prompt, &InputText::SetPrompt>(
+          "prompt", "Shown in grey while the field is empty and not focused")
+      .property<&InputText::Password, &InputText::SetPassword>("password",
+                                                               "Whether one '*' is shown for each character")
+      .extensionProperty<&GetMaxLength, &SetMaxLength>("maxLength",
+                                                       "The most characters it takes; 0 for no limit")
+      .property<&InputText::Focused>("focused", "Whether typing goes to this field")
+      .doc(
+          "A text field the player types into once a touch has given it the focus; \"onChanged\" "
+          "hears every change and \"onSubmit\" the Return key");
 }
 
 void BindImage(js::ClassBuilder<Image>& c) {
   c.ctor<>()
       .base<Object>()
-      .property<&Image::Color, &Image::SetColor>("color")
-      .doc("", "A package item's picture, nine-sliced when stretched with borders")
-      .doc("color", "Multiplies the picture's colours");
+      .property<&Image::Color, &Image::SetColor>("color", "Multiplies the picture's colours")
+      .doc("A package item's picture, nine-sliced when stretched with borders");
 }
 
 void BindProgressBar(js::ClassBuilder<ProgressBar>& c) {
   c.ctor<>()
       .base<Component>()
-      .property<&ProgressBar::Min, &ProgressBar::SetMin>("min")
-      .property<&ProgressBar::Max, &ProgressBar::SetMax>("max")
-      .property<&ProgressBar::Value, &ProgressBar::SetValue>("value")
-      .doc("", "A bar filled from min to max, its title the percentage")
-      .doc("min", "The empty bar's value")
-      .doc("max", "The full bar's value")
-      .doc("value", "The value shown");
+      .property<&ProgressBar::Min, &ProgressBar::SetMin>("min", "The empty bar's value")
+      .property<&ProgressBar::Max, &ProgressBar::SetMax>("max", "The full bar's value")
+      .property<&ProgressBar::Value, &ProgressBar::SetValue>("value", "The value shown")
+      .doc("A bar filled from min to max, its title the percentage");
 }
 
 void BindSlider(js::ClassBuilder<Slider>& c) {
-  c.ctor<>().base<ProgressBar>().doc("", "A progress bar that a drag sets");
+  c.ctor<>().base<ProgressBar>().doc("A progress bar that a drag sets");
 }
 
 std::string LoaderUrl(const Loader& l) { return l.Url(); }
@@ -409,9 +358,8 @@ void SetLoaderUrl(Loader& l, const std::string& url) { l.SetUrl(url); }
 void BindLoader(js::ClassBuilder<Loader>& c) {
   c.ctor<>()
       .base<Object>()
-      .extensionProperty<&LoaderUrl, &SetLoaderUrl>("url")
-      .doc("", "Shows an image by its \"ui://\" address")
-      .doc("url", "The address shown; an unknown one shows nothing");
+      .extensionProperty<&LoaderUrl, &SetLoaderUrl>("url", "The address shown; an unknown one shows nothing")
+      .doc("Shows an image by its \"ui://\" address");
 }
 
 void SetRenderer(List& l, std::function<void(int32_t, std::shared_ptr<Object>)> renderer) {
@@ -429,35 +377,28 @@ void SetRowUrl(List& l, const std::string& url) {
 void BindList(js::ClassBuilder<List>& c) {
   c.ctor<>()
       .base<Component>()
-      .property<&List::NumItems, &List::SetNumItems>("numItems")
-      .property<&List::IsVirtual, &List::SetVirtual>("isVirtual")
-      .property<&List::LineGap, &List::SetLineGap>("lineGap")
-      .extensionMethod<&SetRenderer>("SetRenderer", {{"renderer", js::Params{"index", "row"}}})
-      .extensionMethod<&SetRowUrl>("SetRowUrl", {"url"})
-      .extensionMethod<&RowFor>("RowFor", {"index"})
-      .method<&List::ScrollToIndex>("ScrollToIndex", {"index"})
-      .doc("", "Rows stacked in a scroll pane, made from a row item and filled by a renderer")
-      .doc("numItems", "The rows")
-      .doc("isVirtual", "Whether only the visible rows are built and reused as the list scrolls")
-      .doc("lineGap", "The space between rows")
-      .doc("SetRenderer", "Called with an index and its row whenever a row takes a new index")
-      .doc("SetRowUrl", "The \"ui://\" address of the component item rows are made from")
-      .doc("RowFor", "The row showing index, or null when it is not built")
-      .doc("ScrollToIndex", "Scrolls until the row is in view");
+      .property<&List::NumItems, &List::SetNumItems>("numItems", "The rows")
+      .property<&List::IsVirtual, &List::SetVirtual>(
+          "isVirtual", "Whether only the visible rows are built and reused as the list scrolls")
+      .property<&List::LineGap, &List::SetLineGap>("lineGap", "The space between rows")
+      .extensionMethod<&SetRenderer>("SetRenderer", {{"renderer", js::Params{"index", "row"}}},
+                                     "Called with an index and its row whenever a row takes a new index")
+      .extensionMethod<&SetRowUrl>("SetRowUrl", {"url"},
+                                   "The \"ui://\" address of the component item rows are made from")
+      .extensionMethod<&RowFor>("RowFor", {"index"}, "The row showing index, or null when it is not built")
+      .method<&List::ScrollToIndex>("ScrollToIndex", {"index"}, "Scrolls until the row is in view")
+      .doc("Rows stacked in a scroll pane, made from a row item and filled by a renderer");
 }
 
 void BindWindow(js::ClassBuilder<Window>& c) {
   c.ctor<>()
       .base<Component>()
-      .property<&Window::Modal, &Window::SetModal>("modal")
-      .property<&Window::IsShowing>("isShowing")
-      .method<&Window::Show>("Show", {"root"})
-      .method<&Window::Hide>("Hide")
-      .doc("", "A component shown on a root, above what is there")
-      .doc("modal", "Whether the window takes every touch that begins outside it")
-      .doc("isShowing", "Whether the window is shown")
-      .doc("Show", "Shows the window on the root")
-      .doc("Hide", "Takes the window off its root");
+      .property<&Window::Modal, &Window::SetModal>(
+          "modal", "Whether the window takes every touch that begins outside it")
+      .property<&Window::IsShowing>("isShowing", "Whether the window is shown")
+      .method<&Window::Show>("Show", {"root"}, "Shows the window on the root")
+      .method<&Window::Hide>("Hide", {}, "Takes the window off its root")
+      .doc("A component shown on a root, above what is there");
 }
 
 // ---- the root
@@ -480,25 +421,20 @@ bool RootSetFocus(Root& r, std::shared_ptr<Object> object) { return r.SetFocus(o
 
 void BindRoot(js::ClassBuilder<Root>& c) {
   c.base<Component>()
-      .property<&RootInst>("Inst")
-      .property<&Root::ContentScale>("contentScale")
-      .method<&Root::SetContentScale>("SetContentScale",
-                                      {"designWidth", "designHeight", "screenWidth", "screenHeight"})
-      .extensionMethod<&ScreenToRoot>("ScreenToRoot", {"x", "y"})
-      .extensionMethod<&ShowPopup>("ShowPopup", {{"popup", js::NotNull}})
-      .extensionMethod<&HidePopup>("HidePopup", {"popup"})
-      .extensionProperty<&RootFocus>("focus")
-      .extensionMethod<&RootSetFocus>("SetFocus", {"object"})
-      .doc("focus", "The object typing goes to, or null")
-      .doc("SetFocus", "Gives the focus to an input text (null takes it away); false for one that takes none")
-      .doc("", "The top of the display tree, in logical units")
-      .doc("Inst", "The active stage's root, or null")
-      .doc("contentScale", "Screen points per root unit")
-      .doc("SetContentScale",
-           "Matches the design's height to the screen's; the width follows the screen's shape")
-      .doc("ScreenToRoot", "A screen point in root coordinates")
-      .doc("ShowPopup", "Shows the object as a popup; a touch that begins outside it closes it")
-      .doc("HidePopup", "Closes the popup");
+      .property<&RootInst>("Inst", "The active stage's root, or null")
+      .property<&Root::ContentScale>("contentScale", "Screen points per root unit")
+      .method<&Root::SetContentScale>(
+          "SetContentScale", {"designWidth", "designHeight", "screenWidth", "screenHeight"},
+          "Matches the design's height to the screen's; the width follows the screen's shape")
+      .extensionMethod<&ScreenToRoot>("ScreenToRoot", {"x", "y"}, "A screen point in root coordinates")
+      .extensionMethod<&ShowPopup>("ShowPopup", {{"popup", js::NotNull}},
+                                   "Shows the object as a popup; a touch that begins outside it closes it")
+      .extensionMethod<&HidePopup>("HidePopup", {"popup"}, "Closes the popup")
+      .extensionProperty<&RootFocus>("focus", "The object typing goes to, or null")
+      .extensionMethod<&RootSetFocus>(
+          "SetFocus", {"object"},
+          "Gives the focus to an input text (null takes it away); false for one that takes none")
+      .doc("The top of the display tree, in logical units");
 }
 
 // ---- packages
@@ -537,32 +473,27 @@ std::string ItemUrl(Package& p, const std::string& itemName) {
 }
 
 void BindPackage(js::ClassBuilder<Package>& c) {
-  c.extensionProperty<&PackageId>("id")
-      .extensionProperty<&PackageName>("name")
-      .extensionMethod<&ItemUrl>("GetItemURL", {"itemName"})
-      .doc("", "A registered UI package")
-      .doc("id", "The package's id, the start of its items' addresses")
-      .doc("name", "The package's name")
-      .doc("GetItemURL", "The \"ui://\" address of the named item; empty when there is none");
+  c.extensionProperty<&PackageId>("id", "The package's id, the start of its items' addresses")
+      .extensionProperty<&PackageName>("name", "The package's name")
+      .extensionMethod<&ItemUrl>("GetItemURL", {"itemName"},
+                                 "The \"ui://\" address of the named item; empty when there is none")
+      .doc("A registered UI package");
 }
 
 void BindPackages(js::ClassBuilder<Packages>& c) {
-  c.method<&Packages::Add>("AddPackage", {"description", {"prefix", std::string()}})
-      .method<&Packages::Remove>("RemovePackage", {"name"})
-      .method<&Packages::ByName>("GetByName", {"name"})
-      .method<&Packages::CreateFromUrl>("CreateObjectFromURL", {"url"})
-      .method<&Packages::Create>("CreateObject", {"packageName", "itemName"})
+  c.method<&Packages::Add>(
+       "AddPackage", {"description", {"prefix", std::string()}},
+       "Registers a package from its description's bytes; its images are loaded from the content "
+       "at prefix + file name")
+      .method<&Packages::Remove>("RemovePackage", {"name"}, "False when no package has that name or id")
+      .method<&Packages::ByName>("GetByName", {"name"}, "The package of that name, or null")
+      .method<&Packages::CreateFromUrl>("CreateObjectFromURL", {"url"},
+                                        "A new object of the component or image at a \"ui://\" address")
+      .method<&Packages::Create>("CreateObject", {"packageName", "itemName"},
+                                 "A new object of the package's named component or image")
       .property<&Packages::UnloadContentOnRemove, &Packages::SetUnloadContentOnRemove>(
-          "unloadContentOnRemove")
-      .doc("", "The registry of UI packages")
-      .doc("AddPackage",
-           "Registers a package from its description's bytes; its images are loaded from the content "
-           "at prefix + file name")
-      .doc("RemovePackage", "False when no package has that name or id")
-      .doc("GetByName", "The package of that name, or null")
-      .doc("CreateObjectFromURL", "A new object of the component or image at a \"ui://\" address")
-      .doc("CreateObject", "A new object of the package's named component or image")
-      .doc("unloadContentOnRemove", "Whether removing a package drops its textures");
+          "unloadContentOnRemove", "Whether removing a package drops its textures")
+      .doc("The registry of UI packages");
 }
 
 // ---- the stage
@@ -572,11 +503,11 @@ struct Stage {
 };
 
 void BindStage(js::ClassBuilder<Stage>& c) {
-  c.method<&Stage::IsTouchOverUI>("IsTouchOverUI", {"fingerId"})
-      .doc("", "The UI's place in the frame")
-      .doc("IsTouchOverUI",
-           "Whether this frame's touch of that finger began on the UI (a UI object took it), so the "
-           "game leaves it be");
+  c.method<&Stage::IsTouchOverUI>(
+       "IsTouchOverUI", {"fingerId"},
+       "Whether this frame's touch of that finger began on the UI (a UI object took it), so the "
+       "game leaves it be")
+      .doc("The UI's place in the frame");
 }
 
 // ---- tweens
@@ -603,29 +534,24 @@ Tween& OnUpdate(Tween& t, std::function<void()> callback) { return t.OnUpdate(st
 Tween& SetDelay(Tween& t, float seconds) { return t.SetDelay(seconds); }
 
 void BindTween(js::ClassBuilder<Tween>& c) {
-  c.method<&ToNumber>("To", {"getter", {"setter", js::Params{"value"}}, "endValue", "duration"})
-      .method<&Delay>("Delay", {"seconds"})
-      .method<&KillAll>("KillAll", {{"complete", false}})
-      .extensionMethod<&SetEase>("SetEase", {"ease"})
-      .extensionMethod<&SetDelay>("SetDelay", {"seconds"})
-      .extensionMethod<&OnComplete>("OnComplete", {"callback"})
-      .extensionMethod<&OnUpdate>("OnUpdate", {"callback"})
-      .method<&Tween::Kill>("Kill", {{"complete", false}})
-      .property<&Tween::IsActive>("isActive")
-      .property<&Tween::Duration>("duration")
-      .property<&Tween::Elapsed>("elapsed")
-      .doc("", "Moves a value to an end value over a duration, eased (\"OutQuad\" unless set)")
-      .doc("To", "Tweens the number the getter reads, through the setter, to endValue over duration seconds")
-      .doc("Delay", "A tween that only takes time: a timer with OnComplete")
-      .doc("KillAll", "Ends every tween; with complete, each as if its time ran out")
-      .doc("SetEase", "The easing by name, as \"Linear\" or \"OutQuad\"")
-      .doc("SetDelay", "Seconds before the tween begins")
-      .doc("OnComplete", "Called when the tween reaches its end")
-      .doc("OnUpdate", "Called each frame the tween moves, after it sets the value")
-      .doc("Kill", "Stops where the value is; with complete, sets the end value and runs the completion")
-      .doc("isActive", "Whether the tween still runs")
-      .doc("duration", "Seconds from the start to the end, without the delay")
-      .doc("elapsed", "Seconds spent after the delay");
+  c.method<&ToNumber>(
+       "To", {"getter", {"setter", js::Params{"value"}}, "endValue", "duration"},
+       "Tweens the number the getter reads, through the setter, to endValue over duration seconds")
+      .method<&Delay>("Delay", {"seconds"}, "A tween that only takes time: a timer with OnComplete")
+      .method<&KillAll>("KillAll", {{"complete", false}},
+                        "Ends every tween; with complete, each as if its time ran out")
+      .extensionMethod<&SetEase>("SetEase", {"ease"}, "The easing by name, as \"Linear\" or \"OutQuad\"")
+      .extensionMethod<&SetDelay>("SetDelay", {"seconds"}, "Seconds before the tween begins")
+      .extensionMethod<&OnComplete>("OnComplete", {"callback"}, "Called when the tween reaches its end")
+      .extensionMethod<&OnUpdate>("OnUpdate", {"callback"},
+                                  "Called each frame the tween moves, after it sets the value")
+      .method<&Tween::Kill>(
+          "Kill", {{"complete", false}},
+          "Stops where the value is; with complete, sets the end value and runs the completion")
+      .property<&Tween::IsActive>("isActive", "Whether the tween still runs")
+      .property<&Tween::Duration>("duration", "Seconds from the start to the end, without the delay")
+      .property<&Tween::Elapsed>("elapsed", "Seconds spent after the delay")
+      .doc("Moves a value to an end value over a duration, eased (\"OutQuad\" unless set)");
 }
 
 // A sequence is made stopped, filled, then played.
@@ -644,15 +570,11 @@ void Play(Sequence& s) { Runner().Play(std::static_pointer_cast<Tween>(s.shared_
 void BindSequence(js::ClassBuilder<Sequence>& c) {
   c.factory<&MakeSequence>()
       .base<Tween>()
-      .extensionMethod<&Append>("Append", {{"tween", js::NotNull}})
-      .extensionMethod<&AppendInterval>("AppendInterval", {"seconds"})
-      .extensionMethod<&AppendCallback>("AppendCallback", {"callback"})
-      .extensionMethod<&Play>("Play")
-      .doc("", "Tweens one after another, each beginning with the time the last left over; made stopped")
-      .doc("Append", "Adds a tween at the end")
-      .doc("AppendInterval", "Adds a pause at the end")
-      .doc("AppendCallback", "Adds a call at the end")
-      .doc("Play", "Starts the sequence");
+      .extensionMethod<&Append>("Append", {{"tween", js::NotNull}}, "Adds a tween at the end")
+      .extensionMethod<&AppendInterval>("AppendInterval", {"seconds"}, "Adds a pause at the end")
+      .extensionMethod<&AppendCallback>("AppendCallback", {"callback"}, "Adds a call at the end")
+      .extensionMethod<&Play>("Play", {}, "Starts the sequence")
+      .doc("Tweens one after another, each beginning with the time the last left over; made stopped");
 }
 
 }  // namespace
