@@ -176,6 +176,66 @@ declare namespace KeelsonNative {
     static GetArrayNum(arr: KeelsonNative.ByteArray | null): number;
     static GetArrayNum(arr: KeelsonNative.StringArray | null): number;
   }
+  /** BoatController: The player's boat: the hull (its object's first child), the sails and the model's shader */
+  class BoatController extends KeelsonNative.Engine.Component {
+    protected constructor();
+    /** The sail transforms SetSailAngle turns */
+    transSail: (KeelsonNative.Engine.Transform | null)[];
+    /** Adds a boat to the scene object; its first child is the hull */
+    static AddTo(sceneObject: KeelsonNative.Engine.SceneObject): KeelsonNative.BoatController;
+    /** Shows every mesh below the hull with "KS/battelCharactor" */
+    SetBattleShader(): void;
+    /** Shows every mesh below the hull with "KS/MainCharactor" */
+    recoverShader(): void;
+    /** Turns the hull to -angle degrees in the picture plane */
+    SetAngle(angle: number): void;
+    /** Turns every sail to its base angles less angle degrees on z */
+    SetSailAngle(angle: number): void;
+  }
+  /** PlayerController: The boat's contacts for the script, and its angle calls */
+  class PlayerController extends KeelsonNative.Engine.Component {
+    protected constructor();
+    /** Called with the other object's name when a trigger is entered */
+    JsOnPlayerEnter: ((name: string) => void) | null;
+    /** Called with the other object's name when a trigger is left */
+    JsOnPlayerExit: ((name: string) => void) | null;
+    /** Called with the other object's name when a collision begins */
+    JsOnPlayerCollision: ((name: string) => void) | null;
+    /** Adds a player controller to the scene object */
+    static AddTo(sceneObject: KeelsonNative.Engine.SceneObject): KeelsonNative.PlayerController;
+    /** Finds the boat on the same object and enables the object's 2D collider */
+    Init(): void;
+    /** The boat's SetAngle; nothing before Init */
+    SetAngle(angle: number): void;
+    /** The boat's SetSailAngle; nothing before Init */
+    SetSailAngle(angle: number): void;
+  }
+  /** CameraFollow: A camera that follows its target after every update of the frame; at start it stacks the world camera and its own on the base camera and follows the object "Player" */
+  class CameraFollow extends KeelsonNative.Engine.Component {
+    protected constructor();
+    /** Kept for the script; following ignores it */
+    distanceAway: number;
+    /** Kept for the script; following ignores it */
+    distanceUp: number;
+    /** The share of the way covered per second (a frame covers frame time times it) */
+    smooth: number;
+    /** Added to the target's x and y; z is the camera's own z */
+    relationPos: KeelsonNative.Engine.Vector3;
+    /** A camera stacked on the base camera, under this one, at start */
+    worldCamera: KeelsonNative.Engine.Camera | null;
+    /** Adds a follower to a camera's scene object */
+    static AddTo(sceneObject: KeelsonNative.Engine.SceneObject): KeelsonNative.CameraFollow;
+    /** Follows that object from now on; null stops */
+    SetTarget(player: KeelsonNative.Engine.SceneObject | null): void;
+  }
+  /** CameraManager: The owner of the base camera and its stack; it sits on the base camera's object */
+  class CameraManager extends KeelsonNative.Engine.Component {
+    protected constructor();
+    /** The one manager: the one in the scene, else one made without a camera */
+    static readonly Instance: KeelsonNative.CameraManager;
+    /** Makes the camera an overlay and puts it at the front of the base camera's stack; null does nothing */
+    AddCameraToStack(overlayCamera: KeelsonNative.Engine.Camera | null): void;
+  }
   /** JoystickModule: A virtual joystick on a UI component with the children joystick (holding thumb), joystick_touch and joystick_center */
   class JoystickModule {
     constructor(mainView: KeelsonNative.UI.Component);

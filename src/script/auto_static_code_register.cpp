@@ -16,6 +16,7 @@
 #include "shell/bindings.h"
 #include "util/bindings.h"
 #include "world/bindings.h"
+#include "world/scene_components.h"
 
 namespace Keelson {
 
@@ -40,6 +41,7 @@ void AutoStaticCodeRegister::Register(keelson::js::TypeRegistry& registry) {
 
 void AutoStaticCodeRegister::RegisterComponents(keelson::assets::ComponentRegistry& registry) {
   keelson::render::RegisterSceneComponents(registry);
+  keelson::world::RegisterSceneComponents(registry);
 }
 
 }  // namespace Keelson

@@ -1,7 +1,15 @@
-// The world components as scripts see them. Listener ids cross as numbers, as the UI's do.
+// The world components as scripts see them. Listener ids cross as numbers, as the UI's do. Each
+// component has AddTo, as the engine's components do: a component is made on a scene object, never
+// alone.
 #include "world/bindings.h"
 
+#include <tuple>
+
 #include "platform/jsrt/binding.h"
+#include "world/boat/boat_controller.h"
+#include "world/boat/player_controller.h"
+#include "world/camera/camera_follow.h"
+#include "world/camera/camera_manager.h"
 #include "world/joystick/joystick_module.h"
 
 namespace keelson::world {
@@ -41,9 +49,92 @@ void BindJoyStick(js::ClassBuilder<JoyStick>& c) {
   c.base<engine::Component>().doc("The joystick's scene component; it does nothing of its own");
 }
 
+template <class T>
+T* AddTo(engine::SceneObject& object) {
+  return &object.AddComponent<T>();
+}
+
+using SailList = std::vector<engine::Handle<engine::Transform>>;
+
+// The boat's own list, live: a push from script reaches the next SetSailAngle. It follows the boat's
+// weak handle, as other live lists do.
+js::LiveArray<engine::Handle<engine::Transform>> SailsOf(const BoatController& boat) {
+  const engine::Handle<BoatController> handle = engine::HandleOf(boat);
+  const auto list = [handle]() -> SailList& {
+    BoatController* owner = handle.Get();
+    if (!owner) throw std::runtime_error("transSail: its BoatController has been destroyed");
+    return owner->transSail;
+  };
+  return {[list] { return list(); }, [list](SailList sails) { list() = std::move(sails); }};
+}
+void SetSails(BoatController& boat, js::ScriptArray<engine::Handle<engine::Transform>> sails) {
+  boat.transSail = std::move(sails.items);
+}
+
+void BindBoatController(js::ClassBuilder<BoatController>& c) {
+  c.base<engine::Component>()
+      .method<&AddTo<BoatController>>("AddTo", {"sceneObject"},
+                                      "Adds a boat to the scene object; its first child is the hull")
+      .method<&BoatController::SetBattleShader>("SetBattleShader", {},
+                                                "Shows every mesh below the hull with \"KS/battelCharactor\"")
+      .method<&BoatController::recoverShader>("recoverShader", {},
+                                              "Shows every mesh below the hull with \"KS/MainCharactor\"")
+      .method<&BoatController::SetAngle>("SetAngle", {"angle"},
+                                         "Turns the hull to -angle degrees in the picture plane")
+      .method<&BoatController::SetSailAngle>("SetSailAngle", {"angle"},
+                                             "Turns every sail to its base angles less angle degrees on z")
+      .extensionProperty<&SailsOf, &SetSails>("transSail", std::get<0>(BoatController::kFields).doc)
+      .doc("The player's boat: the hull (its object's first child), the sails and the model's shader");
+}
+
+void BindPlayerController(js::ClassBuilder<PlayerController>& c) {
+  c.base<engine::Component>()
+      .method<&AddTo<PlayerController>>("AddTo", {"sceneObject"},
+                                        "Adds a player controller to the scene object")
+      .method<&PlayerController::Init>(
+          "Init", {}, "Finds the boat on the same object and enables the object's 2D collider")
+      .method<&PlayerController::SetAngle>("SetAngle", {"angle"}, "The boat's SetAngle; nothing before Init")
+      .method<&PlayerController::SetSailAngle>("SetSailAngle", {"angle"},
+                                               "The boat's SetSailAngle; nothing before Init")
+      .property<&PlayerController::JsOnPlayerEnter>(
+          "JsOnPlayerEnter", js::Params{"name"},
+          "Called with the other object's name when a trigger is entered")
+      .property<&PlayerController::JsOnPlayerExit>(
+          "JsOnPlayerExit", js::Params{"name"}, "Called with the other object's name when a trigger is left")
+      .property<&PlayerController::JsOnPlayerCollision>(
+          "JsOnPlayerCollision", js::Params{"name"},
+          "Called with the other object's name when a collision begins")
+      .doc("The boat's contacts for the script, and its angle calls");
+}
+
+void BindCameraFollow(js::ClassBuilder<CameraFollow>& c) {
+  c.base<engine::Component>()
+      .method<&AddTo<CameraFollow>>("AddTo", {"sceneObject"}, "Adds a follower to a camera's scene object")
+      .method<&CameraFollow::SetTarget>("SetTarget", {"player"},
+                                        "Follows that object from now on; null stops")
+      .fields()
+      .doc(
+          "A camera that follows its target after every update of the frame; at start it stacks the world "
+          "camera and its own on the base camera and follows the object \"Player\"");
+}
+
+void BindCameraManager(js::ClassBuilder<CameraManager>& c) {
+  c.base<engine::Component>()
+      .property<&CameraManager::Instance>(
+          "Instance", "The one manager: the one in the scene, else one made without a camera")
+      .method<&CameraManager::AddCameraToStack>("AddCameraToStack", {"overlayCamera"},
+                                                "Makes the camera an overlay and puts it at the front of the "
+                                                "base camera's stack; null does nothing")
+      .doc("The owner of the base camera and its stack; it sits on the base camera's object");
+}
+
 }  // namespace
 
 void RegisterWorldTypes(js::TypeRegistry& registry) {
+  js::AddType<BoatController>(registry, "BoatController", &BindBoatController);
+  js::AddType<PlayerController>(registry, "PlayerController", &BindPlayerController);
+  js::AddType<CameraFollow>(registry, "CameraFollow", &BindCameraFollow);
+  js::AddType<CameraManager>(registry, "CameraManager", &BindCameraManager);
   js::AddType<JoystickModule>(registry, "JoystickModule", &BindJoystickModule);
   js::AddType<JoystickEvent>(registry, "JoystickEvent", &BindJoystickEvent);
   js::AddType<JoyStick>(registry, "JoyStick", &BindJoyStick);

@@ -1,5 +1,5 @@
 #pragma once
-// The world components' script-visible types: the joystick.
+// The world components' script-visible types: the joystick, the boat and the cameras.
 namespace keelson::js {
 class TypeRegistry;
 }

@@ -5,8 +5,11 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/assets/component_registry.h"
 #include "platform/assets/scene_builder.h"
@@ -16,6 +19,9 @@
 #include "platform/engine/scene_object.h"
 #include "script/auto_static_code_register.h"
 #include "support/engine_fixture.h"
+#include "world/boat/boat_controller.h"
+#include "world/camera/ship_follow.h"
+#include "world/sprite/sprite_dir_controller.h"
 
 namespace keelson::assets {
 namespace {
@@ -30,7 +36,9 @@ ComponentRegistry HostRegistry() {
 }
 
 // A value of each form a field may take; a field of a form not here fails the test until it is added.
-std::optional<json> SampleOf(const std::string& form) {
+// A reference to an object with some component refers to "peer", which gets one (named in `peers`);
+// an asset reference is given a sprite.
+std::optional<json> SampleOf(const std::string& form, std::vector<std::string>& peers) {
   static const std::map<std::string, json> kSamples = {
       {"true or false", true},
       {"an integer", 3},
@@ -43,16 +51,43 @@ std::optional<json> SampleOf(const std::string& form) {
       {"[x, y, z] in Euler degrees", json::array({0, 0, 30})},
       {"{\"ref\": ID}", json{{"ref", "it"}}},
       {"{\"ref\": ID} of an object, for its transform", json{{"ref", "it"}}},
+      {"{\"asset\": ADDRESS} of a sprite", json{{"asset", "frame.png"}}},
   };
+  const std::string array = "an array of ", withComponent = "{\"ref\": ID} of an object with a ";
+  if (form.starts_with(array)) {
+    auto item = SampleOf(form.substr(array.size()), peers);
+    if (!item) return std::nullopt;
+    return json::array({*item, *item});
+  }
+  if (form.starts_with(withComponent)) {
+    peers.push_back(form.substr(withComponent.size()));
+    return json{{"ref", "peer"}};
+  }
   auto it = kSamples.find(form);
   if (it == kSamples.end()) return std::nullopt;
   return it->second;
 }
 
-SceneObject& BuildOne(const json& component, const ComponentRegistry& registry) {
-  const json scene = {{"objects", json::array({{{"id", "it"}, {"name", "It"}, {"components", json::array({component})}}})}};
+ResolvedAssets SpritesFor(const SceneDescription& description) {
+  auto texture = std::make_shared<Texture2D>("frame.png", 1, 1, std::vector<uint8_t>{255, 255, 255, 255});
+  ResolvedAssets sprites;
+  for (size_t i = 0; i < description.assets.size(); ++i)
+    sprites.push_back(
+        std::make_shared<Sprite>("frame.png", texture, SpriteRect{0, 0, 1, 1}, engine::Vector2{0.5f, 0.5f}));
+  return sprites;
+}
+
+SceneObject& BuildOne(const json& component, const ComponentRegistry& registry,
+                      const std::vector<std::string>& peers = {}) {
+  json objects = json::array({{{"id", "it"}, {"name", "It"}, {"components", json::array({component})}}});
+  if (!peers.empty()) {
+    json components = json::array();
+    for (const auto& type : peers) components.push_back({{"type", type}});
+    objects.push_back({{"id", "peer"}, {"name", "Peer"}, {"components", components}});
+  }
+  const json scene = {{"objects", objects}};
   const SceneDescription description = SceneDescription::Parse(scene.dump(), "test.scene", false);
-  return *BuildObjects(description, {}, "test.scene", nullptr, registry).at(0);
+  return *BuildObjects(description, SpritesFor(description), "test.scene", nullptr, registry).at(0);
 }
 
 using SceneComponentsTest = testing::EngineTest;
@@ -63,15 +98,18 @@ TEST_F(SceneComponentsTest, EveryRegisteredComponentIsBuiltByNameWithEveryField)
   for (const ComponentType* type : registry.Types()) {
     SCOPED_TRACE(type->Name());
     json fields = json::object();
+    std::vector<std::string> peers;
     for (const auto& [name, form] : type->FieldForms()) {
-      const auto sample = SampleOf(form);
+      const auto sample = SampleOf(form, peers);
       ASSERT_TRUE(sample) << type->Name() << "." << name << " takes " << form << ", which has no sample here";
       fields[name] = *sample;
     }
-    SceneObject& object = BuildOne({{"type", type->Name()}, {"enabled", false}, {"fields", fields}}, registry);
+    SceneObject& object =
+        BuildOne({{"type", type->Name()}, {"enabled", false}, {"fields", fields}}, registry, peers);
     ASSERT_EQ(object.Components().size(), 1u);
     EXPECT_FALSE(object.Components()[0]->Enabled());
     object.Destroy();
+    if (SceneObject* peer = SceneObject::Find("Peer")) peer->DestroyImmediate();
   }
 }
 
@@ -94,6 +132,34 @@ TEST_F(SceneComponentsTest, FieldsSetTheMembersOfTheirNames) {
   EXPECT_TRUE(sprite.flipY);
   EXPECT_FALSE(sprite.flipX);
   EXPECT_EQ(sprite.sortingOrder, -4);
+}
+
+// References to components, transforms and sprites reach the members of the world's components.
+TEST_F(SceneComponentsTest, WorldComponentsTakeTheirReferencesFromTheScene) {
+  const ComponentRegistry registry = HostRegistry();
+  auto& ship = *BuildOne({{"type", "ShipFollow"},
+                          {"fields", {{"boatControlelr", {{"ref", "peer"}}}, {"distanceBetween", 4}}}},
+                         registry, {"BoatController"})
+                    .GetComponent<ShipFollow>();
+  ASSERT_TRUE(ship.boatControlelr);
+  EXPECT_EQ(ship.boatControlelr->Owner().Name(), "Peer");
+  EXPECT_FLOAT_EQ(ship.distanceBetween, 4);
+  SceneObject& boat = BuildOne(
+      {{"type", "BoatController"}, {"fields", {{"transSail", {{{"ref", "it"}}, {{"ref", "peer"}}}}}}},
+      registry, {"Camera"});
+  const auto& sails = boat.GetComponent<BoatController>()->transSail;
+  ASSERT_EQ(sails.size(), 2u);
+  EXPECT_EQ(sails[0].Get(), &boat.GetTransform());
+  EXPECT_EQ(sails[1]->Owner().Name(), "Peer");
+  auto& sprite =
+      *BuildOne({{"type", "SpriteDirController"},
+                 {"fields", {{"upSprites", {{{"asset", "frame.png"}}}}, {"animateChangeTime", 0.25}}}},
+                registry)
+           .GetComponent<SpriteDirController>();
+  ASSERT_EQ(sprite.upSprites.size(), 1u);
+  EXPECT_EQ(static_cast<const Sprite&>(*sprite.upSprites[0]).Name(), "frame.png");
+  EXPECT_TRUE(sprite.downSprites.empty());
+  EXPECT_FLOAT_EQ(sprite.animateChangeTime, 0.25f);
 }
 
 // The table in docs/scenes.md after "<!-- components -->": one row per field, or a row with no field.
@@ -119,9 +185,11 @@ TEST(SceneComponents, TheDocsListEveryRegisteredComponentAndField) {
   for (const ComponentType* type : registry.Types()) {
     const auto forms = type->FieldForms();
     if (forms.empty()) rows += "| `" + type->Name() + "` | | |\n";
-    for (const auto& [name, form] : forms) rows += "| `" + type->Name() + "` | `" + name + "` | " + form + " |\n";
+    for (const auto& [name, form] : forms)
+      rows += "| `" + type->Name() + "` | `" + name + "` | " + form + " |\n";
   }
-  EXPECT_EQ(DocumentedComponents(), rows) << "docs/scenes.md's component table, as the registry has it:\n" << rows;
+  EXPECT_EQ(DocumentedComponents(), rows) << "docs/scenes.md's component table, as the registry has it:\n"
+                                          << rows;
 }
 
 }  // namespace

@@ -7,8 +7,8 @@
 //       .Field("speed", &BoatController::speed);
 // A field's C++ type decides how its JSON value is read (FieldReader below): numbers, booleans,
 // strings, vectors and colours as arrays, Handle<SceneObject>, Handle<Transform> and
-// Handle<SomeComponent> from {"ref": ID}, std::shared_ptr<SomeAsset> from {"asset": ADDRESS}, std::vector of any of these.
-// Main thread only.
+// Handle<SomeComponent> from {"ref": ID}, std::shared_ptr<SomeAsset> (and an engine sprite) from {"asset":
+// ADDRESS}, std::vector of any of these. Main thread only.
 #include <cmath>
 #include <concepts>
 #include <functional>
@@ -210,6 +210,16 @@ struct FieldReader<std::shared_ptr<A>, std::enable_if_t<std::is_base_of_v<Asset,
                          std::string(AssetTypeName(asset->Type())) + "; give the reference \"type\": \"" +
                          std::string(AssetTypeName(A::kType)) + "\"");
     return typed;
+  }
+};
+
+// A sprite as renderers hold it: a sprite asset.
+template <>
+struct FieldReader<std::shared_ptr<const engine::Sprite>> {
+  static std::string Form() { return FieldReader<std::shared_ptr<Sprite>>::Form(); }
+  static std::shared_ptr<const engine::Sprite> Read(const nlohmann::json& value,
+                                                    const FieldContext& context) {
+    return FieldReader<std::shared_ptr<Sprite>>::Read(value, context);
   }
 };
 

@@ -1,11 +1,19 @@
 #include "platform/engine/camera.h"
 
+#include <stdexcept>
+
 #include "platform/engine/scene_object.h"
 
 namespace keelson::engine {
 
 Camera* Camera::StackedCamera(size_t index) const {
   return index < cameraStack.size() ? dynamic_cast<Camera*>(cameraStack[index].Get()) : nullptr;
+}
+
+void Camera::AddToStackFront(Camera& overlay) {
+  if (&overlay == this)
+    throw std::invalid_argument("the camera on '" + Owner().Name() + "' cannot be on its own stack");
+  cameraStack.insert(cameraStack.begin(), overlay.GetHandle());
 }
 
 Matrix4x4 Camera::WorldToCameraMatrix() const {

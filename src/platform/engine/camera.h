@@ -45,6 +45,9 @@ class Camera : public Component {
              Field("backgroundColor", &Camera::backgroundColor, "The colour a base camera clears to"));
 
   Camera* StackedCamera(size_t index) const;
+  // Puts `overlay` at the front of the stack, so that the last one added draws first. A camera on
+  // its own stack would draw over itself: throws std::invalid_argument.
+  void AddToStackFront(Camera& overlay);
   bool SeesLayer(int32_t layer) const { return (cullingMask >> layer) & 1u; }
 
   Matrix4x4 WorldToCameraMatrix() const;

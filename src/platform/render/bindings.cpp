@@ -163,10 +163,8 @@ bool IsOverlay(const Camera& c) { return c.renderType == engine::CameraRenderTyp
 void SetOverlay(Camera& c, bool overlay) {
   c.renderType = overlay ? engine::CameraRenderType::Overlay : engine::CameraRenderType::Base;
 }
-// Overlays go to the front of the stack, so the last one added draws first.
 void AddToStack(Camera& base, Camera* overlay) {
-  if (!overlay) return;
-  base.cameraStack.insert(base.cameraStack.begin(), overlay->GetHandle());
+  if (overlay) base.AddToStackFront(*overlay);
 }
 int StackCount(const Camera& c) { return static_cast<int>(c.cameraStack.size()); }
 std::shared_ptr<engine::RenderTexture> TargetOf(const Camera& c) { return c.targetTexture; }
