@@ -847,6 +847,44 @@ declare namespace KeelsonNative {
       /** Adds a text renderer to the scene object */
       static AddTo(sceneObject: KeelsonNative.Engine.SceneObject): KeelsonNative.Engine.TextRenderer;
     }
+    /** Engine.ParticleEmitter: Emits particles from its object and draws them, all in one draw; they move with the object */
+    class ParticleEmitter extends KeelsonNative.Engine.Component {
+      protected constructor();
+      /** Whether new particles leave it; live ones go on either way */
+      emitting: boolean;
+      /** Particles emitted per second */
+      rate: number;
+      /** Seconds each particle lives */
+      lifetime: number;
+      /** World units per second a particle moves */
+      startSpeed: number;
+      /** Where particles head, in the object's xy plane */
+      direction: KeelsonNative.Engine.Vector2;
+      /** Degrees across which headings scatter about the direction */
+      spread: number;
+      /** Width and height of the box, centred on the object, that particles start in */
+      area: KeelsonNative.Engine.Vector2;
+      /** A particle's width in world units */
+      startSize: number;
+      /** A particle's colour when emitted */
+      startColor: KeelsonNative.Engine.Color;
+      /** A particle's colour at the end of its life */
+      endColor: KeelsonNative.Engine.Color;
+      /** The most particles alive at once */
+      maxParticles: number;
+      /** The order within the sorting layer, lowest drawn first */
+      sortingOrder: number;
+      /** The particles alive now */
+      readonly particleCount: number;
+      /** The sorting layer's name; a new name adds the layer */
+      sortingLayerName: string;
+      /** Adds a particle emitter to the scene object */
+      static AddTo(sceneObject: KeelsonNative.Engine.SceneObject): KeelsonNative.Engine.ParticleEmitter;
+      /** The sprite of every particle; null draws white squares */
+      SetSprite(sprite: KeelsonNative.Engine.Sprite | null): void;
+      /** Lets every live particle go */
+      Clear(): void;
+    }
     /** Engine.AudioSource: Plays an audio clip through the host's mixer */
     class AudioSource extends KeelsonNative.Engine.Component {
       protected constructor();

@@ -65,7 +65,7 @@ TEST(HostSystemOrder, EveryInstallOrderGivesTheSameFrame) {
   std::vector<int> order = {0, 1, 2, 3, 4};
   const std::vector<std::string> expected = {
       "Input delivery", "Console keys", "UI input",                                  // input
-      "Component OnFrame", "Routines", "Tweens",                                     // frame
+      "Component OnFrame", "Routines", "Particles", "Tweens",                        // frame
       "Component OnLateFrame", "UI layout",                                          // late frame
       "Light2D lights", "Light3D lights", "Renderers", "Cameras", "UI draw list",    // render
       "UI screen pass", "Console view", "Present"};

@@ -1,4 +1,4 @@
-// The engine's own systems: the components' per-frame hooks and the routines. Every component is a
+// The engine's own systems: the components' per-frame hooks, the routines and the particles. Every component is a
 // member of FrameCallbacks; the late-frame pass walks the same members.
 #include "platform/engine/engine_internal.h"
 
@@ -53,6 +53,7 @@ class RoutineResumer final : public System {
 void AddBuiltinSystems(Engine& engine) {
   auto& frame = engine.AddSystem(std::make_unique<FrameCallbacks>(), Phase::Frame);
   engine.AddSystem(std::make_unique<RoutineResumer>(), Phase::Frame);
+  engine.AddSystem(MakeParticleSimulation(), Phase::Frame);
   engine.AddSystem(std::make_unique<LateFrameCallbacks>(frame), Phase::LateFrame);
 }
 

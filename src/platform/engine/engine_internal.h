@@ -52,8 +52,10 @@ inline Engine::State& EngineState() { return *Engine::Current().state_; }
 
 // The systems that components of this one's dynamic type join.
 const std::vector<System*>& SystemsFor(const Component& component);
-// The frame and late-frame callbacks and the routines, in their phases.
+// The frame and late-frame callbacks, the routines and the particles, in their phases.
 void AddBuiltinSystems(Engine& engine);
+// Moves the particle emitters' particles (particle_emitter.cpp).
+std::unique_ptr<System> MakeParticleSimulation();
 // Tells every system of every phase.
 void NotifySceneLoaded(Scene& scene);
 void NotifySceneUnloaded(Scene& scene);

@@ -10,6 +10,7 @@
 #include "platform/engine/input.h"
 #include "platform/engine/key_names.h"
 #include "platform/engine/matrix.h"
+#include "platform/engine/particle_emitter.h"
 #include "platform/engine/scene_object.h"
 #include "platform/engine/screen.h"
 #include "platform/jsrt/binding.h"
@@ -268,6 +269,24 @@ void BindSpriteRenderer(js::ClassBuilder<SpriteRenderer>& c) {
       .doc("Draws a sprite on its object");
 }
 
+void SetEmitterSprite(engine::ParticleEmitter& e, std::shared_ptr<assets::Sprite> sprite) {
+  e.sprite = std::move(sprite);
+}
+int ParticleCountOf(const engine::ParticleEmitter& e) { return static_cast<int>(e.ParticleCount()); }
+
+void BindParticleEmitter(js::ClassBuilder<engine::ParticleEmitter>& c) {
+  using engine::ParticleEmitter;
+  c.base<Component>()
+      .method<&AddTo<ParticleEmitter>>("AddTo", {"sceneObject"}, "Adds a particle emitter to the scene object")
+      .extensionMethod<&SetEmitterSprite>("SetSprite", {"sprite"}, "The sprite of every particle; null draws white squares")
+      .fields()
+      .extensionProperty<&ParticleCountOf>("particleCount", "The particles alive now")
+      .method<&ParticleEmitter::Clear>("Clear", {}, "Lets every live particle go")
+      .extensionProperty<&SortingLayerName, &SetSortingLayerName>("sortingLayerName",
+                                                                  "The sorting layer's name; a new name adds the layer")
+      .doc("Emits particles from its object and draws them, all in one draw; they move with the object");
+}
+
 std::string TextOf(const TextRenderer& t) { return t.Text(); }
 void SetTextOf(TextRenderer& t, std::string text) { t.SetText(std::move(text)); }
 int SizeOf(const TextRenderer& t) { return t.Style().pixelSize; }
@@ -341,6 +360,7 @@ void RegisterRenderTypes(js::TypeRegistry& registry) {
   js::AddType<Material>(registry, "Engine.Material", &BindMaterial);
   js::AddType<SpriteRenderer>(registry, "Engine.SpriteRenderer", &BindSpriteRenderer);
   js::AddType<TextRenderer>(registry, "Engine.TextRenderer", &BindTextRenderer);
+  js::AddType<engine::ParticleEmitter>(registry, "Engine.ParticleEmitter", &BindParticleEmitter);
   js::AddType<engine::AudioSource>(registry, "Engine.AudioSource", &BindAudioSource);
   js::AddType<engine::AudioListener>(registry, "Engine.AudioListener", &BindAudioListener);
   RegisterPipelineTypes(registry);

@@ -4,6 +4,7 @@
 #include "platform/engine/audio_source.h"
 #include "platform/engine/camera.h"
 #include "platform/engine/light.h"
+#include "platform/engine/particle_emitter.h"
 #include "platform/engine/renderer.h"
 #include "platform/render/text_renderer.h"
 
@@ -15,6 +16,7 @@ void RegisterSceneComponents(assets::ComponentRegistry& registry) {
   registry.Register<engine::SpriteRenderer>("SpriteRenderer");
   registry.Register<TextRenderer>("TextRenderer");
   registry.Register<engine::MeshRenderer>("MeshRenderer");
+  registry.Register<engine::ParticleEmitter>("ParticleEmitter");
   registry.Register<engine::AudioSource>("AudioSource");
   registry.Register<engine::Light2D>("Light2D");
   registry.Register<engine::Light>("Light");
