@@ -262,6 +262,30 @@ declare namespace KeelsonNative {
   class JoyStick extends KeelsonNative.Engine.Component {
     protected constructor();
   }
+  /** WeatherManager: The weather: four effect objects shown one at a time, and the two global lights fading with them */
+  class WeatherManager extends KeelsonNative.Engine.Component {
+    protected constructor();
+    /** The one weather manager, made on first use */
+    static readonly Instance: KeelsonNative.WeatherManager;
+    /** Shown for weather 1, rain */
+    goRain: KeelsonNative.Engine.SceneObject | null;
+    /** Shown for weather 2, heavy rain */
+    goBigRain: KeelsonNative.Engine.SceneObject | null;
+    /** Shown for weather 3, snow */
+    goSnow: KeelsonNative.Engine.SceneObject | null;
+    /** Shown for weather 4, heavy snow */
+    goBigSnow: KeelsonNative.Engine.SceneObject | null;
+    /** The global light of the 2D scene */
+    globalLight2D: KeelsonNative.Engine.Light2D | null;
+    /** The global light of the 3D scene */
+    globalLight3D: KeelsonNative.Engine.Light | null;
+    /** Does nothing: brings the manager into being at a chosen moment */
+    Startup(): void;
+    /** Destroys the manager's object at the end of the frame */
+    DestroySelf(): void;
+    /** 1 rain, 2 heavy rain, 3 snow, 4 heavy snow, any other number clear: shows that weather's effect alone and fades the global lights to its colours over 2 seconds */
+    SetWeather(type: number): void;
+  }
   /** The same type as Keelson.UINoticeWin */
   const UINoticeWin: typeof KeelsonNative.Keelson.UINoticeWin;
   type UINoticeWin = KeelsonNative.Keelson.UINoticeWin;

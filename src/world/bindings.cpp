@@ -11,6 +11,7 @@
 #include "world/camera/camera_follow.h"
 #include "world/camera/camera_manager.h"
 #include "world/joystick/joystick_module.h"
+#include "world/weather/weather_manager.h"
 
 namespace keelson::world {
 namespace {
@@ -128,6 +129,19 @@ void BindCameraManager(js::ClassBuilder<CameraManager>& c) {
       .doc("The owner of the base camera and its stack; it sits on the base camera's object");
 }
 
+void BindWeatherManager(js::ClassBuilder<WeatherManager>& c) {
+  c.base<engine::Component>()
+      .property<&WeatherManager::Instance>("Instance", "The one weather manager, made on first use")
+      .method<&WeatherManager::Startup>("Startup", {}, "Does nothing: brings the manager into being at a chosen moment")
+      .method<&WeatherManager::DestroySelf>("DestroySelf", {}, "Destroys the manager's object at the end of the frame")
+      .method<&WeatherManager::SetWeather>("SetWeather", {"type"},
+                                           "1 rain, 2 heavy rain, 3 snow, 4 heavy snow, any other number clear: "
+                                           "shows that weather's effect alone and fades the global lights to "
+                                           "its colours over 2 seconds")
+      .fields()
+      .doc("The weather: four effect objects shown one at a time, and the two global lights fading with them");
+}
+
 }  // namespace
 
 void RegisterWorldTypes(js::TypeRegistry& registry) {
@@ -138,6 +152,7 @@ void RegisterWorldTypes(js::TypeRegistry& registry) {
   js::AddType<JoystickModule>(registry, "JoystickModule", &BindJoystickModule);
   js::AddType<JoystickEvent>(registry, "JoystickEvent", &BindJoystickEvent);
   js::AddType<JoyStick>(registry, "JoyStick", &BindJoyStick);
+  js::AddType<WeatherManager>(registry, "WeatherManager", &BindWeatherManager);
 }
 
 }  // namespace keelson::world

@@ -1,5 +1,5 @@
 #pragma once
-// The world components' script-visible types: the joystick, the boat and the cameras.
+// The world components' script-visible types: the joystick, the boat, the cameras and the weather.
 namespace keelson::js {
 class TypeRegistry;
 }

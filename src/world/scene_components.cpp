@@ -7,6 +7,7 @@
 #include "world/camera/camera_manager.h"
 #include "world/camera/ship_follow.h"
 #include "world/sprite/sprite_dir_controller.h"
+#include "world/weather/weather_manager.h"
 
 namespace keelson::world {
 
@@ -17,6 +18,7 @@ void RegisterSceneComponents(assets::ComponentRegistry& registry) {
   registry.Register<CameraFollow>("CameraFollow");
   registry.Register<ShipFollow>("ShipFollow");
   registry.Register<SpriteDirController>("SpriteDirController");
+  registry.Register<WeatherManager>("WeatherManager");
 }
 
 }  // namespace keelson::world

@@ -19,6 +19,8 @@ TweenSystem& TweenSystem::AddTo(engine::Engine& engine) {
   return engine.AddSystem(std::make_unique<TweenSystem>(), engine::Phase::Frame);
 }
 
+TweenSystem& TweenSystem::Ensure(engine::Engine& engine) { return g_active ? *g_active : AddTo(engine); }
+
 TweenRunner* TweenSystem::Active() { return g_active ? &g_active->runner_ : nullptr; }
 
 void TweenSystem::Run(const engine::PhaseStep& step) { runner_.Update(step.deltaTime); }

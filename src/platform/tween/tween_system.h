@@ -17,6 +17,8 @@ class TweenSystem final : public engine::System {
   ~TweenSystem() override;
   // Adds a tween system to the Frame phase of `engine`.
   static TweenSystem& AddTo(engine::Engine& engine);
+  // The live system, added to `engine` first when none is.
+  static TweenSystem& Ensure(engine::Engine& engine);
   // The live system's runner; null when none is.
   static TweenRunner* Active();
 

@@ -52,7 +52,7 @@ UiStage::~UiStage() {
 UiStage* UiStage::Active() { return g_active; }
 
 UiStage& UiStage::AddTo(engine::Engine& engine) {
-  if (!tween::TweenSystem::Active()) tween::TweenSystem::AddTo(engine);
+  tween::TweenSystem::Ensure(engine);
   auto stage = std::make_shared<UiStage>();
   for (auto phase : {engine::Phase::Input, engine::Phase::LateFrame, engine::Phase::Render})
     engine.AddSystem(std::make_unique<StageSystem>(stage, phase), phase);
