@@ -30,13 +30,18 @@ void ParticleEmitter::Clear() {
 }
 
 void ParticleEmitter::Simulate(float dt) {
+  // Locals, so the compiler need not read them again after each particle's store.
+  const float life = lifetime;
+  Particle* const particles = particles_.data();
+  const size_t live = particles_.size();
   size_t kept = 0;
-  for (Particle p : particles_) {
+  for (size_t i = 0; i < live; ++i) {
+    Particle p = particles[i];
     p.age += dt;
-    if (!(p.age < lifetime)) continue;
+    if (!(p.age < life)) continue;
     p.x += p.vx * dt;
     p.y += p.vy * dt;
-    particles_[kept++] = p;
+    particles[kept++] = p;
   }
   particles_.resize(kept);
 
