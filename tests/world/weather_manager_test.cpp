@@ -67,7 +67,7 @@ TEST_F(WeatherManagerTest, EachWeatherShowsItsEffectAloneAndFadesTheLightsInTwoS
   const Case cases[] = {
       {0, "0000", kWhite, kWhite}, {1, "1000", kGrey, kBlack}, {2, "0100", kGrey, kBlack},
       {3, "0010", kGrey, kBlack},  {4, "0001", kGrey, kBlack}, {5, "0000", kWhite, kWhite},
-      {7, "0000", kWhite, kWhite}, {-1, "0000", kWhite, kWhite},
+      {6, "0000", kWhite, kWhite}, {7, "0000", kWhite, kWhite}, {-1, "0000", kWhite, kWhite},
   };
   for (const Case& c : cases) {
     const std::string name = "weather " + std::to_string(c.type);
