@@ -82,6 +82,7 @@ void ParticleEmitter::BuildQuads(QuadSink& sink) const {
   if (particles_.empty()) return;
   const Transform& t = Owner().GetTransform();
   const Matrix4x4 world = Matrix4x4::TRS(t.Position(), t.Rotation(), t.LossyScale());
+  built_ = sprite;
   const Texture& texture = sprite ? sprite->SpriteTexture() : Texture::White();
   float u0 = 0, u1 = 1, vTop = 0, vBottom = 1, height = startSize;
   if (sprite) {

@@ -74,6 +74,9 @@ class ParticleEmitter : public Renderer {
   void Emit(float age);
 
   std::vector<Particle> particles_;  // oldest first
+  // The sprite last built, held so that the texture a camera batched lives until it is drawn, even if
+  // a render pass's script sets another sprite in between.
+  mutable std::shared_ptr<const Sprite> built_;
   double sinceEmission_ = 0;         // seconds since the last particle was emitted
   uint64_t emptyStamp_;
 };

@@ -1,8 +1,10 @@
 // Particle emitters on llvmpipe: one draw per emitter whatever its particles, the same frame without a
-// driver, a stopped emitter leaving the picture, and a picture of rain against a golden image.
+// driver, a stopped emitter leaving the picture, a replaced sprite kept until drawn, and a picture of
+// rain against a golden image.
 #include <gtest/gtest.h>
 
 #include "platform/engine/particle_emitter.h"
+#include "platform/engine/render_pipeline.h"
 #include "platform/engine/random.h"
 #include "platform/render/no_driver_gl.h"
 #include "render_fixture.h"
@@ -61,6 +63,55 @@ TEST_F(ParticleEmitterPictures, AStoppedEmittersParticlesLeaveThePicture) {
   const auto pixels = Draw();
   for (int y = 0; y < kSize; y += 4)
     for (int x = 0; x < kSize; x += 4) ASSERT_EQ(PixelAt(pixels, x, y), 0x000000ffu) << x << ", " << y;
+}
+
+// A texture that tells when it goes.
+class CountedTexture final : public engine::Texture {
+ public:
+  explicit CountedTexture(int& gone) : gone_(gone) {}
+  ~CountedTexture() override { ++gone_; }
+  int Width() const override { return 2; }
+  int Height() const override { return 2; }
+  std::span<const uint8_t> Pixels() const override { return pixels_; }
+
+ private:
+  int& gone_;
+  std::vector<uint8_t> pixels_ = std::vector<uint8_t>(16, 255);
+};
+
+// Between the batching of the transparent renderers and their draw, gives the emitter another sprite.
+class SpriteSwap final : public engine::RenderFeature, public engine::RenderPass {
+ public:
+  SpriteSwap(ParticleEmitter& emitter, const int& gone)
+      : engine::RenderPass(engine::RenderPassEvent::BeforeRenderingTransparents), emitter_(emitter), gone_(gone) {}
+  void AddRenderPasses(engine::PassQueue& queue, const engine::CameraRendering&) override {
+    queue.EnqueuePass(*this);
+  }
+  void Execute(engine::RenderContext&, const engine::CameraRendering&) override {
+    emitter_.sprite = std::make_shared<WholeSprite>(ImageTexture::Solid(2, 0xff0000ff));
+    goneAtSwap = gone_;
+  }
+  int goneAtSwap = -1;
+
+ private:
+  ParticleEmitter& emitter_;
+  const int& gone_;
+};
+
+TEST_F(ParticleEmitterPictures, ASpriteReplacedBeforeTheDrawLivesUntilItIsDrawn) {
+  AddCamera();
+  ParticleEmitter& rain = AddRain();
+  int gone = 0;
+  rain.sprite = std::make_shared<WholeSprite>(std::make_shared<CountedTexture>(gone));
+  Frames(30);
+  auto swap = std::make_shared<SpriteSwap>(rain, gone);
+  engine::RenderFeatures::Add(swap);
+  Frames(1);
+  engine::RenderFeatures::Remove(*swap);
+  EXPECT_EQ(swap->goneAtSwap, 0) << "the batched texture was freed before its draw";
+  Frames(1);
+  EXPECT_EQ(gone, 1) << "let go once the next sprite is built";
+  engine_.reset();
 }
 
 TEST_F(ParticleEmitterPictures, RainFallsFadingAsItAges) {
