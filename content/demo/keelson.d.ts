@@ -836,14 +836,14 @@ declare namespace KeelsonNative {
       fontSize: number;
       /** The text's colour */
       color: KeelsonNative.Engine.Color;
+      /** The order within the sorting layer, lowest drawn first */
+      sortingOrder: number;
       /** The laid-out text's width */
       readonly preferredWidth: number;
       /** The laid-out text's height */
       readonly preferredHeight: number;
       /** The laid-out text's lines */
       readonly lineCount: number;
-      /** The order within the sorting layer, lowest drawn first */
-      sortingOrder: number;
       /** Adds a text renderer to the scene object */
       static AddTo(sceneObject: KeelsonNative.Engine.SceneObject): KeelsonNative.Engine.TextRenderer;
     }
