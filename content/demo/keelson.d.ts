@@ -860,14 +860,14 @@ declare namespace KeelsonNative {
       fontSize: number;
       /** The text's colour */
       color: KeelsonNative.Engine.Color;
+      /** The order within the sorting layer, lowest drawn first */
+      sortingOrder: number;
       /** The laid-out text's width */
       readonly preferredWidth: number;
       /** The laid-out text's height */
       readonly preferredHeight: number;
       /** The laid-out text's lines */
       readonly lineCount: number;
-      /** The order within the sorting layer, lowest drawn first */
-      sortingOrder: number;
       /** Adds a text renderer to the scene object */
       static AddTo(sceneObject: KeelsonNative.Engine.SceneObject): KeelsonNative.Engine.TextRenderer;
     }
@@ -898,10 +898,10 @@ declare namespace KeelsonNative {
       maxParticles: number;
       /** The order within the sorting layer, lowest drawn first */
       sortingOrder: number;
-      /** The particles alive now */
-      readonly particleCount: number;
       /** The sorting layer's name; a new name adds the layer */
       sortingLayerName: string;
+      /** The particles alive now */
+      readonly particleCount: number;
       /** Adds a particle emitter to the scene object */
       static AddTo(sceneObject: KeelsonNative.Engine.SceneObject): KeelsonNative.Engine.ParticleEmitter;
       /** The sprite of every particle; null draws white squares */

@@ -6,14 +6,16 @@
 #include "net/bindings.h"
 #include "platform/assets/component_registry.h"
 #include "platform/jsrt/engine_bindings.h"
-#include "platform/ui/bindings.h"
 #include "platform/render/bindings.h"
 #include "platform/render/scene_components.h"
+#include "platform/ui/bindings.h"
+#include "platform/ui/scene_components.h"
 #include "routines/bindings.h"
 #include "script/bindings.h"
 #include "script/diagnostics_bindings.h"
 #include "script/preload_js.h"
 #include "shell/bindings.h"
+#include "shell/boot/scene_components.h"
 #include "util/bindings.h"
 #include "world/bindings.h"
 #include "world/scene_components.h"
@@ -42,6 +44,8 @@ void AutoStaticCodeRegister::Register(keelson::js::TypeRegistry& registry) {
 void AutoStaticCodeRegister::RegisterComponents(keelson::assets::ComponentRegistry& registry) {
   keelson::render::RegisterSceneComponents(registry);
   keelson::world::RegisterSceneComponents(registry);
+  keelson::ui::RegisterSceneComponents(registry);
+  RegisterBootSceneComponents(registry);
 }
 
 }  // namespace Keelson

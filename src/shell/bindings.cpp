@@ -117,8 +117,7 @@ void BindLaunchPage(js::ClassBuilder<LaunchPage>& c) {
   c.base<keelson::engine::Component>()
       .property<&LaunchPage::Existing>("Instance", "The launch page there is, or null (never a new one)")
       .constant("URL", std::string(LaunchPage::URL), "The page's UI component")
-      .property<&LaunchPage::languageStoreKey>(
-          "languageStoreKey", "The stored-preferences key naming the page of the controller \"lang\"")
+      .fields()
       .method<&LaunchPage::HideLaunchPageAfter1S>("HideLaunchPageAfter1S", {},
                                                   "Hides the page's view one second from now")
       .doc("The launch page: content check, download prompts and progress, then the game start");

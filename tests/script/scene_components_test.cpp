@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -14,10 +15,14 @@
 #include "platform/assets/component_registry.h"
 #include "platform/assets/scene_builder.h"
 #include "platform/assets/scene_description.h"
+#include "platform/engine/audio_source.h"
 #include "platform/engine/camera.h"
 #include "platform/engine/renderer.h"
 #include "platform/engine/scene_object.h"
+#include "platform/render/text_renderer.h"
+#include "platform/ui/ui_panel.h"
 #include "script/auto_static_code_register.h"
+#include "shell/boot/launch_page.h"
 #include "support/engine_fixture.h"
 #include "world/boat/boat_controller.h"
 #include "world/camera/ship_follow.h"
@@ -52,6 +57,7 @@ std::optional<json> SampleOf(const std::string& form, std::vector<std::string>& 
       {"{\"ref\": ID}", json{{"ref", "it"}}},
       {"{\"ref\": ID} of an object, for its transform", json{{"ref", "it"}}},
       {"{\"asset\": ADDRESS} of a sprite", json{{"asset", "frame.png"}}},
+      {"{\"asset\": ADDRESS} of an audio", json{{"asset", "bell.wav"}, {"type", "audio"}}},
   };
   const std::string array = "an array of ", withComponent = "{\"ref\": ID} of an object with a ";
   if (form.starts_with(array)) {
@@ -68,13 +74,19 @@ std::optional<json> SampleOf(const std::string& form, std::vector<std::string>& 
   return it->second;
 }
 
-ResolvedAssets SpritesFor(const SceneDescription& description) {
+// What the content would have loaded for each asset the description names: an audio clip for an
+// audio reference, else a sprite, each under its address.
+ResolvedAssets Loaded(const SceneDescription& description) {
   auto texture = std::make_shared<Texture2D>("frame.png", 1, 1, std::vector<uint8_t>{255, 255, 255, 255});
-  ResolvedAssets sprites;
-  for (size_t i = 0; i < description.assets.size(); ++i)
-    sprites.push_back(
-        std::make_shared<Sprite>("frame.png", texture, SpriteRect{0, 0, 1, 1}, engine::Vector2{0.5f, 0.5f}));
-  return sprites;
+  ResolvedAssets assets;
+  for (const AssetReference& reference : description.assets) {
+    if (reference.type == AssetType::AudioClip)
+      assets.push_back(std::make_shared<AudioClip>(reference.address, 1, 8000, std::vector<float>(8, 0.0f)));
+    else
+      assets.push_back(std::make_shared<Sprite>(reference.address, texture, SpriteRect{0, 0, 1, 1},
+                                                engine::Vector2{0.5f, 0.5f}));
+  }
+  return assets;
 }
 
 SceneObject& BuildOne(const json& component, const ComponentRegistry& registry,
@@ -87,7 +99,7 @@ SceneObject& BuildOne(const json& component, const ComponentRegistry& registry,
   }
   const json scene = {{"objects", objects}};
   const SceneDescription description = SceneDescription::Parse(scene.dump(), "test.scene", false);
-  return *BuildObjects(description, SpritesFor(description), "test.scene", nullptr, registry).at(0);
+  return *BuildObjects(description, Loaded(description), "test.scene", nullptr, registry).at(0);
 }
 
 using SceneComponentsTest = testing::EngineTest;
@@ -160,6 +172,72 @@ TEST_F(SceneComponentsTest, WorldComponentsTakeTheirReferencesFromTheScene) {
   EXPECT_EQ(static_cast<const Sprite&>(*sprite.upSprites[0]).Name(), "frame.png");
   EXPECT_TRUE(sprite.downSprites.empty());
   EXPECT_FLOAT_EQ(sprite.animateChangeTime, 0.25f);
+}
+
+// Fields behind a getter and a setter, and assets by reference: each case builds one component
+// (disabled, so that none of them runs) and reads its value back.
+TEST_F(SceneComponentsTest, AccessorAndAssetFieldsReachTheirComponents) {
+  const ComponentRegistry registry = HostRegistry();
+  struct Case {
+    const char* type;
+    json fields;
+    std::function<void(SceneObject&)> check;
+  };
+  const Case cases[] = {
+      {"TextRenderer",
+       {{"text", "Ahoy"}, {"fontSize", 40}, {"color", {1, 0, 0}}},
+       [](SceneObject& o) {
+         const auto& text = *o.GetComponent<render::TextRenderer>();
+         EXPECT_EQ(text.Text(), "Ahoy");
+         EXPECT_EQ(text.FontSize(), 40);
+         EXPECT_FLOAT_EQ(text.TextColor().g, 0);
+       }},
+      {"SpriteRenderer",
+       {{"sortingLayerName", "Boats"}, {"sprite", {{"asset", "sail.png"}}}},
+       [](SceneObject& o) {
+         const auto& sprite = *o.GetComponent<engine::SpriteRenderer>();
+         EXPECT_EQ(sprite.SortingLayerName(), "Boats");
+         ASSERT_TRUE(sprite.sprite);
+         EXPECT_EQ(static_cast<const Sprite&>(*sprite.sprite).Name(), "sail.png");
+       }},
+      {"AudioSource",
+       {{"clip", {{"asset", "bell.wav"}, {"type", "audio"}}}},
+       [](SceneObject& o) {
+         const auto& source = *o.GetComponent<engine::AudioSource>();
+         ASSERT_TRUE(source.clip);
+         EXPECT_EQ(source.clip->Frequency(), 8000);
+       }},
+      {"Camera",
+       {{"isOverlay", true}},
+       [](SceneObject& o) { EXPECT_TRUE(o.GetComponent<engine::Camera>()->IsOverlay()); }},
+      {"UiPanel",
+       {{"url", "ui://pack1item"}},
+       [](SceneObject& o) { EXPECT_EQ(o.GetComponent<ui::UiPanel>()->Url(), "ui://pack1item"); }},
+      {"LaunchPage",
+       {{"languageStoreKey", "lang_key"}},
+       [](SceneObject& o) { EXPECT_EQ(o.GetComponent<LaunchPage>()->languageStoreKey, "lang_key"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    SceneObject& object = BuildOne({{"type", c.type}, {"enabled", false}, {"fields", c.fields}}, registry);
+    c.check(object);
+    object.Destroy();
+  }
+}
+
+// A setter's refusal is the description's error, naming the component and the field, as a script's
+// RangeError names the property.
+TEST_F(SceneComponentsTest, AValueASetterRefusesNamesTheField) {
+  const ComponentRegistry registry = HostRegistry();
+  try {
+    BuildOne({{"type", "TextRenderer"}, {"fields", {{"fontSize", 0}}}}, registry);
+    ADD_FAILURE() << "a text size of 0 was taken";
+  } catch (const ContentError& e) {
+    EXPECT_NE(
+        std::string(e.what()).find("TextRenderer.fontSize is refused: a text size is 1 to 512 pixels, not 0"),
+        std::string::npos)
+        << e.what();
+  }
 }
 
 // The table in docs/scenes.md after "<!-- components -->": one row per field, or a row with no field.

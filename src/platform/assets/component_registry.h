@@ -4,11 +4,13 @@
 // component's own declaration (component_fields.h), or are named here:
 //   ComponentRegistry::Global().Register<BoatController>("BoatController")
 //       .Field("transSail", &BoatController::transSail)
-//       .Field("speed", &BoatController::speed);
+//       .Field("heading", &BoatController::Heading, &BoatController::SetHeading);
 // A field's C++ type decides how its JSON value is read (FieldReader below): numbers, booleans,
 // strings, vectors and colours as arrays, Handle<SceneObject>, Handle<Transform> and
-// Handle<SomeComponent> from {"ref": ID}, std::shared_ptr<SomeAsset> (and an engine sprite) from {"asset":
-// ADDRESS}, std::vector of any of these. Main thread only.
+// Handle<SomeComponent> from {"ref": ID}, std::shared_ptr<SomeAsset> (or the engine view an asset
+// implements, as std::shared_ptr<const engine::Sprite>) from {"asset": ADDRESS}, std::vector of any of
+// these.
+// Main thread only.
 #include <cmath>
 #include <concepts>
 #include <functional>
@@ -17,6 +19,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -196,7 +199,11 @@ struct FieldReader<engine::Handle<C>, std::enable_if_t<std::is_base_of_v<engine:
 
 template <class A>
 struct FieldReader<std::shared_ptr<A>, std::enable_if_t<std::is_base_of_v<Asset, A>>> {
-  static std::string Form() { return "{\"asset\": ADDRESS} of a " + std::string(AssetTypeName(A::kType)); }
+  static std::string Form() {
+    const std::string type(AssetTypeName(A::kType));
+    const bool vowel = std::string_view("aeiou").find(type.front()) != std::string_view::npos;
+    return std::string("{\"asset\": ADDRESS} of ") + (vowel ? "an " : "a ") + type;
+  }
   static std::shared_ptr<A> Read(const nlohmann::json& value, const FieldContext& context) {
     if (!value.is_object() || !value.contains("asset"))
       detail::WrongField("an asset reference {\"asset\": ADDRESS}", value);
@@ -213,13 +220,24 @@ struct FieldReader<std::shared_ptr<A>, std::enable_if_t<std::is_base_of_v<Asset,
   }
 };
 
-// A sprite as renderers hold it: a sprite asset.
+// The asset that implements an engine view: a renderer's sprite, an audio source's clip.
+template <class View>
+struct AssetImplementing;
 template <>
-struct FieldReader<std::shared_ptr<const engine::Sprite>> {
-  static std::string Form() { return FieldReader<std::shared_ptr<Sprite>>::Form(); }
-  static std::shared_ptr<const engine::Sprite> Read(const nlohmann::json& value,
-                                                    const FieldContext& context) {
-    return FieldReader<std::shared_ptr<Sprite>>::Read(value, context);
+struct AssetImplementing<engine::Sprite> {
+  using type = Sprite;
+};
+template <>
+struct AssetImplementing<engine::AudioSamples> {
+  using type = AudioClip;
+};
+
+template <class View>
+struct FieldReader<std::shared_ptr<const View>, std::void_t<typename AssetImplementing<View>::type>> {
+  using AssetReader = FieldReader<std::shared_ptr<typename AssetImplementing<View>::type>>;
+  static std::string Form() { return AssetReader::Form(); }
+  static std::shared_ptr<const View> Read(const nlohmann::json& value, const FieldContext& context) {
+    return AssetReader::Read(value, context);
   }
 };
 
@@ -277,6 +295,31 @@ class ComponentTypeBuilder {
                    });
     return *this;
   }
+  // A getter and a setter of T or of a base of T; a setter's std::out_of_range refuses the value.
+  template <class B, class R, class P>
+  requires std::derived_from<T, B> ComponentTypeBuilder& Field(std::string name, R (B::*)() const,
+                                                               void (B::*set)(P)) {
+    using V = std::remove_cvref_t<P>;
+    type_.AddField(std::move(name), FieldReader<V>::Form(),
+                   [set](engine::Component& c, const nlohmann::json& value, const FieldContext& context) {
+                     V read = FieldReader<V>::Read(value, context);
+                     try {
+                       (static_cast<T&>(c).*set)(std::move(read));
+                     } catch (const std::out_of_range& e) {
+                       throw ContentError(std::string("is refused: ") + e.what());
+                     }
+                   });
+    return *this;
+  }
+  // A field as the component declares it (engine::Field).
+  template <class D>
+  ComponentTypeBuilder& Declared(const D& field) {
+    if constexpr (engine::AccessorField<D>) {
+      return Field(field.name, field.get, field.set);
+    } else {
+      return Field(field.name, field.member);
+    }
+  }
 
  private:
   ComponentType& type_;
@@ -297,7 +340,7 @@ class ComponentRegistry {
     types_[std::move(name)] = std::move(type);
     ComponentTypeBuilder<T> builder(ref);
     if constexpr (engine::DeclaresFields<T>)
-      std::apply([&](const auto&... field) { (builder.Field(field.name, field.member), ...); }, T::kFields);
+      std::apply([&](const auto&... field) { (builder.Declared(field), ...); }, T::kFields);
     return builder;
   }
   const ComponentType* Find(std::string_view name) const;

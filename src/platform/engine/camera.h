@@ -34,6 +34,8 @@ class Camera : public Component {
   std::shared_ptr<RenderTexture> targetTexture;
   // Overlay cameras drawn over this one, in order; destroyed ones are skipped.
   std::vector<Handle<Component>> cameraStack;
+  bool IsOverlay() const { return renderType == CameraRenderType::Overlay; }
+  void SetOverlay(bool overlay) { renderType = overlay ? CameraRenderType::Overlay : CameraRenderType::Base; }
   static constexpr auto kFields =
       Fields(Field("orthographic", &Camera::orthographic,
                    "Whether the view is orthographic rather than perspective"),
@@ -42,7 +44,9 @@ class Camera : public Component {
              Field("fieldOfView", &Camera::fieldOfView, "The perspective view's vertical angle in degrees"),
              Field("depth", &Camera::depth, "Base cameras draw in order of depth, lowest first"),
              Field("cullingMask", &Camera::cullingMask, "The layers drawn, one bit per layer"),
-             Field("backgroundColor", &Camera::backgroundColor, "The colour a base camera clears to"));
+             Field("backgroundColor", &Camera::backgroundColor, "The colour a base camera clears to"),
+             Field("isOverlay", &Camera::IsOverlay, &Camera::SetOverlay,
+                   "Whether the camera draws over a base camera's picture from its stack"));
 
   Camera* StackedCamera(size_t index) const;
   // Puts `overlay` at the front of the stack, so that the last one added draws first. A camera on

@@ -52,6 +52,10 @@ class Renderer : public Component {
   int32_t sortingLayer = 0;  // a value of SortingLayers
   int32_t sortingOrder = 0;
 
+  std::string SortingLayerName() const { return std::string(SortingLayers::NameOf(sortingLayer)); }
+  // A new name adds the layer.
+  void SetSortingLayerName(std::string name) { sortingLayer = SortingLayers::Add(name); }
+
   // The material this renderer shares with others; the default sprite material when none is set.
   const std::shared_ptr<Material>& SharedMaterial() const;
   void SetSharedMaterial(std::shared_ptr<Material> material) { material_ = std::move(material); }
@@ -81,12 +85,14 @@ class SpriteRenderer : public Renderer {
   Color color{1, 1, 1, 1};
   bool flipX = false;
   bool flipY = false;
-  static constexpr auto kFields =
-      Fields(Field("color", &SpriteRenderer::color, "Multiplies the sprite's colours"),
-             Field("flipX", &SpriteRenderer::flipX, "Mirrors the sprite left to right"),
-             Field("flipY", &SpriteRenderer::flipY, "Mirrors the sprite top to bottom"),
-             Field("sortingOrder", &SpriteRenderer::sortingOrder,
-                   "The order within the sorting layer, lowest drawn first"));
+  static constexpr auto kFields = Fields(
+      Field("color", &SpriteRenderer::color, "Multiplies the sprite's colours"),
+      Field("flipX", &SpriteRenderer::flipX, "Mirrors the sprite left to right"),
+      Field("flipY", &SpriteRenderer::flipY, "Mirrors the sprite top to bottom"),
+      Field("sortingOrder", &SpriteRenderer::sortingOrder,
+            "The order within the sorting layer, lowest drawn first"),
+      Field("sortingLayerName", &SpriteRenderer::SortingLayerName, &SpriteRenderer::SetSortingLayerName,
+            "The sorting layer's name; a new name adds the layer"));
 
   void BuildQuads(QuadSink& sink) const override;
   uint64_t QuadsStamp() const override { return Current().stamp; }

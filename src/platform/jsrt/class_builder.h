@@ -49,6 +49,7 @@
 #include "platform/engine/component_fields.h"
 #include "platform/jsrt/binding_callback.h"
 #include "platform/jsrt/binding_description.h"
+#include "platform/jsrt/binding_errors.h"
 #include "platform/jsrt/binding_glue.h"
 #include "platform/jsrt/type_registry.h"
 
@@ -112,6 +113,23 @@ template <class Signature, class C>
 constexpr Signature C::*Select(Signature C::*member) {
   return member;
 }
+
+namespace detail {
+// The glue of a field a component declares as a getter and a setter (engine::Field).
+template <class T, auto Get, class V>
+V GetDeclaredField(const T& self) {
+  return (self.*Get)();
+}
+// A declared setter's std::out_of_range is the script's RangeError.
+template <class T, auto Set, class V>
+void SetDeclaredField(T& self, V value) {
+  try {
+    (self.*Set)(std::move(value));
+  } catch (const std::out_of_range& e) {
+    ThrowRangeError(e.what());
+  }
+}
+}  // namespace detail
 
 // Types the results whose doc says they can be null ("..., or null", "null when ...") as nullable.
 void MarkNullResults(TypeDescription& d);
@@ -278,9 +296,18 @@ class ClassBuilder {
  private:
   template <size_t... I>
   void AddDeclaredFields(std::index_sequence<I...>) {
-    (property<std::get<I>(T::kFields).member>(std::get<I>(T::kFields).name, std::nullopt,
-                                              std::get<I>(T::kFields).doc),
-     ...);
+    (AddDeclaredField<I>(), ...);
+  }
+  template <size_t I>
+  void AddDeclaredField() {
+    constexpr auto field = std::get<I>(T::kFields);
+    if constexpr (engine::AccessorField<decltype(field)>) {
+      using V = typename std::remove_cvref_t<decltype(field)>::Value;
+      extensionProperty<&detail::GetDeclaredField<T, field.get, V>,
+                        &detail::SetDeclaredField<T, field.set, V>>(field.name, std::nullopt, field.doc);
+    } else {
+      property<field.member>(field.name, std::nullopt, field.doc);
+    }
   }
   // Overloads share one doc: a second text for a member is a mistake in the declarations.
   void Document(const std::string& member, std::string text) {

@@ -160,10 +160,7 @@ T* AddTo(SceneObject& object) {
   return &object.AddComponent<T>();
 }
 
-bool IsOverlay(const Camera& c) { return c.renderType == engine::CameraRenderType::Overlay; }
-void SetOverlay(Camera& c, bool overlay) {
-  c.renderType = overlay ? engine::CameraRenderType::Overlay : engine::CameraRenderType::Base;
-}
+// Overlays go to the front of the stack, so the last one added draws first.
 void AddToStack(Camera& base, Camera* overlay) {
   if (overlay) base.AddToStackFront(*overlay);
 }
@@ -175,8 +172,6 @@ void BindCamera(js::ClassBuilder<Camera>& c) {
   c.base<Component>()
       .method<&AddTo<Camera>>("AddTo", {"sceneObject"}, "Adds a camera to the scene object")
       .fields()
-      .extensionProperty<&IsOverlay, &SetOverlay>(
-          "isOverlay", "Whether the camera draws over a base camera's picture from its stack")
       .extensionProperty<&TargetOf, &SetTarget>("targetTexture",
                                                 "The texture drawn into; null for the screen")
       .extensionMethod<&AddToStack>(
@@ -234,12 +229,6 @@ void BindMaterial(js::ClassBuilder<Material>& c) {
       .doc("A shader and its colour; renderers that share one draw alike");
 }
 
-std::string SortingLayerName(const engine::Renderer& r) {
-  return std::string(engine::SortingLayers::NameOf(r.sortingLayer));
-}
-void SetSortingLayerName(engine::Renderer& r, std::string name) {
-  r.sortingLayer = engine::SortingLayers::Add(name);
-}
 std::shared_ptr<Material> SharedMaterialOf(const engine::Renderer& r) { return r.SharedMaterial(); }
 void SetSharedMaterialOf(engine::Renderer& r, std::shared_ptr<Material> m) {
   r.SetSharedMaterial(std::move(m));
@@ -261,8 +250,6 @@ void BindSpriteRenderer(js::ClassBuilder<SpriteRenderer>& c) {
       .extensionProperty<&WorldBoundsOf>("bounds", "The box around the sprite in the world")
       .extensionMethod<&SetSpriteOf>("SetSprite", {"sprite"}, "The sprite drawn; null draws nothing")
       .fields()
-      .extensionProperty<&SortingLayerName, &SetSortingLayerName>(
-          "sortingLayerName", "The sorting layer's name; a new name adds the layer")
       .extensionProperty<&SharedMaterialOf, &SetSharedMaterialOf>(
           "sharedMaterial",
           "The material shared with other renderers; the default sprite material when none is set")
@@ -282,27 +269,9 @@ void BindParticleEmitter(js::ClassBuilder<engine::ParticleEmitter>& c) {
       .fields()
       .extensionProperty<&ParticleCountOf>("particleCount", "The particles alive now")
       .method<&ParticleEmitter::Clear>("Clear", {}, "Lets every live particle go")
-      .extensionProperty<&SortingLayerName, &SetSortingLayerName>("sortingLayerName",
-                                                                  "The sorting layer's name; a new name adds the layer")
       .doc("Emits particles from its object and draws them, all in one draw; they move with the object");
 }
 
-std::string TextOf(const TextRenderer& t) { return t.Text(); }
-void SetTextOf(TextRenderer& t, std::string text) { t.SetText(std::move(text)); }
-int SizeOf(const TextRenderer& t) { return t.Style().pixelSize; }
-void SetSizeOf(TextRenderer& t, int size) {
-  if (size < 1 || size > 512)
-    js::ThrowRangeError("a text size is 1 to 512 pixels, not " + std::to_string(size));
-  TextStyle style = t.Style();
-  style.pixelSize = size;
-  t.SetStyle(std::move(style));
-}
-Color TextColorOf(const TextRenderer& t) { return t.Style().color; }
-void SetTextColorOf(TextRenderer& t, Color color) {
-  TextStyle style = t.Style();
-  style.color = color;
-  t.SetStyle(std::move(style));
-}
 float WidthOf(const TextRenderer& t) { return t.Layout().width; }
 float HeightOf(const TextRenderer& t) { return t.Layout().height; }
 int LinesOf(const TextRenderer& t) { return t.Layout().lines; }
@@ -310,13 +279,10 @@ int LinesOf(const TextRenderer& t) { return t.Layout().lines; }
 void BindTextRenderer(js::ClassBuilder<TextRenderer>& c) {
   c.base<Component>()
       .method<&AddTo<TextRenderer>>("AddTo", {"sceneObject"}, "Adds a text renderer to the scene object")
-      .extensionProperty<&TextOf, &SetTextOf>("text", "The text drawn")
-      .extensionProperty<&SizeOf, &SetSizeOf>("fontSize", "Pixels, 1 to 512")
-      .extensionProperty<&TextColorOf, &SetTextColorOf>("color", "The text's colour")
+      .fields()
       .extensionProperty<&WidthOf>("preferredWidth", "The laid-out text's width")
       .extensionProperty<&HeightOf>("preferredHeight", "The laid-out text's height")
       .extensionProperty<&LinesOf>("lineCount", "The laid-out text's lines")
-      .fields()
       .doc("Draws text on its object");
 }
 

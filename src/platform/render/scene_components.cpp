@@ -13,11 +13,14 @@ namespace keelson::render {
 // The names scripts know them by, without the namespace.
 void RegisterSceneComponents(assets::ComponentRegistry& registry) {
   registry.Register<engine::Camera>("Camera");
-  registry.Register<engine::SpriteRenderer>("SpriteRenderer");
+  // A sprite and a clip by asset reference for descriptions alone: scripts give them through SetSprite
+  // and SetClip, which take the content's own types, not the engine's views of them.
+  registry.Register<engine::SpriteRenderer>("SpriteRenderer")
+      .Field("sprite", &engine::SpriteRenderer::sprite);
   registry.Register<TextRenderer>("TextRenderer");
   registry.Register<engine::MeshRenderer>("MeshRenderer");
   registry.Register<engine::ParticleEmitter>("ParticleEmitter");
-  registry.Register<engine::AudioSource>("AudioSource");
+  registry.Register<engine::AudioSource>("AudioSource").Field("clip", &engine::AudioSource::clip);
   registry.Register<engine::Light2D>("Light2D");
   registry.Register<engine::Light>("Light");
 }

@@ -1,5 +1,8 @@
 #include "platform/render/text_renderer.h"
 
+#include <stdexcept>
+#include <string>
+
 #include "platform/engine/matrix.h"
 #include "platform/engine/scene_object.h"
 
@@ -12,6 +15,19 @@ void TextRenderer::SetText(std::string text) {
 
 void TextRenderer::SetStyle(TextStyle style) {
   style_ = std::move(style);
+  dirty_ = true;
+}
+
+void TextRenderer::SetFontSize(int pixels) {
+  if (pixels < 1 || pixels > kMaxFontSize)
+    throw std::out_of_range("a text size is 1 to " + std::to_string(kMaxFontSize) + " pixels, not " +
+                            std::to_string(pixels));
+  style_.pixelSize = pixels;
+  dirty_ = true;
+}
+
+void TextRenderer::SetTextColor(engine::Color color) {
+  style_.color = color;
   dirty_ = true;
 }
 

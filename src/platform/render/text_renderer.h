@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/engine/component_fields.h"
 #include "platform/engine/renderer.h"
 #include "platform/render/text_layout.h"
 
@@ -13,13 +14,24 @@ namespace keelson::render {
 class TextRenderer : public engine::Renderer {
  public:
   static constexpr float kPixelsPerUnit = 100;
-  static constexpr auto kFields = engine::Fields(engine::Field(
-      "sortingOrder", &TextRenderer::sortingOrder, "The order within the sorting layer, lowest drawn first"));
+  static constexpr int kMaxFontSize = 512;
 
   void SetText(std::string text);
   const std::string& Text() const { return text_; }
   void SetStyle(TextStyle style);
   const TextStyle& Style() const { return style_; }
+  // The style's pixel size; throws std::out_of_range outside 1 to kMaxFontSize.
+  int FontSize() const { return style_.pixelSize; }
+  void SetFontSize(int pixels);
+  engine::Color TextColor() const { return style_.color; }
+  void SetTextColor(engine::Color color);
+  static constexpr auto kFields = engine::Fields(
+      engine::Field("text", &TextRenderer::Text, &TextRenderer::SetText, "The text drawn"),
+      engine::Field("fontSize", &TextRenderer::FontSize, &TextRenderer::SetFontSize, "Pixels, 1 to 512"),
+      engine::Field("color", &TextRenderer::TextColor, &TextRenderer::SetTextColor, "The text's colour"),
+      engine::Field("sortingOrder", &TextRenderer::sortingOrder,
+                    "The order within the sorting layer, lowest drawn first"));
+
   // The built-in font until one is set.
   void SetFont(std::shared_ptr<Font> font);
 

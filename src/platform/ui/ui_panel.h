@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/engine/component.h"
+#include "platform/engine/component_fields.h"
 #include "platform/ui/component.h"
 
 namespace keelson::ui {
@@ -17,6 +18,8 @@ class UiPanel : public engine::Component {
   const std::string& Url() const { return url_; }
   // A new address rebuilds the component (when enabled) in place of the old one.
   void SetUrl(std::string url);
+  static constexpr auto kFields =
+      engine::Fields(engine::Field("url", &UiPanel::Url, &UiPanel::SetUrl, "The \"ui://\" address shown"));
   ui::Component* Ui() const { return ui_.get(); }
 
  protected:

@@ -14,6 +14,7 @@
 #include "core/scene_singleton.h"
 #include "platform/assets/operation.h"
 #include "platform/engine/callback_list.h"
+#include "platform/engine/component_fields.h"
 #include "platform/engine/task.h"
 #include "platform/ui/widgets.h"
 
@@ -23,6 +24,9 @@ class LaunchPage : public SceneSingleton<LaunchPage> {
  public:
   static constexpr const char* URL = "ui://ynb47g4jpyg64t";
   std::string languageStoreKey = "languageStoreKey_launchPage";
+  static constexpr auto kFields = keelson::engine::Fields(
+      keelson::engine::Field("languageStoreKey", &LaunchPage::languageStoreKey,
+                             "The stored-preferences key naming the page of the controller \"lang\""));
 
   // The page there is, never a new one.
   static LaunchPage* Existing();
