@@ -7,6 +7,8 @@
 #include "platform/assets/component_registry.h"
 #include "platform/jsrt/engine_bindings.h"
 #include "platform/ui/bindings.h"
+#include "platform/physics2d/bindings.h"
+#include "platform/physics2d/scene_components.h"
 #include "platform/render/bindings.h"
 #include "platform/render/scene_components.h"
 #include "routines/bindings.h"
@@ -37,11 +39,13 @@ void AutoStaticCodeRegister::Register(keelson::js::TypeRegistry& registry) {
   keelson::ui::RegisterUiTypes(registry);
   keelson::world::RegisterWorldTypes(registry);
   keelson::render::RegisterRenderTypes(registry);
+  keelson::physics2d::RegisterPhysics2DTypes(registry);
 }
 
 void AutoStaticCodeRegister::RegisterComponents(keelson::assets::ComponentRegistry& registry) {
   keelson::render::RegisterSceneComponents(registry);
   keelson::world::RegisterSceneComponents(registry);
+  keelson::physics2d::RegisterSceneComponents(registry);
 }
 
 }  // namespace Keelson

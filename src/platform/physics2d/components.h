@@ -43,7 +43,7 @@ class Rigidbody2D : public PhysicsComponent2D {
                     "0 static (never moves), 1 kinematic (moved by its velocity or its transform), 2 dynamic "
                     "(moved by forces and contacts)"),
       engine::Field("gravityScale", &Rigidbody2D::gravityScale, "Multiplies the world's gravity for this body"),
-      engine::Field("mass", &Rigidbody2D::mass, "Kilograms; 0 takes it from the colliders' areas"),
+      engine::Field("mass", &Rigidbody2D::mass, "Kilograms; 0 takes it from the colliders' areas (1 without colliders)"),
       engine::Field("velocity", &Rigidbody2D::velocity, "Units per second, after the last step"),
       engine::Field("angularVelocity", &Rigidbody2D::angularVelocity, "Degrees per second, anticlockwise"));
 

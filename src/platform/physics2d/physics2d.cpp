@@ -36,6 +36,9 @@ uint64_t PairKey(const Collider2D& a, const Collider2D& b) {
 
 b2Vec2 ToB2(Vector2 v) { return {v.x, v.y}; }
 
+// Box2D asserts on, or spreads, values that are not finite: they never reach it.
+bool Finite(Vector2 v) { return std::isfinite(v.x) && std::isfinite(v.y); }
+
 // The rotation about z of a world rotation, in radians. A pure z rotation skips the Euler angles.
 float ZAngle(const Quaternion& q) {
   if (q.x == 0 && q.y == 0) return 2 * std::atan2(q.z, q.w);
@@ -200,6 +203,7 @@ void Physics2D::OnSceneUnloaded(const engine::SceneChange& change) {
 }
 
 void Physics2D::SetGravity(Vector2 gravity) {
+  if (!Finite(gravity)) throw std::invalid_argument("the gravity must be finite");
   gravity_ = gravity;
   for (auto& [key, world] : worlds_) world->world.SetGravity(ToB2(gravity));
 }
@@ -272,9 +276,11 @@ struct BodySync {
     }
 
     if (Rigidbody2D* rb = record.rigidbody) {
-      if (body.GetGravityScale() != rb->gravityScale) body.SetGravityScale(rb->gravityScale);
-      if (!(rb->velocity == rb->syncedVelocity_)) body.SetLinearVelocity(ToB2(rb->velocity));
-      if (rb->angularVelocity != rb->syncedAngularVelocity_)
+      if (body.GetGravityScale() != rb->gravityScale && std::isfinite(rb->gravityScale))
+        body.SetGravityScale(rb->gravityScale);
+      if (!(rb->velocity == rb->syncedVelocity_) && Finite(rb->velocity))
+        body.SetLinearVelocity(ToB2(rb->velocity));
+      if (rb->angularVelocity != rb->syncedAngularVelocity_ && std::isfinite(rb->angularVelocity))
         body.SetAngularVelocity(rb->angularVelocity / kDegrees);
       rb->syncedVelocity_ = rb->velocity;
       rb->syncedAngularVelocity_ = rb->angularVelocity;
@@ -285,10 +291,12 @@ struct BodySync {
     if (transform.Version() != record.transformVersion) {
       const Vector3 p = transform.Position();
       const float angle = ZAngle(transform.Rotation());
-      body.SetTransform({p.x, p.y}, angle);
-      record.writtenAngle = angle;
+      if (Finite({p.x, p.y}) && std::isfinite(angle)) {
+        body.SetTransform({p.x, p.y}, angle);
+        record.writtenAngle = angle;
+        teleported = true;
+      }
       record.transformVersion = transform.Version();
-      teleported = true;
     }
     // Bodies at rest are asleep, and a sleeping pair is never tested: a body that appears or jumps
     // beside one wakes it.
@@ -332,11 +340,13 @@ struct BodySync {
     record.appliedMass = mass;
     if (body.GetType() != b2_dynamicBody) return;
     body.ResetMassData();
-    if (!(mass > 0)) return;
     b2MassData data;
     body.GetMassData(&data);
-    if (data.mass > 0) data.I *= mass / data.mass;
-    data.mass = mass;
+    // Box2D leaves a dynamic body without area massless, and so deaf to gravity and forces.
+    const float wanted = mass > 0 ? mass : data.mass > 0 ? data.mass : 1;
+    if (wanted == data.mass) return;
+    if (data.mass > 0) data.I *= wanted / data.mass;
+    data.mass = wanted;
     body.SetMassData(&data);
   }
 };
@@ -390,6 +400,8 @@ void Physics2D::Run(const engine::PhaseStep& step) {
         transform.SetRotation(WithZAngle(transform.Rotation(), angle));
         record->writtenAngle = angle;
       }
+      // A stale transform's version does not change again: made fresh, the next move by anyone shows.
+      transform.Position();
       record->transformVersion = transform.Version();
       if (Rigidbody2D* rb = record->rigidbody) {
         const b2Vec2 v = body.GetLinearVelocity();
@@ -498,7 +510,9 @@ struct Overlaps final : b2QueryCallback {
 
 std::optional<RaycastHit2D> Physics2D::Raycast(Vector2 origin, Vector2 direction, float distance) {
   const float length = direction.Magnitude();
-  if (!(length > 0)) throw std::invalid_argument("Raycast: the direction has no length");
+  if (!(length > 0) || !std::isfinite(length)) throw std::invalid_argument("the direction has no length");
+  if (!Finite(origin) || !std::isfinite(distance))
+    throw std::invalid_argument("the origin and the distance must be finite numbers");
   if (!(distance > 0)) return std::nullopt;
   SyncBodies();
   const Vector2 end = origin + direction * (distance / length);
@@ -510,6 +524,7 @@ std::optional<RaycastHit2D> Physics2D::Raycast(Vector2 origin, Vector2 direction
 }
 
 std::vector<Handle<SceneObject>> Physics2D::OverlapPoint(Vector2 point) {
+  if (!Finite(point)) throw std::invalid_argument("the point must be finite");
   SyncBodies();
   std::vector<Found> found;
   const b2Vec2 p = ToB2(point);
@@ -521,7 +536,8 @@ std::vector<Handle<SceneObject>> Physics2D::OverlapPoint(Vector2 point) {
 }
 
 std::vector<Handle<SceneObject>> Physics2D::OverlapCircle(Vector2 center, float radius) {
-  if (!(radius >= 0)) throw std::invalid_argument("OverlapCircle: the radius must be 0 or more");
+  if (!(radius >= 0) || !std::isfinite(radius) || !Finite(center))
+    throw std::invalid_argument("the radius must be 0 or more and the centre finite");
   SyncBodies();
   std::vector<Found> found;
   b2CircleShape circle;

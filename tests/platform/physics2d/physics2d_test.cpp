@@ -157,6 +157,14 @@ TEST_F(Physics2DTest, TheStepDoesNotDependOnTheFrameRate) {
   EXPECT_NEAR(slow, -0.5f * 9.81f, 0.2f);  // a second of free fall
 }
 
+TEST_F(Physics2DTest, ABodyWithoutCollidersFallsWithTheGravitySet) {
+  physics_->SetGravity({0, 4});
+  SceneObject& balloon = SceneObject::Create("Balloon");
+  balloon.AddComponent<Rigidbody2D>();
+  Steps(64);
+  EXPECT_NEAR(balloon.GetTransform().Position().y, 2, 0.1);
+}
+
 TEST_F(Physics2DTest, AMovedTransformMovesTheBodyAndTheStepMovesTheTransform) {
   SceneObject& boat = Boat(0, 2);
   boat.GetTransform().SetPosition({0, 0, 7});
