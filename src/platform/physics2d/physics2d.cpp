@@ -178,20 +178,29 @@ BodyRecord& Physics2D::BodyOf(SceneObject& object) {
   if (!body) {
     body = std::make_unique<BodyRecord>();
     body->object = &object;
-    body->sceneKey = KeyOf(object.GetScene().Id());
+    unplaced_.push_back(body.get());
   }
   return *body;
 }
 
 void Physics2D::DropIfEmpty(BodyRecord& body) {
   if (body.rigidbody || !body.colliders.empty()) return;
-  if (World2D* world = body.world) {
-    if (body.body) world->world.DestroyBody(body.body);
-    world->bodies[body.indexInWorld] = world->bodies.back();
-    world->bodies[body.indexInWorld]->indexInWorld = body.indexInWorld;
-    world->bodies.pop_back();
+  if (body.world) {
+    RemoveFromWorld(body);
+  } else {
+    std::erase(unplaced_, &body);
   }
   bodies_.erase(KeyOf(body.object->Id()));
+}
+
+void Physics2D::RemoveFromWorld(BodyRecord& body) {
+  World2D& world = *body.world;
+  if (body.body) world.world.DestroyBody(body.body);
+  body.body = nullptr;
+  world.bodies[body.indexInWorld] = world.bodies.back();
+  world.bodies[body.indexInWorld]->indexInWorld = body.indexInWorld;
+  world.bodies.pop_back();
+  body.world = nullptr;
 }
 
 void Physics2D::OnSceneLoaded(const engine::SceneChange& change) { WorldOf(change.scene); }
@@ -353,30 +362,30 @@ struct BodySync {
 
 void Physics2D::SyncBodies() {
   BodySync sync;
-  for (auto& [key, body] : bodies_) {
-    BodyRecord& record = *body;
-    const uint64_t sceneKey = KeyOf(record.object->GetScene().Id());
-    if (record.world && record.sceneKey != sceneKey) {
+  // New bodies in the order their components joined, so a world's bodies keep that order.
+  std::vector<BodyRecord*> placing = std::move(unplaced_);
+  unplaced_.clear();
+  for (auto& [key, world] : worlds_)
+    for (size_t i = 0; i < world->bodies.size();) {
+      BodyRecord& record = *world->bodies[i];
+      if (KeyOf(record.object->GetScene().Id()) == key) {
+        sync.Run(record);
+        ++i;
+        continue;
+      }
       // The object moved to another scene: its body moves to that scene's world.
       for (Collider2D* c : record.colliders) {
         DestroyFixtures(record.body, c->fixtures_);
         c->built_ = false;
       }
-      if (record.body) record.world->world.DestroyBody(record.body);
-      record.body = nullptr;
-      World2D& old = *record.world;
-      old.bodies[record.indexInWorld] = old.bodies.back();
-      old.bodies[record.indexInWorld]->indexInWorld = record.indexInWorld;
-      old.bodies.pop_back();
-      record.world = nullptr;
+      RemoveFromWorld(record);
+      placing.push_back(&record);
     }
-    if (!record.world) {
-      record.sceneKey = sceneKey;
-      record.world = &WorldOf(record.object->GetScene());
-      record.indexInWorld = record.world->bodies.size();
-      record.world->bodies.push_back(&record);
-    }
-    sync.Run(record);
+  for (BodyRecord* record : placing) {
+    record->world = &WorldOf(record->object->GetScene());
+    record->indexInWorld = record->world->bodies.size();
+    record->world->bodies.push_back(record);
+    sync.Run(*record);
   }
 }
 

@@ -71,6 +71,8 @@ class Physics2D final : public engine::System {
   World2D& WorldOf(engine::Scene& scene);
   BodyRecord& BodyOf(engine::SceneObject& object);
   void DropIfEmpty(BodyRecord& body);
+  // Its Box2D body goes (its contacts end) and it leaves the world's list.
+  void RemoveFromWorld(BodyRecord& body);
   // Step 1 for every world.
   void SyncBodies();
   void Dispatch(uint64_t sceneKey);
@@ -80,6 +82,7 @@ class Physics2D final : public engine::System {
   std::vector<size_t> freeSlots_;
   std::unordered_map<uint64_t, std::unique_ptr<World2D>> worlds_;      // by scene handle
   std::unordered_map<uint64_t, std::unique_ptr<BodyRecord>> bodies_;  // by scene object handle
+  std::vector<BodyRecord*> unplaced_;  // in no world yet, in the order they were made
 };
 
 }  // namespace keelson::physics2d

@@ -18,8 +18,7 @@ struct World2D;
 
 struct BodyRecord {
   engine::SceneObject* object = nullptr;
-  uint64_t sceneKey = 0;
-  World2D* world = nullptr;
+  World2D* world = nullptr;  // null until the first sync places it
   size_t indexInWorld = 0;
   b2Body* body = nullptr;
   Rigidbody2D* rigidbody = nullptr;
