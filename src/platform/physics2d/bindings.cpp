@@ -17,7 +17,9 @@ template <>
 struct Convert<std::vector<engine::Vector2>> {
   using Array = Convert<ScriptArray<engine::Vector2>>;
   static bool Matches(JSContext* cx, JS::HandleValue v) { return Array::Matches(cx, v); }
-  static std::vector<engine::Vector2> From(JSContext* cx, JS::HandleValue v) { return Array::From(cx, v).items; }
+  static std::vector<engine::Vector2> From(JSContext* cx, JS::HandleValue v) {
+    return Array::From(cx, v).items;
+  }
   static void To(JSContext* cx, const std::vector<engine::Vector2>& value, JS::MutableHandleValue out) {
     Array::To(cx, ScriptArray<engine::Vector2>{value}, out);
   }
@@ -105,16 +107,20 @@ std::vector<Handle<SceneObject>> CircleOverlaps(Vector2 center, float radius) {
 }
 Handle<SceneObject> OverlapPoint(Vector2 point) { return First(PointOverlaps(point)); }
 js::ScriptArray<Handle<SceneObject>> OverlapPointAll(Vector2 point) { return {PointOverlaps(point)}; }
-Handle<SceneObject> OverlapCircle(Vector2 center, float radius) { return First(CircleOverlaps(center, radius)); }
+Handle<SceneObject> OverlapCircle(Vector2 center, float radius) {
+  return First(CircleOverlaps(center, radius));
+}
 js::ScriptArray<Handle<SceneObject>> OverlapCircleAll(Vector2 center, float radius) {
   return {CircleOverlaps(center, radius)};
 }
 
 void BindPhysics(js::ClassBuilder<Physics2DView>& c) {
-  c.property<&Gravity, &SetGravity>("gravity", "Units per second squared, for every scene; (0, -9.81) at first")
+  c.property<&Gravity, &SetGravity>("gravity",
+                                    "Units per second squared, for every scene; (0, -9.81) at first")
       .method<&Raycast>("Raycast", {"origin", "direction", "distance"},
                         "The nearest collider (triggers too) along the ray within distance, or null")
-      .method<&OverlapPoint>("OverlapPoint", {"point"}, "The nearest object whose collider holds the point, or null")
+      .method<&OverlapPoint>("OverlapPoint", {"point"},
+                             "The nearest object whose collider holds the point, or null")
       .method<&OverlapPointAll>("OverlapPointAll", {"point"},
                                 "Every object whose collider holds the point, nearest first")
       .method<&OverlapCircle>("OverlapCircle", {"center", "radius"},
@@ -132,12 +138,13 @@ void RegisterPhysics2DTypes(js::TypeRegistry& registry) {
   js::AddType<BoxCollider2D>(registry, "Engine.BoxCollider2D", [](js::ClassBuilder<BoxCollider2D>& c) {
     BindCollider(c, "A rectangle collider");
   });
-  js::AddType<CircleCollider2D>(registry, "Engine.CircleCollider2D", [](js::ClassBuilder<CircleCollider2D>& c) {
-    BindCollider(c, "A circle collider");
-  });
-  js::AddType<PolygonCollider2D>(registry, "Engine.PolygonCollider2D", [](js::ClassBuilder<PolygonCollider2D>& c) {
-    BindCollider(c, "A polygon collider; a concave one is cut into convex pieces");
-  });
+  js::AddType<CircleCollider2D>(
+      registry, "Engine.CircleCollider2D",
+      [](js::ClassBuilder<CircleCollider2D>& c) { BindCollider(c, "A circle collider"); });
+  js::AddType<PolygonCollider2D>(
+      registry, "Engine.PolygonCollider2D", [](js::ClassBuilder<PolygonCollider2D>& c) {
+        BindCollider(c, "A polygon collider; a concave one is cut into convex pieces");
+      });
   js::AddType<RaycastHit2D>(registry, "Engine.RaycastHit2D", &BindHit);
   js::AddType<Physics2DView>(registry, "Engine.Physics2D", &BindPhysics);
 }

@@ -30,7 +30,9 @@ std::vector<Collider2D::Piece> BoxCollider2D::Pieces(Vector2 scale) const {
                                 NumberText(size.x) + ", " + NumberText(size.y) + "]");
   const Vector2 c{offset.x * scale.x, offset.y * scale.y};
   Piece piece;
-  piece.points = {{c.x - w / 2, c.y - h / 2}, {c.x + w / 2, c.y - h / 2}, {c.x + w / 2, c.y + h / 2},
+  piece.points = {{c.x - w / 2, c.y - h / 2},
+                  {c.x + w / 2, c.y - h / 2},
+                  {c.x + w / 2, c.y + h / 2},
                   {c.x - w / 2, c.y + h / 2}};
   return {piece};
 }

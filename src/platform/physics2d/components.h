@@ -42,8 +42,10 @@ class Rigidbody2D : public PhysicsComponent2D {
       engine::Field("bodyType", &Rigidbody2D::bodyType,
                     "0 static (never moves), 1 kinematic (moved by its velocity or its transform), 2 dynamic "
                     "(moved by forces and contacts)"),
-      engine::Field("gravityScale", &Rigidbody2D::gravityScale, "Multiplies the world's gravity for this body"),
-      engine::Field("mass", &Rigidbody2D::mass, "Kilograms; 0 takes it from the colliders' areas (1 without colliders)"),
+      engine::Field("gravityScale", &Rigidbody2D::gravityScale,
+                    "Multiplies the world's gravity for this body"),
+      engine::Field("mass", &Rigidbody2D::mass,
+                    "Kilograms; 0 takes it from the colliders' areas (1 without colliders)"),
       engine::Field("velocity", &Rigidbody2D::velocity, "Units per second, after the last step"),
       engine::Field("angularVelocity", &Rigidbody2D::angularVelocity, "Degrees per second, anticlockwise"));
 
@@ -83,10 +85,11 @@ class Collider2D : public PhysicsComponent2D {
 class BoxCollider2D : public Collider2D {
  public:
   engine::Vector2 size{1, 1};
-  static constexpr auto kFields = engine::Fields(
-      engine::Field("size", &BoxCollider2D::size, "Width and height"),
-      engine::Field("offset", &BoxCollider2D::offset, "The centre, from the object's origin"),
-      engine::Field("isTrigger", &BoxCollider2D::isTrigger, "Reports overlaps as triggers and pushes nothing"));
+  static constexpr auto kFields =
+      engine::Fields(engine::Field("size", &BoxCollider2D::size, "Width and height"),
+                     engine::Field("offset", &BoxCollider2D::offset, "The centre, from the object's origin"),
+                     engine::Field("isTrigger", &BoxCollider2D::isTrigger,
+                                   "Reports overlaps as triggers and pushes nothing"));
 
  protected:
   std::vector<Piece> Pieces(engine::Vector2 scale) const override;
@@ -99,7 +102,8 @@ class CircleCollider2D : public Collider2D {
   static constexpr auto kFields = engine::Fields(
       engine::Field("radius", &CircleCollider2D::radius),
       engine::Field("offset", &CircleCollider2D::offset, "The centre, from the object's origin"),
-      engine::Field("isTrigger", &CircleCollider2D::isTrigger, "Reports overlaps as triggers and pushes nothing"));
+      engine::Field("isTrigger", &CircleCollider2D::isTrigger,
+                    "Reports overlaps as triggers and pushes nothing"));
 
  protected:
   std::vector<Piece> Pieces(engine::Vector2 scale) const override;
@@ -114,7 +118,8 @@ class PolygonCollider2D : public Collider2D {
   static constexpr auto kFields = engine::Fields(
       engine::Field("points", &PolygonCollider2D::points, "The corners in order, at least 3 distinct"),
       engine::Field("offset", &PolygonCollider2D::offset, "Added to every corner"),
-      engine::Field("isTrigger", &PolygonCollider2D::isTrigger, "Reports overlaps as triggers and pushes nothing"));
+      engine::Field("isTrigger", &PolygonCollider2D::isTrigger,
+                    "Reports overlaps as triggers and pushes nothing"));
 
  protected:
   std::vector<Piece> Pieces(engine::Vector2 scale) const override;

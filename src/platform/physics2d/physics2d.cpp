@@ -64,7 +64,8 @@ void WakeOverlapping(b2World& world, b2Body& body) {
     }
   } waker;
   for (b2Fixture* f = body.GetFixtureList(); f; f = f->GetNext())
-    for (int32 child = 0; child < f->GetShape()->GetChildCount(); ++child) world.QueryAABB(&waker, f->GetAABB(child));
+    for (int32 child = 0; child < f->GetShape()->GetChildCount(); ++child)
+      world.QueryAABB(&waker, f->GetAABB(child));
 }
 
 void DestroyFixtures(b2Body* body, std::vector<b2Fixture*>& fixtures) {
@@ -85,7 +86,10 @@ void ContactRecorder::BeginContact(b2Contact* contact) {
   if (++world_.touching[PairKey(a, b)] != 1) return;  // another piece of the same two colliders
   const bool trigger = fa->IsSensor() || fb->IsSensor();
   world_.contacts.push_back({trigger ? ContactKind::TriggerEnter : ContactKind::CollisionEnter,
-                             a.Owner().GetHandle(), b.Owner().GetHandle(), {}, {}});
+                             a.Owner().GetHandle(),
+                             b.Owner().GetHandle(),
+                             {},
+                             {}});
 }
 
 void ContactRecorder::EndContact(b2Contact* contact) {
@@ -97,8 +101,11 @@ void ContactRecorder::EndContact(b2Contact* contact) {
   if (it == world_.touching.end() || --it->second != 0) return;
   world_.touching.erase(it);
   const bool trigger = fa->IsSensor() || fb->IsSensor();
-  ContactRecord record{trigger ? ContactKind::TriggerExit : ContactKind::CollisionExit, a.Owner().GetHandle(),
-                       b.Owner().GetHandle(), {}, {}};
+  ContactRecord record{trigger ? ContactKind::TriggerExit : ContactKind::CollisionExit,
+                       a.Owner().GetHandle(),
+                       b.Owner().GetHandle(),
+                       {},
+                       {}};
   if (!world_.stepping) {
     // A collider is going: its object may be gone by the dispatch, its name not.
     record.nameA = a.Owner().Name();
@@ -221,9 +228,12 @@ namespace {
 
 b2BodyType Box2DType(BodyType2D type) {
   switch (type) {
-    case BodyType2D::Static: return b2_staticBody;
-    case BodyType2D::Kinematic: return b2_kinematicBody;
-    case BodyType2D::Dynamic: return b2_dynamicBody;
+    case BodyType2D::Static:
+      return b2_staticBody;
+    case BodyType2D::Kinematic:
+      return b2_kinematicBody;
+    case BodyType2D::Dynamic:
+      return b2_dynamicBody;
   }
   return b2_staticBody;
 }
@@ -259,8 +269,9 @@ struct BodySync {
       } else {
         type = body.GetType();
         if (!record.badTypeReported)
-          engine::EngineLog::Error(Where(*rb) + ": bodyType " + std::to_string(int32_t(rb->bodyType)) +
-                                   " is none of 0 (static), 1 (kinematic) and 2 (dynamic); the body keeps its type");
+          engine::EngineLog::Error(
+              Where(*rb) + ": bodyType " + std::to_string(int32_t(rb->bodyType)) +
+              " is none of 0 (static), 1 (kinematic) and 2 (dynamic); the body keeps its type");
         record.badTypeReported = true;
       }
     }
@@ -316,7 +327,14 @@ struct BodySync {
     DestroyFixtures(&body, collider.fixtures_);
     std::vector<Collider2D::Piece> pieces;
     try {
+      if (!Finite(collider.offset) || !Finite(scale))
+        throw std::invalid_argument("its offset or its object's scale is not a finite number");
       pieces = collider.Pieces(scale);
+      for (const Collider2D::Piece& piece : pieces) {
+        bool finite = Finite(piece.center) && std::isfinite(piece.radius);
+        for (Vector2 p : piece.points) finite = finite && Finite(p);
+        if (!finite) throw std::invalid_argument("its shape has a number that is not finite");
+      }
     } catch (const std::invalid_argument& e) {
       engine::EngineLog::Error(Where(collider) + ": " + e.what() + "; it has no shape until that changes");
       return;
@@ -430,7 +448,8 @@ void Deliver(const Handle<SceneObject>& receiver, const Handle<SceneObject>& oth
   if (!object) return;
   std::vector<Handle<engine::Component>> listeners;
   for (const auto& c : object->Components())
-    if (c->IsActiveAndEnabled() && dynamic_cast<ContactListener2D*>(c.get())) listeners.push_back(c->GetHandle());
+    if (c->IsActiveAndEnabled() && dynamic_cast<ContactListener2D*>(c.get()))
+      listeners.push_back(c->GetHandle());
   if (listeners.empty()) return;
   SceneObject* partner = other.Get();
   const Contact2D contact{kind, other, partner ? partner->Name() : otherName};
@@ -497,7 +516,8 @@ void AddFound(std::vector<Found>& found, b2Fixture& fixture, Vector2 from) {
 }
 
 std::vector<Handle<SceneObject>> NearestFirst(std::vector<Found> found) {
-  std::stable_sort(found.begin(), found.end(), [](const Found& a, const Found& b) { return a.distance < b.distance; });
+  std::stable_sort(found.begin(), found.end(),
+                   [](const Found& a, const Found& b) { return a.distance < b.distance; });
   std::vector<Handle<SceneObject>> objects;
   for (const Found& f : found) objects.push_back(f.object);
   return objects;

@@ -80,7 +80,7 @@ class Physics2D final : public engine::System {
   engine::Vector2 gravity_{0, -9.81f};
   std::vector<PhysicsComponent2D*> members_;  // by slot; null where one left
   std::vector<size_t> freeSlots_;
-  std::unordered_map<uint64_t, std::unique_ptr<World2D>> worlds_;      // by scene handle
+  std::unordered_map<uint64_t, std::unique_ptr<World2D>> worlds_;     // by scene handle
   std::unordered_map<uint64_t, std::unique_ptr<BodyRecord>> bodies_;  // by scene object handle
   std::vector<BodyRecord*> unplaced_;  // in no world yet, in the order they were made
 };

@@ -52,7 +52,9 @@ Corners WithoutStraightCorners(Corners p) {
 // Whether two edges that share no corner meet (touching counts).
 bool EdgesMeet(Vector2 a, Vector2 b, Vector2 c, Vector2 d) {
   const float d1 = Cross(a, b, c), d2 = Cross(a, b, d), d3 = Cross(c, d, a), d4 = Cross(c, d, b);
-  auto straddles = [](float u, float v) { return (u > kStraight && v < -kStraight) || (u < -kStraight && v > kStraight); };
+  auto straddles = [](float u, float v) {
+    return (u > kStraight && v < -kStraight) || (u < -kStraight && v > kStraight);
+  };
   if (straddles(d1, d2) && straddles(d3, d4)) return true;
   auto onSegment = [](Vector2 p, Vector2 q, Vector2 r, float cross) {
     return std::fabs(cross) <= kStraight && std::min(p.x, q.x) - kWeldDistance <= r.x &&
@@ -145,6 +147,9 @@ void MergeWhileConvex(const Corners& p, std::vector<Indices>& pieces, size_t max
 }  // namespace
 
 std::vector<Corners> ConvexPieces(const std::vector<Vector2>& points, size_t maxCorners) {
+  for (Vector2 p : points)
+    if (!std::isfinite(p.x) || !std::isfinite(p.y))
+      throw std::invalid_argument("has a corner that is not a finite number");
   Corners p = WithoutRepeats(points);
   if (p.size() < 3)
     throw std::invalid_argument("needs at least 3 distinct points, has " + std::to_string(p.size()));

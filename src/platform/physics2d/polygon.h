@@ -12,7 +12,8 @@ namespace keelson::physics2d {
 
 inline constexpr float kWeldDistance = 0.005f;
 
-// Each piece anticlockwise, whatever the winding given. Throws std::invalid_argument: "needs at least 3
+// Each piece anticlockwise, whatever the winding given. Throws std::invalid_argument: "has a corner that
+// is not a finite number", "needs at least 3
 // distinct points, has N", "has no area: its points lie on one line", "crosses itself", "touches itself".
 std::vector<std::vector<engine::Vector2>> ConvexPieces(const std::vector<engine::Vector2>& points,
                                                        size_t maxCorners);

@@ -21,10 +21,14 @@ using engine::Vector3;
 
 std::string KindName(ContactKind kind) {
   switch (kind) {
-    case ContactKind::TriggerEnter: return "TriggerEnter";
-    case ContactKind::TriggerExit: return "TriggerExit";
-    case ContactKind::CollisionEnter: return "CollisionEnter";
-    case ContactKind::CollisionExit: return "CollisionExit";
+    case ContactKind::TriggerEnter:
+      return "TriggerEnter";
+    case ContactKind::TriggerExit:
+      return "TriggerExit";
+    case ContactKind::CollisionEnter:
+      return "CollisionEnter";
+    case ContactKind::CollisionExit:
+      return "CollisionExit";
   }
   return "?";
 }
@@ -73,15 +77,28 @@ TEST_F(Physics2DTest, ContactsReachBothObjectsAfterTheStep) {
     std::vector<std::string> obstacleHears;
     bool obstacleChecked = true;  // not where it depends on which of the two hears first
   } cases[] = {
-      {"through a trigger", true, Then::Nothing, {"TriggerEnter Buoy", "TriggerExit Buoy"},
+      {"through a trigger",
+       true,
+       Then::Nothing,
+       {"TriggerEnter Buoy", "TriggerExit Buoy"},
        {"TriggerEnter Boat", "TriggerExit Boat"}},
       {"into a rock", false, Then::Nothing, {"CollisionEnter Buoy"}, {"CollisionEnter Boat"}},
-      {"the trigger destroys itself in its enter", true, Then::BuoyDestroysItself,
-       {"TriggerEnter Buoy", "TriggerExit Buoy (gone)"}, {"TriggerEnter Boat"}},
-      {"the boat destroys the trigger at once in its enter", true, Then::BoatDestroysBuoyAtOnce,
-       {"TriggerEnter Buoy", "TriggerExit Buoy (gone)"}, {}, false},
-      {"the trigger's collider is disabled while touching", true, Then::BuoyDisablesItsCollider,
-       {"TriggerEnter Buoy", "TriggerExit Buoy"}, {"TriggerEnter Boat", "TriggerExit Boat"}},
+      {"the trigger destroys itself in its enter",
+       true,
+       Then::BuoyDestroysItself,
+       {"TriggerEnter Buoy", "TriggerExit Buoy (gone)"},
+       {"TriggerEnter Boat"}},
+      {"the boat destroys the trigger at once in its enter",
+       true,
+       Then::BoatDestroysBuoyAtOnce,
+       {"TriggerEnter Buoy", "TriggerExit Buoy (gone)"},
+       {},
+       false},
+      {"the trigger's collider is disabled while touching",
+       true,
+       Then::BuoyDisablesItsCollider,
+       {"TriggerEnter Buoy", "TriggerExit Buoy"},
+       {"TriggerEnter Boat", "TriggerExit Boat"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

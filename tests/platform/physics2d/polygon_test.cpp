@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -20,7 +21,8 @@ using Corners = std::vector<Vector2>;
 
 float Area(const Corners& p) {
   float sum = 0;
-  for (size_t i = 0; i < p.size(); ++i) sum += p[i].x * p[(i + 1) % p.size()].y - p[(i + 1) % p.size()].x * p[i].y;
+  for (size_t i = 0; i < p.size(); ++i)
+    sum += p[i].x * p[(i + 1) % p.size()].y - p[(i + 1) % p.size()].x * p[i].y;
   return sum / 2;
 }
 
@@ -47,7 +49,9 @@ TEST(Physics2DPolygon, PiecesAreConvexSmallAndCoverThePolygon) {
     float area;
   } cases[] = {
       {"a square given clockwise with repeated corners",
-       {{0, 0}, {0, 0}, {0, 2}, {2, 2}, {2, 2.001f}, {2, 0}, {0, 0}}, 1, 4},
+       {{0, 0}, {0, 0}, {0, 2}, {2, 2}, {2, 2.001f}, {2, 0}, {0, 0}},
+       1,
+       4},
       {"a corner on the line between its neighbours", {{0, 0}, {1, 0}, {2, 0}, {2, 2}, {0, 2}}, 1, 4},
       {"an L (concave)", {{0, 0}, {3, 0}, {3, 1}, {1, 1}, {1, 3}, {0, 3}}, 0, 5},
       {"a 12-cornered circle, beyond 8 corners", RegularPolygon(12, 1), 0, 3},
@@ -104,6 +108,26 @@ TEST_F(Physics2DPolygonCollider, AConcavePolygonHoldsItsArmsNotItsNotch) {
   EXPECT_TRUE(physics.OverlapPoint({12, 2}).empty());
 }
 
+TEST_F(Physics2DPolygonCollider, ShapesTheLibraryCannotTakeAreReportedAndLeftOut) {
+  auto& physics = Physics2D::AddTo(*engine_);
+  auto& object = engine::SceneObject::Create("Fog");
+  object.AddComponent<BoxCollider2D>().size = {0, 1};
+  object.AddComponent<CircleCollider2D>().radius = std::numeric_limits<float>::infinity();
+  object.AddComponent<PolygonCollider2D>().points = {
+      {0, 0}, {1, 0}, {0, std::numeric_limits<float>::quiet_NaN()}};
+  EXPECT_TRUE(physics.OverlapCircle({0, 0}, 100).empty());
+  EXPECT_EQ(log_.Texts(engine::LogType::Error),
+            (std::vector<std::string>{"BoxCollider2D on \"Fog\": a box needs a size above 0.005 each way, "
+                                      "not [0, 1]; it has no shape until "
+                                      "that changes",
+                                      "CircleCollider2D on \"Fog\": its shape has a number that is not "
+                                      "finite; it has no shape until that "
+                                      "changes",
+                                      "PolygonCollider2D on \"Fog\": has a corner that is not a finite "
+                                      "number; it has no shape until that "
+                                      "changes"}));
+}
+
 TEST_F(Physics2DPolygonCollider, TooFewPointsAreReportedOnceAndLeaveNoShapeUntilFixed) {
   auto& physics = Physics2D::AddTo(*engine_);
   auto& rock = engine::SceneObject::Create("Rock");
@@ -111,10 +135,11 @@ TEST_F(Physics2DPolygonCollider, TooFewPointsAreReportedOnceAndLeaveNoShapeUntil
   polygon.points = {{0, 0}, {1, 0}, {1, 0}};
   Frames(3);
   EXPECT_TRUE(physics.OverlapPoint({0.5f, 0}).empty());
-  EXPECT_EQ(log_.Texts(engine::LogType::Error),
-            std::vector<std::string>{
-                "PolygonCollider2D on \"Rock\": needs at least 3 distinct points, has 2; it has no shape until "
-                "that changes"});
+  EXPECT_EQ(
+      log_.Texts(engine::LogType::Error),
+      std::vector<std::string>{
+          "PolygonCollider2D on \"Rock\": needs at least 3 distinct points, has 2; it has no shape until "
+          "that changes"});
   polygon.points.push_back({0, 1});
   EXPECT_EQ(physics.OverlapPoint({0.25f, 0.25f}).size(), 1u);
 }

@@ -26,7 +26,8 @@ class Heard : public engine::Component, public ContactListener2D {
   void OnContact2D(const Contact2D& c) override {
     const bool enter = c.kind == ContactKind::TriggerEnter || c.kind == ContactKind::CollisionEnter;
     const bool trigger = c.kind == ContactKind::TriggerEnter || c.kind == ContactKind::TriggerExit;
-    names.push_back(std::string(trigger ? "trigger " : "collision ") + (enter ? "enter " : "exit ") + c.otherName);
+    names.push_back(std::string(trigger ? "trigger " : "collision ") + (enter ? "enter " : "exit ") +
+                    c.otherName);
   }
 };
 
@@ -43,17 +44,21 @@ class Physics2DScenes : public testing::EngineTest {
 TEST_F(Physics2DScenes, EachComponentIsBuiltByNameWithItsFields) {
   const json scene = {
       {"objects",
-       json::array({{{"name", "Hull"},
-                     {"components",
-                      json::array({{{"type", "Rigidbody2D"},
-                                    {"fields",
-                                     {{"bodyType", 1}, {"gravityScale", 0.5}, {"mass", 3}, {"velocity", {1, 2}},
-                                      {"angularVelocity", 45}}}},
-                                   {{"type", "BoxCollider2D"},
-                                    {"fields", {{"size", {2, 3}}, {"offset", {0.5, 0}}, {"isTrigger", true}}}},
-                                   {{"type", "CircleCollider2D"}, {"enabled", false}, {"fields", {{"radius", 4}}}},
-                                   {{"type", "PolygonCollider2D"},
-                                    {"fields", {{"points", {{0, 0}, {1, 0}, {0, 1}}}}}}})}}})}};
+       json::array(
+           {{{"name", "Hull"},
+             {"components",
+              json::array({{{"type", "Rigidbody2D"},
+                            {"fields",
+                             {{"bodyType", 1},
+                              {"gravityScale", 0.5},
+                              {"mass", 3},
+                              {"velocity", {1, 2}},
+                              {"angularVelocity", 45}}}},
+                           {{"type", "BoxCollider2D"},
+                            {"fields", {{"size", {2, 3}}, {"offset", {0.5, 0}}, {"isTrigger", true}}}},
+                           {{"type", "CircleCollider2D"}, {"enabled", false}, {"fields", {{"radius", 4}}}},
+                           {{"type", "PolygonCollider2D"},
+                            {"fields", {{"points", {{0, 0}, {1, 0}, {0, 1}}}}}}})}}})}};
   SceneObject& hull = *Build(scene.dump()).at(0);
   const auto& body = *hull.GetComponent<Rigidbody2D>();
   EXPECT_EQ(body.bodyType, BodyType2D::Kinematic);
@@ -81,7 +86,8 @@ TEST_F(Physics2DScenes, TheDocsBoatHearsItsBuoyAndHitsItsRock) {
   boat.GetTransform().SetPosition({0.5f, 4, 0});
   boat.GetComponent<Rigidbody2D>()->velocity = {0, 4};
   for (int i = 0; i < 64; ++i) engine_->Step(1.0 / 64);  // up into the rock at y = 6
-  EXPECT_EQ(heard.names, (std::vector<std::string>{"trigger enter Buoy", "trigger exit Buoy", "collision enter Rock"}));
+  EXPECT_EQ(heard.names,
+            (std::vector<std::string>{"trigger enter Buoy", "trigger exit Buoy", "collision enter Rock"}));
   EXPECT_LT(boat.GetTransform().Position().y, 6) << "the rock stops it";
 }
 
