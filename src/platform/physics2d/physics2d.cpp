@@ -213,9 +213,20 @@ void Physics2D::RemoveFromWorld(BodyRecord& body) {
 void Physics2D::OnSceneLoaded(const engine::SceneChange& change) { WorldOf(change.scene); }
 
 void Physics2D::OnSceneUnloaded(const engine::SceneChange& change) {
-  const uint64_t key = KeyOf(change.scene.Id());
-  // Its objects went before this: no body is left in the world.
-  worlds_.erase(key);
+  auto it = worlds_.find(KeyOf(change.scene.Id()));
+  if (it == worlds_.end()) return;
+  // Its objects went before this; what is left moved to another scene since the last sync, and is
+  // made again in that scene's world.
+  for (BodyRecord* record : it->second->bodies) {
+    for (Collider2D* c : record->colliders) {
+      c->fixtures_.clear();
+      c->built_ = false;
+    }
+    record->body = nullptr;
+    record->world = nullptr;
+    unplaced_.push_back(record);
+  }
+  worlds_.erase(it);
 }
 
 void Physics2D::SetGravity(Vector2 gravity) {
@@ -451,8 +462,7 @@ void Deliver(const Handle<SceneObject>& receiver, const Handle<SceneObject>& oth
     if (c->IsActiveAndEnabled() && dynamic_cast<ContactListener2D*>(c.get()))
       listeners.push_back(c->GetHandle());
   if (listeners.empty()) return;
-  SceneObject* partner = other.Get();
-  const Contact2D contact{kind, other, partner ? partner->Name() : otherName};
+  const Contact2D contact{kind, other, otherName};
   for (const auto& handle : listeners) {
     engine::Component* c = handle.Get();
     if (!c || !c->IsActiveAndEnabled()) continue;  // an earlier listener ended it
@@ -473,8 +483,15 @@ void Physics2D::Dispatch(uint64_t sceneKey) {
   // looked up again for every batch.
   for (auto it = worlds_.find(sceneKey); it != worlds_.end() && !it->second->contacts.empty();
        it = worlds_.find(sceneKey)) {
-    const std::vector<ContactRecord> batch = std::move(it->second->contacts);
+    std::vector<ContactRecord> batch = std::move(it->second->contacts);
     it->second->contacts.clear();
+    // An early listener may destroy an object a later record names: its name is taken now.
+    for (ContactRecord& r : batch) {
+      if (r.nameA.empty())
+        if (SceneObject* a = r.a.Get()) r.nameA = a->Name();
+      if (r.nameB.empty())
+        if (SceneObject* b = r.b.Get()) r.nameB = b->Name();
+    }
     for (const ContactRecord& r : batch) {
       Deliver(r.a, r.b, r.kind, r.nameB);
       Deliver(r.b, r.a, r.kind, r.nameA);

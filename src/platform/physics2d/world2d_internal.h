@@ -35,7 +35,8 @@ struct BodyRecord {
 struct ContactRecord {
   ContactKind kind;
   engine::Handle<engine::SceneObject> a, b;
-  // Only for an end recorded outside the step (a collider went while its object still lived).
+  // Taken when a collider goes outside the step (its object may be gone by the dispatch), else at the
+  // start of the dispatch.
   std::string nameA, nameB;
 };
 

@@ -230,6 +230,15 @@ TEST_F(Physics2DTest, ABodyMovesToTheWorldOfItsNewScene) {
   engine::SceneManager::Load("Open sea", engine::SceneLoadMode::Single, nullptr);
   Steps(2);
   EXPECT_EQ(physics_->OverlapPoint({0, 0}).size(), 1u) << "the boat, in the persistent scene";
+
+  // Moved and its old scene unloaded before any step.
+  SceneObject& dinghy = Boat(5, 0);
+  Steps(1);
+  dinghy.MarkSurviveSceneChanges();
+  engine::SceneManager::Load("Harbour", engine::SceneLoadMode::Single, nullptr);
+  EXPECT_EQ(physics_->OverlapPoint({5, 0}).size(), 1u) << "the dinghy, in the persistent scene";
+  dinghy.DestroyImmediate();
+  EXPECT_TRUE(physics_->OverlapPoint({5, 0}).empty());
 }
 
 }  // namespace
