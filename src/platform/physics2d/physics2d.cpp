@@ -371,20 +371,28 @@ struct BodySync {
     }
   }
 
+  // A mass of its own is reached through the fixtures' density, so Box2D works out the inertia as
+  // for any other body.
   static void ApplyMass(BodyRecord& record) {
     record.massDirty = false;
     b2Body& body = *record.body;
     const float mass = record.rigidbody ? record.rigidbody->mass : 0;
     record.appliedMass = mass;
     if (body.GetType() != b2_dynamicBody) return;
+    for (b2Fixture* f = body.GetFixtureList(); f; f = f->GetNext()) f->SetDensity(1);
     body.ResetMassData();
-    b2MassData data;
-    body.GetMassData(&data);
+    const float area = body.GetMass();
+    if (area > 0) {
+      if (!(mass > 0)) return;
+      for (b2Fixture* f = body.GetFixtureList(); f; f = f->GetNext()) f->SetDensity(mass / area);
+      body.ResetMassData();
+      return;
+    }
     // Box2D leaves a dynamic body without area massless, and so deaf to gravity and forces.
-    const float wanted = mass > 0 ? mass : data.mass > 0 ? data.mass : 1;
-    if (wanted == data.mass) return;
-    if (data.mass > 0) data.I *= wanted / data.mass;
-    data.mass = wanted;
+    b2MassData data;
+    data.mass = mass > 0 ? mass : 1;
+    data.center.SetZero();
+    data.I = 0;
     body.SetMassData(&data);
   }
 };
@@ -562,6 +570,8 @@ std::optional<RaycastHit2D> Physics2D::Raycast(Vector2 origin, Vector2 direction
   if (!(distance > 0)) return std::nullopt;
   SyncBodies();
   const Vector2 end = origin + direction * (distance / length);
+  const b2Vec2 segment = ToB2(end) - ToB2(origin);
+  if (!(segment.LengthSquared() > 0)) return std::nullopt;  // too short for a float: Box2D asserts on it
   Nearest nearest;
   nearest.length = distance;
   for (auto& [key, world] : worlds_) world->world.RayCast(&nearest, ToB2(origin), ToB2(end));

@@ -182,6 +182,27 @@ TEST_F(Physics2DTest, ABodyWithoutCollidersFallsWithTheGravitySet) {
   EXPECT_NEAR(balloon.GetTransform().Position().y, 2, 0.1);
 }
 
+TEST_F(Physics2DTest, AMassOfItsOwnSlowsABodyThatIsPushedTheSame) {
+  physics_->SetGravity({0, 0});
+  auto pushed = [&](float mass, float offset) {
+    SceneObject& block = SceneObject::Create("Block");
+    auto& body = block.AddComponent<Rigidbody2D>();
+    body.mass = mass;
+    auto& box = block.AddComponent<BoxCollider2D>();
+    box.offset = {offset, 0};
+    SceneObject& ram = Boat(-3 + offset, 4);  // a 0.79 kg circle at 4 units a second, head on
+    Steps(64);
+    const float speed = body.velocity.x;
+    block.DestroyImmediate();
+    ram.DestroyImmediate();
+    return speed;
+  };
+  const float light = pushed(0, 0), heavy = pushed(10, 0);
+  EXPECT_GT(light, 1);
+  EXPECT_LT(heavy, light / 4);
+  EXPECT_GT(pushed(10, 1000), 0) << "far from its origin too";
+}
+
 TEST_F(Physics2DTest, AMovedTransformMovesTheBodyAndTheStepMovesTheTransform) {
   SceneObject& boat = Boat(0, 2);
   boat.GetTransform().SetPosition({0, 0, 7});

@@ -44,6 +44,7 @@ TEST_F(Physics2DQueries, ARayStopsAtTheNearestCollider) {
   EXPECT_FALSE(physics_.Raycast({0, 0}, {1, 0}, 1.5f)) << "short of it";
   EXPECT_FALSE(physics_.Raycast({0, 0}, {0, -1}, 10)) << "the other way";
   EXPECT_EQ(physics_.Raycast({0, 0}, {0, 1}, 10)->object->Name(), "Buoy") << "triggers count";
+  EXPECT_FALSE(physics_.Raycast({3, 0}, {1, 0}, 1e-30f)) << "shorter than a float tells from its origin";
   EXPECT_THROW(physics_.Raycast({0, 0}, {0, 0}, 10), std::invalid_argument);
 }
 
