@@ -36,8 +36,12 @@ uint64_t PairKey(const Collider2D& a, const Collider2D& b) {
 
 b2Vec2 ToB2(Vector2 v) { return {v.x, v.y}; }
 
-// Box2D asserts on, or spreads, values that are not finite: they never reach it.
+// Box2D asserts on, or spreads, values that are not finite: they never reach it. Nor do sizes, masses
+// and speeds so large that its sums overflow on the way (an infinite mass, then NaN velocities).
+constexpr float kLargest = 1e6f;
 bool Finite(Vector2 v) { return std::isfinite(v.x) && std::isfinite(v.y); }
+bool Within(float v) { return std::fabs(v) <= kLargest; }
+bool Within(Vector2 v) { return Within(v.x) && Within(v.y); }
 
 // The rotation about z of a world rotation, in radians. A pure z rotation skips the Euler angles.
 float ZAngle(const Quaternion& q) {
@@ -307,15 +311,23 @@ struct BodySync {
     }
 
     if (Rigidbody2D* rb = record.rigidbody) {
-      if (body.GetGravityScale() != rb->gravityScale && std::isfinite(rb->gravityScale))
-        body.SetGravityScale(rb->gravityScale);
-      if (!(rb->velocity == rb->syncedVelocity_) && Finite(rb->velocity))
-        body.SetLinearVelocity(ToB2(rb->velocity));
-      if (rb->angularVelocity != rb->syncedAngularVelocity_ && std::isfinite(rb->angularVelocity))
-        body.SetAngularVelocity(rb->angularVelocity / kDegrees);
-      rb->syncedVelocity_ = rb->velocity;
-      rb->syncedAngularVelocity_ = rb->angularVelocity;
-      if (rb->mass != record.appliedMass) record.massDirty = true;
+      if (Within(rb->gravityScale) && Within(rb->velocity) && Within(rb->angularVelocity) &&
+          Within(rb->mass)) {
+        record.badValuesReported = false;
+        if (body.GetGravityScale() != rb->gravityScale) body.SetGravityScale(rb->gravityScale);
+        if (!(rb->velocity == rb->syncedVelocity_)) body.SetLinearVelocity(ToB2(rb->velocity));
+        if (rb->angularVelocity != rb->syncedAngularVelocity_)
+          body.SetAngularVelocity(rb->angularVelocity / kDegrees);
+        rb->syncedVelocity_ = rb->velocity;
+        rb->syncedAngularVelocity_ = rb->angularVelocity;
+        if (rb->mass != record.appliedMass) record.massDirty = true;
+      } else if (!record.badValuesReported) {
+        engine::EngineLog::Error(
+            Where(*rb) +
+            ": gravityScale, velocity, angularVelocity and mass must be numbers of at most "
+            "1000000 in size; the body keeps what it had");
+        record.badValuesReported = true;
+      }
     }
     if (rebuilt || record.massDirty) ApplyMass(record);
 
@@ -338,13 +350,13 @@ struct BodySync {
     DestroyFixtures(&body, collider.fixtures_);
     std::vector<Collider2D::Piece> pieces;
     try {
-      if (!Finite(collider.offset) || !Finite(scale))
-        throw std::invalid_argument("its offset or its object's scale is not a finite number");
+      if (!Within(collider.offset) || !Within(scale))
+        throw std::invalid_argument("its offset or its object's scale is beyond 1000000 or not a number");
       pieces = collider.Pieces(scale);
       for (const Collider2D::Piece& piece : pieces) {
-        bool finite = Finite(piece.center) && std::isfinite(piece.radius);
-        for (Vector2 p : piece.points) finite = finite && Finite(p);
-        if (!finite) throw std::invalid_argument("its shape has a number that is not finite");
+        bool within = Within(piece.center) && Within(piece.radius);
+        for (Vector2 p : piece.points) within = within && Within(p);
+        if (!within) throw std::invalid_argument("its shape reaches beyond 1000000 units or is not a number");
       }
     } catch (const std::invalid_argument& e) {
       engine::EngineLog::Error(Where(collider) + ": " + e.what() + "; it has no shape until that changes");

@@ -29,6 +29,7 @@ struct BodyRecord {
   float appliedMass = 0;
   bool massDirty = true;
   bool badTypeReported = false;
+  bool badValuesReported = false;
 };
 
 // A begin or end of touching between two colliders, waiting for the dispatch.

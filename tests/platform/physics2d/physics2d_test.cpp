@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -201,6 +203,25 @@ TEST_F(Physics2DTest, AMassOfItsOwnSlowsABodyThatIsPushedTheSame) {
   EXPECT_GT(light, 1);
   EXPECT_LT(heavy, light / 4);
   EXPECT_GT(pushed(10, 1000), 0) << "far from its origin too";
+}
+
+TEST_F(Physics2DTest, BodyValuesBox2DCannotSumAreReportedOnceAndNotApplied) {
+  SceneObject& boat = Boat(0, 1);
+  auto& body = *boat.GetComponent<Rigidbody2D>();
+  Steps(1);
+  body.mass = 1e30f;
+  body.gravityScale = 1;
+  Steps(2);
+  body.mass = 0;
+  body.velocity = {std::numeric_limits<float>::quiet_NaN(), 0};
+  Steps(2);
+  EXPECT_TRUE(std::isfinite(boat.GetTransform().Position().x));
+  EXPECT_NEAR(body.velocity.x, 1, 1e-4) << "the step's velocity, read back";
+  EXPECT_EQ(log_.Texts(engine::LogType::Error),
+            std::vector<std::string>{
+                "Rigidbody2D on \"Boat\": gravityScale, velocity, angularVelocity and mass must "
+                "be numbers of at most 1000000 in size; the body keeps what it had"})
+      << "once while it stays wrong";
 }
 
 TEST_F(Physics2DTest, AMovedTransformMovesTheBodyAndTheStepMovesTheTransform) {

@@ -116,16 +116,17 @@ TEST_F(Physics2DPolygonCollider, ShapesTheLibraryCannotTakeAreReportedAndLeftOut
   object.AddComponent<PolygonCollider2D>().points = {
       {0, 0}, {1, 0}, {0, std::numeric_limits<float>::quiet_NaN()}};
   EXPECT_TRUE(physics.OverlapCircle({0, 0}, 100).empty());
-  EXPECT_EQ(log_.Texts(engine::LogType::Error),
-            (std::vector<std::string>{"BoxCollider2D on \"Fog\": a box needs a size above 0.005 each way, "
-                                      "not [0, 1]; it has no shape until "
-                                      "that changes",
-                                      "CircleCollider2D on \"Fog\": its shape has a number that is not "
-                                      "finite; it has no shape until that "
-                                      "changes",
-                                      "PolygonCollider2D on \"Fog\": has a corner that is not a finite "
-                                      "number; it has no shape until that "
-                                      "changes"}));
+  EXPECT_EQ(
+      log_.Texts(engine::LogType::Error),
+      (std::vector<std::string>{
+          "BoxCollider2D on \"Fog\": a box needs a size above 0.005 each way, "
+          "not [0, 1]; it has no shape until "
+          "that changes",
+          "CircleCollider2D on \"Fog\": its shape reaches beyond 1000000 units or is not a number; it has no "
+          "shape until that changes",
+          "PolygonCollider2D on \"Fog\": has a corner that is not a finite "
+          "number; it has no shape until that "
+          "changes"}));
 }
 
 TEST_F(Physics2DPolygonCollider, TooFewPointsAreReportedOnceAndLeaveNoShapeUntilFixed) {
