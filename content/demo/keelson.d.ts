@@ -1066,6 +1066,92 @@ declare namespace KeelsonNative {
       /** Stops running the pass */
       static Remove(pass: KeelsonNative.Engine.RenderPass | null): void;
     }
+    /** Engine.Rigidbody2D: The object as a 2D physics body; without one, its colliders are a static body */
+    class Rigidbody2D extends KeelsonNative.Engine.Component {
+      protected constructor();
+      /** 0 static (never moves), 1 kinematic (moved by its velocity or its transform), 2 dynamic (moved by forces and contacts) */
+      bodyType: number;
+      /** Multiplies the world's gravity for this body */
+      gravityScale: number;
+      /** Kilograms; 0 takes it from the colliders' areas (1 without colliders) */
+      mass: number;
+      /** Units per second, after the last step */
+      velocity: KeelsonNative.Engine.Vector2;
+      /** Degrees per second, anticlockwise */
+      angularVelocity: number;
+      /** Adds a dynamic body to the scene object */
+      static AddTo(sceneObject: KeelsonNative.Engine.SceneObject): KeelsonNative.Engine.Rigidbody2D;
+    }
+    /** Engine.RigidbodyType2D: The values of Rigidbody2D.bodyType */
+    class RigidbodyType2D {
+      protected constructor();
+      static readonly Static: number;
+      static readonly Kinematic: number;
+      static readonly Dynamic: number;
+    }
+    /** Engine.BoxCollider2D: A rectangle collider */
+    class BoxCollider2D extends KeelsonNative.Engine.Component {
+      protected constructor();
+      /** Width and height */
+      size: KeelsonNative.Engine.Vector2;
+      /** The centre, from the object's origin */
+      offset: KeelsonNative.Engine.Vector2;
+      /** Reports overlaps as triggers and pushes nothing */
+      isTrigger: boolean;
+      /** Adds the collider to the scene object */
+      static AddTo(sceneObject: KeelsonNative.Engine.SceneObject): KeelsonNative.Engine.BoxCollider2D;
+    }
+    /** Engine.CircleCollider2D: A circle collider */
+    class CircleCollider2D extends KeelsonNative.Engine.Component {
+      protected constructor();
+      radius: number;
+      /** The centre, from the object's origin */
+      offset: KeelsonNative.Engine.Vector2;
+      /** Reports overlaps as triggers and pushes nothing */
+      isTrigger: boolean;
+      /** Adds the collider to the scene object */
+      static AddTo(sceneObject: KeelsonNative.Engine.SceneObject): KeelsonNative.Engine.CircleCollider2D;
+    }
+    /** Engine.PolygonCollider2D: A polygon collider; a concave one is cut into convex pieces */
+    class PolygonCollider2D extends KeelsonNative.Engine.Component {
+      protected constructor();
+      /** The corners in order, at least 3 distinct */
+      points: (KeelsonNative.Engine.Vector2)[];
+      /** Added to every corner */
+      offset: KeelsonNative.Engine.Vector2;
+      /** Reports overlaps as triggers and pushes nothing */
+      isTrigger: boolean;
+      /** Adds the collider to the scene object */
+      static AddTo(sceneObject: KeelsonNative.Engine.SceneObject): KeelsonNative.Engine.PolygonCollider2D;
+    }
+    /** Engine.RaycastHit2D: Where a ray cast met a collider */
+    class RaycastHit2D {
+      protected constructor();
+      /** Where the ray met the collider */
+      readonly point: KeelsonNative.Engine.Vector2;
+      /** The collider's outward normal there */
+      readonly normal: KeelsonNative.Engine.Vector2;
+      /** From the ray's origin */
+      readonly distance: number;
+      /** The collider's scene object */
+      readonly sceneObject: KeelsonNative.Engine.SceneObject | null;
+    }
+    /** Engine.Physics2D: Queries of the 2D physics worlds of every loaded scene, as the bodies stand now */
+    class Physics2D {
+      protected constructor();
+      /** Units per second squared, for every scene; (0, -9.81) at first */
+      static gravity: KeelsonNative.Engine.Vector2;
+      /** The nearest collider (triggers too) along the ray within distance, or null */
+      static Raycast(origin: KeelsonNative.Engine.Vector2, direction: KeelsonNative.Engine.Vector2, distance: number): KeelsonNative.Engine.RaycastHit2D | null;
+      /** The nearest object whose collider holds the point, or null */
+      static OverlapPoint(point: KeelsonNative.Engine.Vector2): KeelsonNative.Engine.SceneObject | null;
+      /** Every object whose collider holds the point, nearest first */
+      static OverlapPointAll(point: KeelsonNative.Engine.Vector2): (KeelsonNative.Engine.SceneObject | null)[];
+      /** The nearest object whose collider overlaps the circle, or null */
+      static OverlapCircle(center: KeelsonNative.Engine.Vector2, radius: number): KeelsonNative.Engine.SceneObject | null;
+      /** Every object whose collider overlaps the circle, nearest first */
+      static OverlapCircleAll(center: KeelsonNative.Engine.Vector2, radius: number): (KeelsonNative.Engine.SceneObject | null)[];
+    }
   }
   namespace Jsrt {
     /** Jsrt.Environment: The script environment the game runs in; nothing to call on it */

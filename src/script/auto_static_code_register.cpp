@@ -6,6 +6,8 @@
 #include "net/bindings.h"
 #include "platform/assets/component_registry.h"
 #include "platform/jsrt/engine_bindings.h"
+#include "platform/physics2d/bindings.h"
+#include "platform/physics2d/scene_components.h"
 #include "platform/render/bindings.h"
 #include "platform/render/scene_components.h"
 #include "platform/ui/bindings.h"
@@ -39,6 +41,7 @@ void AutoStaticCodeRegister::Register(keelson::js::TypeRegistry& registry) {
   keelson::ui::RegisterUiTypes(registry);
   keelson::world::RegisterWorldTypes(registry);
   keelson::render::RegisterRenderTypes(registry);
+  keelson::physics2d::RegisterPhysics2DTypes(registry);
 }
 
 void AutoStaticCodeRegister::RegisterComponents(keelson::assets::ComponentRegistry& registry) {
@@ -46,6 +49,7 @@ void AutoStaticCodeRegister::RegisterComponents(keelson::assets::ComponentRegist
   keelson::world::RegisterSceneComponents(registry);
   keelson::ui::RegisterSceneComponents(registry);
   RegisterBootSceneComponents(registry);
+  keelson::physics2d::RegisterSceneComponents(registry);
 }
 
 }  // namespace Keelson

@@ -50,6 +50,7 @@ std::optional<json> SampleOf(const std::string& form, std::vector<std::string>& 
       {"a number", 0.5},
       {"a string", "spray"},
       {"[x, y]", json::array({1, 2})},
+      {"an array of [x, y]", json::array({json::array({0, 0}), json::array({1, 0}), json::array({0, 1})})},
       {"[x, y, z]", json::array({1, 2, 3})},
       {"[x, y, z, w]", json::array({1, 2, 3, 4})},
       {"[r, g, b] or [r, g, b, a]", json::array({0.25, 0.5, 0.75, 1})},

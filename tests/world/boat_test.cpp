@@ -10,6 +10,7 @@
 
 #include "platform/engine/renderer.h"
 #include "platform/engine/scene_object.h"
+#include "platform/physics2d/physics2d.h"
 #include "rotation_expect.h"
 #include "support/engine_fixture.h"
 #include "world/boat/boat_controller.h"
@@ -206,7 +207,7 @@ TEST_F(PlayerControllerTest, ContactsReachTheCallbacksWithTheOtherObjectsName) {
       {ContactKind::CollisionExit, &rock, {"enter Buoy", "exit Buoy", "collision Rock"}},  // not reported
   };
   for (const Case& c : cases) {
-    player_->OnContact2D(Contact2D{c.kind, c.other->GetHandle()});
+    player_->OnContact2D(Contact2D{c.kind, c.other->GetHandle(), c.other->Name()});
     EXPECT_EQ(heard_, c.heard);
   }
 }
@@ -214,17 +215,30 @@ TEST_F(PlayerControllerTest, ContactsReachTheCallbacksWithTheOtherObjectsName) {
 TEST_F(PlayerControllerTest, AContactWithoutItsCallbackDoesNothing) {
   player_->JsOnPlayerEnter = nullptr;
   SceneObject& buoy = SceneObject::Create("Buoy");
-  player_->OnContact2D(Contact2D{ContactKind::TriggerEnter, buoy.GetHandle()});
-  player_->OnContact2D(Contact2D{ContactKind::TriggerExit, buoy.GetHandle()});
+  player_->OnContact2D(Contact2D{ContactKind::TriggerEnter, buoy.GetHandle(), "Buoy"});
+  player_->OnContact2D(Contact2D{ContactKind::TriggerExit, buoy.GetHandle(), "Buoy"});
   EXPECT_EQ(heard_, std::vector<std::string>{"exit Buoy"});
 }
 
-TEST_F(PlayerControllerTest, AnObjectGoneBeforeItsContactIsHandedOutGivesAnEmptyName) {
+// Through the physics system: the boat's collider is off in its scene until Init, and a buoy
+// destroyed inside the enter still gives its exit, with its name.
+TEST_F(PlayerControllerTest, InitTurnsTheBoatsColliderOnAndABuoyGoneInItsEnterStillExits) {
+  keelson::physics2d::Physics2D::AddTo(*engine_);
+  boat_->AddComponent<keelson::physics2d::Rigidbody2D>().gravityScale = 0;
+  auto& hull = boat_->AddComponent<keelson::physics2d::CircleCollider2D>();
+  hull.SetEnabled(false);
   SceneObject& buoy = SceneObject::Create("Buoy");
-  const auto handle = buoy.GetHandle();
-  buoy.DestroyImmediate();
-  player_->OnContact2D(Contact2D{ContactKind::TriggerExit, handle});
-  EXPECT_EQ(heard_, std::vector<std::string>{"exit "});
+  buoy.AddComponent<keelson::physics2d::CircleCollider2D>().isTrigger = true;
+  Frames(5);
+  EXPECT_TRUE(heard_.empty());
+  player_->JsOnPlayerEnter = [&](std::string name) {
+    heard_.push_back("enter " + name);
+    buoy.Destroy();
+  };
+  player_->Init();
+  EXPECT_TRUE(hull.Enabled());
+  Frames(5);
+  EXPECT_EQ(heard_, (std::vector<std::string>{"enter Buoy", "exit Buoy"}));
 }
 
 TEST_F(PlayerControllerTest, AnglesReachTheBoatOnlyAfterInit) {

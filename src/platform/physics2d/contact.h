@@ -4,6 +4,7 @@
 // itself included, without touching the world mid-step. A collider that is destroyed or disabled while
 // touching gives its partners an exit. Main thread only.
 #include <cstdint>
+#include <string>
 
 #include "platform/engine/handle.h"
 
@@ -18,10 +19,11 @@ enum class ContactKind : uint8_t { TriggerEnter, TriggerExit, CollisionEnter, Co
 struct Contact2D {
   ContactKind kind;
   engine::Handle<engine::SceneObject> other;  // the scene object of the other collider
+  std::string otherName;                      // its name, kept for an exit after it was destroyed
 };
 
 // Components that derive from this, on a scene object with a collider, hear every contact of its
-// colliders (each listener of the object, in component order).
+// colliders (each active and enabled listener of the object, in component order).
 class ContactListener2D {
  public:
   virtual void OnContact2D(const Contact2D& contact) = 0;

@@ -1,6 +1,7 @@
 #include "world/boat/player_controller.h"
 
 #include "platform/engine/scene_object.h"
+#include "platform/physics2d/components.h"
 
 using keelson::physics2d::Contact2D;
 using keelson::physics2d::ContactKind;
@@ -11,9 +12,10 @@ void PlayerController::Init() {
   EnableOwnCollider();
 }
 
-// The 2D collider type comes with the physics layer; until it is in, there is no collider here to
-// enable, and a boat's collider is whatever its scene made it.
-void PlayerController::EnableOwnCollider() {}
+void PlayerController::EnableOwnCollider() {
+  for (const auto& c : Owner().Components())
+    if (auto* collider = dynamic_cast<keelson::physics2d::Collider2D*>(c.get())) collider->SetEnabled(true);
+}
 
 void PlayerController::SetAngle(float angle) {
   if (BoatController* boat = boatControlelr.Get()) boat->SetAngle(angle);
@@ -38,8 +40,6 @@ void PlayerController::OnContact2D(const Contact2D& contact) {
     case ContactKind::CollisionExit:
       return;
   }
-  if (!*callback) return;
-  // An object destroyed before the contact is handed out has no name left to give.
-  const keelson::engine::SceneObject* other = contact.other.Get();
-  (*callback)(other ? other->Name() : std::string());
+  // The contact keeps the name of an object destroyed before it was handed out.
+  if (*callback) (*callback)(contact.otherName);
 }
