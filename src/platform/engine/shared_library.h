@@ -11,9 +11,9 @@ class SharedLibrary {
  public:
   // Opens `file` (its soname) for `user`, what needs it ("the desktop window"). Throws
   // std::runtime_error "the desktop window needs libSDL2-2.0.so.0: <the dynamic loader's reason>".
-  SharedLibrary(std::string file, std::string user);
   // The library stays loaded for the rest of the process: the functions taken from it, its threads
   // and its exit handlers outlive whoever opened it.
+  SharedLibrary(std::string file, std::string user);
 
   // One of its functions; throws std::runtime_error naming the library and the function when it has
   // none.
