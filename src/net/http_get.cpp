@@ -1,12 +1,10 @@
 #include "net/http_get.h"
 
-#include <curl/curl.h>
-
 #include <memory>
-#include <mutex>
 #include <stdexcept>
 #include <thread>
 
+#include "platform/assets/curl_library.h"
 #include "util/text_encoding.h"
 
 namespace Keelson {
@@ -34,24 +32,25 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
 }
 
 HttpResult Perform(const std::string& url, int32_t timeoutSeconds) {
-  std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
+  const keelson::assets::CurlLibrary& library = keelson::assets::Curl();
+  std::unique_ptr<CURL, decltype(library.easy_cleanup)> curl(library.easy_init(), library.easy_cleanup);
   if (!curl) return {{}, "cannot create the HTTP request"};
   Transfer transfer;
   char errorText[CURL_ERROR_SIZE] = {};
-  curl_easy_setopt(curl.get(), CURLOPT_URL, url.c_str());
-  curl_easy_setopt(curl.get(), CURLOPT_HTTPGET, 1L);
-  curl_easy_setopt(curl.get(), CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(curl.get(), CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(curl.get(), CURLOPT_TIMEOUT, static_cast<long>(timeoutSeconds > 0 ? timeoutSeconds : 0));
-  curl_easy_setopt(curl.get(), CURLOPT_ERRORBUFFER, errorText);
-  curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, OnBody);
-  curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &transfer);
-  curl_easy_setopt(curl.get(), CURLOPT_HEADERFUNCTION, OnHeader);
-  curl_easy_setopt(curl.get(), CURLOPT_HEADERDATA, &transfer);
-  CURLcode rc = curl_easy_perform(curl.get());
-  if (rc != CURLE_OK) return {{}, errorText[0] ? std::string(errorText) : curl_easy_strerror(rc)};
+  library.easy_setopt(curl.get(), CURLOPT_URL, url.c_str());
+  library.easy_setopt(curl.get(), CURLOPT_HTTPGET, 1L);
+  library.easy_setopt(curl.get(), CURLOPT_FOLLOWLOCATION, 1L);
+  library.easy_setopt(curl.get(), CURLOPT_NOSIGNAL, 1L);
+  library.easy_setopt(curl.get(), CURLOPT_TIMEOUT, static_cast<long>(timeoutSeconds > 0 ? timeoutSeconds : 0));
+  library.easy_setopt(curl.get(), CURLOPT_ERRORBUFFER, errorText);
+  library.easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, OnBody);
+  library.easy_setopt(curl.get(), CURLOPT_WRITEDATA, &transfer);
+  library.easy_setopt(curl.get(), CURLOPT_HEADERFUNCTION, OnHeader);
+  library.easy_setopt(curl.get(), CURLOPT_HEADERDATA, &transfer);
+  CURLcode rc = library.easy_perform(curl.get());
+  if (rc != CURLE_OK) return {{}, errorText[0] ? std::string(errorText) : library.easy_strerror(rc)};
   long status = 0;
-  curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status);
+  library.easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status);
   if (status >= 400)
     return {{}, transfer.statusLine.empty() ? "HTTP status " + std::to_string(status) : transfer.statusLine};
   return {Text::ToValidUtf8(transfer.body), {}};
@@ -60,11 +59,7 @@ HttpResult Perform(const std::string& url, int32_t timeoutSeconds) {
 }  // namespace
 
 keelson::engine::Task<HttpResult> HttpGet(std::string url, int32_t timeoutSeconds) {
-  static std::once_flag globalInit;
-  std::call_once(globalInit, [] {
-    if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK)
-      throw std::runtime_error("libcurl failed to start");
-  });
+  keelson::assets::Curl();  // opened here, so that a missing libcurl is the caller's error
   keelson::engine::TaskSource<HttpResult> source;
   keelson::engine::Task<HttpResult> task = source.GetTask();
   // Detached on purpose: the transfer owns nothing but its own data and ends with the transfer (the

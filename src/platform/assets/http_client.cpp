@@ -48,13 +48,13 @@ std::string HttpClient::Get(const std::string& url, size_t maxBytes, Deadline de
   if (left.count() <= 0) throw ContentError(late);
   CurlPtr curl = NewCurlHandle(settings_, url);
   BodySink sink{{}, maxBytes};
-  curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, WriteBody);
-  curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &sink);
-  curl_easy_setopt(curl.get(), CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(curl.get(), CURLOPT_XFERINFOFUNCTION, StopCheck);
-  curl_easy_setopt(curl.get(), CURLOPT_XFERINFODATA, stop);
-  curl_easy_setopt(curl.get(), CURLOPT_TIMEOUT_MS, static_cast<long>(left.count()));
-  CURLcode result = curl_easy_perform(curl.get());
+  Curl().easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, WriteBody);
+  Curl().easy_setopt(curl.get(), CURLOPT_WRITEDATA, &sink);
+  Curl().easy_setopt(curl.get(), CURLOPT_NOPROGRESS, 0L);
+  Curl().easy_setopt(curl.get(), CURLOPT_XFERINFOFUNCTION, StopCheck);
+  Curl().easy_setopt(curl.get(), CURLOPT_XFERINFODATA, stop);
+  Curl().easy_setopt(curl.get(), CURLOPT_TIMEOUT_MS, static_cast<long>(left.count()));
+  CURLcode result = Curl().easy_perform(curl.get());
   if (sink.tooLong)
     throw ContentError("GET " + url + ": the answer is longer than " + std::to_string(maxBytes) + " bytes");
   // A stall or a slow connect times out too, and says so below. libcurl may end the transfer a few
@@ -62,9 +62,9 @@ std::string HttpClient::Get(const std::string& url, size_t maxBytes, Deadline de
   if (result == CURLE_OPERATION_TIMEDOUT &&
       std::chrono::steady_clock::now() + std::chrono::milliseconds(100) >= deadline)
     throw ContentError(late);
-  if (result != CURLE_OK) throw ContentError("GET " + url + " failed: " + curl_easy_strerror(result));
+  if (result != CURLE_OK) throw ContentError("GET " + url + " failed: " + Curl().easy_strerror(result));
   long status = 0;
-  curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status);
+  Curl().easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status);
   if (status != 200) throw ContentError("GET " + url + " answered HTTP " + std::to_string(status));
   return std::move(sink.body);
 }

@@ -50,7 +50,7 @@ size_t WriteTransfer(char* data, size_t size, size_t count, void* user) {
   auto* transfer = static_cast<Transfer*>(user);
   size_t bytes = size * count;
   long status = 0;
-  curl_easy_getinfo(transfer->curl.get(), CURLINFO_RESPONSE_CODE, &status);
+  Curl().easy_getinfo(transfer->curl.get(), CURLINFO_RESPONSE_CODE, &status);
   // An error page is not written; it is reported from the status after the transfer.
   if (status != 200 && status != 206) return bytes;
   if (!transfer->decided) {
@@ -87,24 +87,24 @@ class ActiveTransfers {
  public:
   explicit ActiveTransfers(CURLM* multi) : multi_(multi) {}
   ~ActiveTransfers() {
-    for (auto& transfer : list_) curl_multi_remove_handle(multi_, transfer->curl.get());
+    for (auto& transfer : list_) Curl().multi_remove_handle(multi_, transfer->curl.get());
   }
   ActiveTransfers(const ActiveTransfers&) = delete;
   ActiveTransfers& operator=(const ActiveTransfers&) = delete;
 
   size_t Size() const { return list_.size(); }
   void Add(std::unique_ptr<Transfer> transfer) {
-    CURLMcode code = curl_multi_add_handle(multi_, transfer->curl.get());
+    CURLMcode code = Curl().multi_add_handle(multi_, transfer->curl.get());
     if (code != CURLM_OK)
       throw ContentError("cannot start the download of " + transfer->request->url + ": " +
-                         curl_multi_strerror(code));
+                         Curl().multi_strerror(code));
     list_.push_back(std::move(transfer));
   }
   std::unique_ptr<Transfer> Take(CURL* curl) {
     auto it = std::find_if(list_.begin(), list_.end(), [&](const auto& t) { return t->curl.get() == curl; });
     std::unique_ptr<Transfer> transfer = std::move(*it);
     list_.erase(it);
-    curl_multi_remove_handle(multi_, curl);
+    Curl().multi_remove_handle(multi_, curl);
     return transfer;
   }
 
@@ -131,15 +131,15 @@ void HttpClient::Download(const std::vector<DownloadRequest>& requests, const Do
     transfer->curl = NewCurlHandle(settings_, request.url);
     CURL* curl = transfer->curl.get();
     if (transfer->held > 0)
-      curl_easy_setopt(curl, CURLOPT_RANGE, (std::to_string(transfer->held) + "-").c_str());
-    curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, 256L << 10);  // fewer, larger writes for bundles
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteTransfer);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, transfer.get());
+      Curl().easy_setopt(curl, CURLOPT_RANGE, (std::to_string(transfer->held) + "-").c_str());
+    Curl().easy_setopt(curl, CURLOPT_BUFFERSIZE, 256L << 10);  // fewer, larger writes for bundles
+    Curl().easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteTransfer);
+    Curl().easy_setopt(curl, CURLOPT_WRITEDATA, transfer.get());
     transfer->watch = std::make_unique<RateWatch>(RateWatch{
         stop, settings_.minDownloadBytesPerSecond, std::chrono::seconds(settings_.downloadGraceSeconds)});
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, WatchRate);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, transfer->watch.get());
+    Curl().easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    Curl().easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, WatchRate);
+    Curl().easy_setopt(curl, CURLOPT_XFERINFODATA, transfer->watch.get());
     return transfer;
   };
 
@@ -164,9 +164,9 @@ void HttpClient::Download(const std::vector<DownloadRequest>& requests, const Do
                    std::to_string(transfer.watch->seconds) + " s, below the least average rate of " +
                    std::to_string(settings_.minDownloadBytesPerSecond) + " bytes a second");
     if (result == CURLE_ABORTED_BY_CALLBACK) throw failed("stopped");
-    if (result != CURLE_OK) throw failed(curl_easy_strerror(result));
+    if (result != CURLE_OK) throw failed(Curl().easy_strerror(result));
     long status = 0;
-    curl_easy_getinfo(transfer.curl.get(), CURLINFO_RESPONSE_CODE, &status);
+    Curl().easy_getinfo(transfer.curl.get(), CURLINFO_RESPONSE_CODE, &status);
     if (status == 416) {
       // The partial file no longer fits what the server has: the next attempt starts over.
       std::error_code error;
@@ -203,11 +203,11 @@ void HttpClient::Download(const std::vector<DownloadRequest>& requests, const Do
   startMore();
   while (active.Size() > 0) {
     int running = 0;
-    CURLMcode code = curl_multi_perform(multi.get(), &running);
+    CURLMcode code = Curl().multi_perform(multi.get(), &running);
     if (code != CURLM_OK)
-      throw ContentError(std::string("HTTP transfers failed: ") + curl_multi_strerror(code));
+      throw ContentError(std::string("HTTP transfers failed: ") + Curl().multi_strerror(code));
     int queued = 0;
-    while (CURLMsg* message = curl_multi_info_read(multi.get(), &queued)) {
+    while (CURLMsg* message = Curl().multi_info_read(multi.get(), &queued)) {
       if (message->msg != CURLMSG_DONE) continue;
       CURLcode result = message->data.result;  // the message ends with the handle's removal
       std::unique_ptr<Transfer> transfer = active.Take(message->easy_handle);
@@ -221,7 +221,7 @@ void HttpClient::Download(const std::vector<DownloadRequest>& requests, const Do
       finished(transfer->index, sha256, error);
     }
     startMore();
-    if (active.Size() > 0) curl_multi_poll(multi.get(), nullptr, 0, 100, nullptr);
+    if (active.Size() > 0) Curl().multi_poll(multi.get(), nullptr, 0, 100, nullptr);
   }
 }
 

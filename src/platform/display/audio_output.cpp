@@ -1,13 +1,13 @@
 #include "platform/display/audio_output.h"
 
-#include <SDL.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
+#include "platform/display/sdl_library.h"
 #include "platform/engine/audio_source.h"
 #include "platform/engine/engine_log.h"
+#include "platform/engine/shared_library.h"
 
 #ifdef KEELSON_HAS_ALSA
 #include <alsa/asoundlib.h>
@@ -21,10 +21,14 @@ void IgnoreAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
 #endif
 
 // ALSA writes each of its failures to standard error, many lines for a missing sound card; the reason
-// comes back through SDL's error, and the host says it once.
+// comes back through SDL's error, and the host says it once. Without ALSA there is nothing to quieten.
 void QuietenSoundLibrary() {
 #ifdef KEELSON_HAS_ALSA
-  snd_lib_error_set_handler(&IgnoreAlsaMessage);
+  try {
+    const engine::SharedLibrary alsa("libasound.so.2", "quietening ALSA");
+    alsa.Get<decltype(&snd_lib_error_set_handler)>("snd_lib_error_set_handler")(&IgnoreAlsaMessage);
+  } catch (const std::runtime_error&) {
+  }
 #endif
 }
 
@@ -53,7 +57,7 @@ class AudioOutput::Sync final : public engine::ComponentSystem<AudioSource> {
       });
       if (!playing || !output_.Open()) return;
     }
-    SDL_LockAudioDevice(output_.device_);
+    output_.sdl_->LockAudioDevice(output_.device_);
     std::vector<Voice> previous;
     previous.swap(output_.voices_);
     const float listener = engine::AudioListener::Volume();
@@ -67,7 +71,7 @@ class AudioOutput::Sync final : public engine::ComponentSystem<AudioSource> {
                                  std::clamp(source.volume, 0.0f, 1.0f) * listener,
                                  std::max(source.pitch, 0.0f), source.loop, source.IsPaused(), false});
     });
-    SDL_UnlockAudioDevice(output_.device_);
+    output_.sdl_->UnlockAudioDevice(output_.device_);
   }
 
  private:
@@ -89,12 +93,17 @@ bool AudioOutput::Open() {
 }
 
 std::string AudioOutput::OpenWith(bool dummyDriver) {
+  try {
+    sdl_ = &Sdl("sound");
+  } catch (const std::runtime_error& e) {
+    return e.what();
+  }
   // The silent driver over SDL_AUDIODRIVER too: it is the one that always opens.
   if (dummyDriver)
-    SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
+    sdl_->SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
   else
-    SDL_ResetHint(SDL_HINT_AUDIODRIVER);
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return std::string("audio cannot start: ") + SDL_GetError();
+    sdl_->ResetHint(SDL_HINT_AUDIODRIVER);
+  if (sdl_->InitSubSystem(SDL_INIT_AUDIO) != 0) return std::string("audio cannot start: ") + sdl_->GetError();
   SDL_AudioSpec want{}, have{};
   want.freq = 48000;
   want.format = AUDIO_F32SYS;
@@ -102,21 +111,21 @@ std::string AudioOutput::OpenWith(bool dummyDriver) {
   want.samples = 1024;
   want.callback = &AudioOutput::Mix;
   want.userdata = this;
-  device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  device_ = sdl_->OpenAudioDevice(nullptr, 0, &want, &have, 0);
   if (device_ == 0) {
-    const std::string reason = SDL_GetError();
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    const std::string reason = sdl_->GetError();
+    sdl_->QuitSubSystem(SDL_INIT_AUDIO);
     return "no audio device opens: " + reason;
   }
   frequency_ = have.freq;
-  SDL_PauseAudioDevice(device_, 0);
+  sdl_->PauseAudioDevice(device_, 0);
   return {};
 }
 
 AudioOutput::~AudioOutput() {
   if (!IsOpen()) return;
-  SDL_CloseAudioDevice(device_);
-  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  sdl_->CloseAudioDevice(device_);
+  sdl_->QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 void AudioOutput::Install(engine::Engine& engine) {

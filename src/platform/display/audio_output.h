@@ -16,6 +16,8 @@
 
 namespace keelson::display {
 
+struct SdlLibrary;
+
 class AudioOutput {
  public:
   explicit AudioOutput(bool dummyDriver);
@@ -38,6 +40,7 @@ class AudioOutput {
 
   bool dummyDriver_;
   bool tried_ = false;
+  const SdlLibrary* sdl_ = nullptr;  // from the first open that finds SDL
   unsigned device_ = 0;
   int frequency_ = 0;
   std::vector<Voice> voices_;  // under the device lock

@@ -1,14 +1,13 @@
 // The desktop window: SDL2 with an OpenGL ES 3.0 context. The game draws into the renderer's screen
 // texture at the design size as headless; presenting scales it into the window. The mouse is touch 0,
 // keys and text come from SDL, and closing the window quits through the quit hooks.
-#include <SDL.h>
-
 #include <algorithm>
 #include <cmath>
 #include <string>
 
 #include "platform/display/audio_output.h"
 #include "platform/display/display.h"
+#include "platform/display/sdl_library.h"
 #include "platform/engine/application.h"
 #include "platform/engine/engine_log.h"
 #include "platform/engine/input.h"
@@ -26,9 +25,9 @@ class WindowDisplay;
 
 // The screen's pixels per inch: the display's, times the screen's pixels per window pixel (the picture
 // is scaled into the window). 96 for a display that does not say.
-float ScreenDpi(int screenHeight, int windowHeight) {
+float ScreenDpi(const SdlLibrary& sdl, int screenHeight, int windowHeight) {
   float vertical = 0;
-  if (SDL_GetDisplayDPI(0, nullptr, nullptr, &vertical) != 0 || !(vertical > 0)) vertical = 96;
+  if (sdl.GetDisplayDPI(0, nullptr, nullptr, &vertical) != 0 || !(vertical > 0)) vertical = 96;
   return vertical * float(screenHeight) / float(std::max(1, windowHeight));
 }
 
@@ -47,53 +46,55 @@ class WindowEvents final : public engine::System {
 
 class WindowDisplay final : public Display {
  public:
-  explicit WindowDisplay(const DisplayOptions& options) {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+  explicit WindowDisplay(const DisplayOptions& options) : sdl_(OpenSdl()) {
+    if (sdl_.InitSubSystem(SDL_INIT_VIDEO) != 0)
       throw render::GraphicsUnavailable(std::string("--window needs a display, and SDL cannot open one: ") +
-                                        SDL_GetError());
+                                        sdl_.GetError());
     // SDL falls back to drawing nowhere when there is no display; a window that cannot be seen is an error.
-    const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    const std::string driver = sdl_.GetCurrentVideoDriver() ? sdl_.GetCurrentVideoDriver() : "";
     if (driver == "offscreen" || driver == "dummy" || driver == "evdev") {
-      SDL_QuitSubSystem(SDL_INIT_VIDEO);
+      sdl_.QuitSubSystem(SDL_INIT_VIDEO);
       throw render::GraphicsUnavailable(
           "--window needs a display (DISPLAY or WAYLAND_DISPLAY), and there is none");
     }
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    sdl_.GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    sdl_.GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    sdl_.GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
     // The largest window of the design's aspect that fits nine tenths of the display.
     SDL_DisplayMode mode{};
     int width = options.width, height = options.height;
-    if (SDL_GetDesktopDisplayMode(0, &mode) == 0 && mode.w > 0 && mode.h > 0) {
+    if (sdl_.GetDesktopDisplayMode(0, &mode) == 0 && mode.w > 0 && mode.h > 0) {
       const double scale = std::min(0.9 * mode.w / options.width, 0.9 * mode.h / options.height);
       width = std::max(1, int(std::lround(options.width * scale)));
       height = std::max(1, int(std::lround(options.height * scale)));
     }
-    window_ = SDL_CreateWindow("Keelson", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+    window_ = sdl_.CreateWindow("Keelson", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                                SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE);
     if (!window_) Fail("SDL cannot open a window");
-    context_ = SDL_GL_CreateContext(window_);
+    context_ = sdl_.GL_CreateContext(window_);
     if (!context_) Fail("SDL cannot make an OpenGL ES 3.0 context for the window");
-    SDL_GL_SetSwapInterval(0);  // the frame pacer keeps the rate
-    gl_.Load([](const char* name) { return SDL_GL_GetProcAddress(name); });
+    sdl_.GL_SetSwapInterval(0);  // the frame pacer keeps the rate
+    // SDL is open by now: this call only returns it.
+    gl_.Load([](const char* name) { return display::Sdl("the desktop window").GL_GetProcAddress(name); });
     graphics_ = std::make_unique<render::Graphics>(gl_, options.width, options.height);
     graphics_->SetPresenter([this](render::GlRenderer& renderer) { Present(renderer); });
     engine::Screen::Set(
-        options.width, options.height, ScreenDpi(options.height, height),
+        options.width, options.height, ScreenDpi(sdl_, options.height, height),
         options.safeArea.value_or(engine::Rect{0, 0, float(options.width), float(options.height)}));
-    SDL_StartTextInput();
+    sdl_.StartTextInput();
   }
 
   ~WindowDisplay() override {
     audio_.reset();
     graphics_.reset();
-    if (context_) SDL_GL_DeleteContext(context_);
-    if (window_) SDL_DestroyWindow(window_);
+    if (context_) sdl_.GL_DeleteContext(context_);
+    if (window_) sdl_.DestroyWindow(window_);
     // SDL's video stays up for the rest of the process: quitting it unloads the GL driver, whose
     // lifetime allocations the leak checker would then report with no library to name them by.
   }
 
   render::Graphics& GetGraphics() override { return *graphics_; }
+  const SdlLibrary& Sdl() const { return sdl_; }
 
   void Install(engine::Engine& engine) override {
     engine.AddSystem(std::make_unique<WindowEvents>(*this), engine::Phase::Input);
@@ -104,23 +105,31 @@ class WindowDisplay final : public Display {
   // Window pixels (y down) to screen pixels (y up).
   engine::Vector2 ToScreen(int x, int y) const {
     int w = 1, h = 1;
-    SDL_GetWindowSize(window_, &w, &h);
+    sdl_.GetWindowSize(window_, &w, &h);
     const auto& screen = *graphics_->Renderer().Screen();
     return {float(x) * screen.Width() / float(w), float(h - y) * screen.Height() / float(h)};
   }
 
  private:
+  static const SdlLibrary& OpenSdl() {
+    try {
+      return display::Sdl("the desktop window");
+    } catch (const std::runtime_error& e) {
+      throw render::GraphicsUnavailable(e.what());
+    }
+  }
+
   [[noreturn]] void Fail(const std::string& what) {
-    const std::string reason = SDL_GetError();
-    if (context_) SDL_GL_DeleteContext(context_);
-    if (window_) SDL_DestroyWindow(window_);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    const std::string reason = sdl_.GetError();
+    if (context_) sdl_.GL_DeleteContext(context_);
+    if (window_) sdl_.DestroyWindow(window_);
+    sdl_.QuitSubSystem(SDL_INIT_VIDEO);
     throw render::GraphicsUnavailable(what + ": " + reason);
   }
 
   void Present(render::GlRenderer& renderer) {
     int w = 1, h = 1;
-    SDL_GL_GetDrawableSize(window_, &w, &h);
+    sdl_.GL_GetDrawableSize(window_, &w, &h);
     const Gl& gl = renderer.GetGl();
     gl.BindFramebuffer(GL_READ_FRAMEBUFFER, renderer.ScreenFramebuffer());
     gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
@@ -128,10 +137,11 @@ class WindowDisplay final : public Display {
     gl.BlitFramebuffer(0, 0, renderer.ScreenWidth(), renderer.ScreenHeight(), 0, h, w, 0, GL_COLOR_BUFFER_BIT,
                        GL_LINEAR);
     gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
-    SDL_GL_SwapWindow(window_);
+    sdl_.GL_SwapWindow(window_);
   }
 
   using Gl = render::Gl;
+  const SdlLibrary& sdl_;
   SDL_Window* window_ = nullptr;
   SDL_GLContext context_ = nullptr;
   Gl gl_;
@@ -140,8 +150,9 @@ class WindowDisplay final : public Display {
 };
 
 void WindowEvents::Run(const engine::PhaseStep&) {
+  const SdlLibrary& sdl = display_.Sdl();
   SDL_Event e;
-  while (SDL_PollEvent(&e)) {
+  while (sdl.PollEvent(&e)) {
     switch (e.type) {
       case SDL_QUIT:
         engine::Application::Quit(0);
@@ -165,7 +176,7 @@ void WindowEvents::Run(const engine::PhaseStep&) {
       case SDL_KEYDOWN:
       case SDL_KEYUP:
         if (!e.key.repeat) {
-          std::string name = SDL_GetKeyName(e.key.keysym.sym);
+          std::string name = sdl.GetKeyName(e.key.keysym.sym);
           std::erase(name, ' ');
           if (engine::IsKeyName(name)) Input::Queue(engine::KeyEvent{std::move(name), e.type == SDL_KEYDOWN});
         }

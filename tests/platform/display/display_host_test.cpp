@@ -165,6 +165,19 @@ TEST(HeadlessHost, RendererNoneLoadsNoGraphicsDriverAndGivesTheScriptWhatTheGpuD
       << shot.output;
 }
 
+// SDL2 (with ALSA) and libcurl are opened when the window, the sound or a download first needs them:
+// a headless run that plays and fetches nothing never loads them, nor the libraries they bring.
+TEST(HeadlessHost, ARunThatOpensNoWindowPlaysNothingAndFetchesNothingLoadsNeitherSdlNorCurl) {
+  for (const char* renderer : {"gpu", "none"}) {
+    const Outcome run = RunProgram(std::string(KEELSON_HOST) + " run --content " +
+                                   Quoted(KEELSON_SCRIPT_PASS_CONTENT) +
+                                   " --fps 0 --size 64x96 --frames 4 --renderer " + renderer);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("[Log] window, sound and HTTP libraries: \n"), std::string::npos)
+        << renderer << ": " << run.output;
+  }
+}
+
 // Made and deleted every frame, a screen-sized temporary kept llvmpipe's memory growing by about its
 // size each frame (1.4 MB at 512x512); taken from the renderer's pool, the process stays as it is.
 TEST(HeadlessHost, ATemporaryBlittedEveryFrameLeavesTheTargetsAndTheMemoryFlat) {

@@ -56,5 +56,8 @@ JsManager.Instance.JsOnUpdate = () => {
     const maps = native.GameUtility.SafeReadAllText('/proc/self/maps').split('\n');
     const graphics = maps.filter((line) => /libEGL|libGLES|_dri\.so|libgallium|libLLVM/.test(line));
     console.log('graphics libraries: ' + [...new Set(graphics.map((line) => line.replace(/.* /, '')))].join(' '));
+    const optional = maps.filter((line) => /libSDL2|libcurl|libasound/.test(line));
+    console.log('window, sound and HTTP libraries: ' +
+                [...new Set(optional.map((line) => line.replace(/.* /, '')))].join(' '));
   }
 };
