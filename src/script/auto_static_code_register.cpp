@@ -9,6 +9,7 @@
 #include "platform/ui/bindings.h"
 #include "platform/render/bindings.h"
 #include "platform/render/scene_components.h"
+#include "platform/skeleton/scene_components.h"
 #include "routines/bindings.h"
 #include "script/bindings.h"
 #include "script/diagnostics_bindings.h"
@@ -41,6 +42,7 @@ void AutoStaticCodeRegister::Register(keelson::js::TypeRegistry& registry) {
 
 void AutoStaticCodeRegister::RegisterComponents(keelson::assets::ComponentRegistry& registry) {
   keelson::render::RegisterSceneComponents(registry);
+  keelson::skeleton::RegisterSceneComponents(registry);
   keelson::world::RegisterSceneComponents(registry);
 }
 

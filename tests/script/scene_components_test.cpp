@@ -37,7 +37,7 @@ ComponentRegistry HostRegistry() {
 
 // A value of each form a field may take; a field of a form not here fails the test until it is added.
 // A reference to an object with some component refers to "peer", which gets one (named in `peers`);
-// an asset reference is given a sprite.
+// an asset reference is given an asset of its type (SpritesFor).
 std::optional<json> SampleOf(const std::string& form, std::vector<std::string>& peers) {
   static const std::map<std::string, json> kSamples = {
       {"true or false", true},
@@ -52,6 +52,7 @@ std::optional<json> SampleOf(const std::string& form, std::vector<std::string>& 
       {"{\"ref\": ID}", json{{"ref", "it"}}},
       {"{\"ref\": ID} of an object, for its transform", json{{"ref", "it"}}},
       {"{\"asset\": ADDRESS} of a sprite", json{{"asset", "frame.png"}}},
+      {"{\"asset\": ADDRESS} of a text", json{{"asset", "skeleton.json"}, {"type", "text"}}},
   };
   const std::string array = "an array of ", withComponent = "{\"ref\": ID} of an object with a ";
   if (form.starts_with(array)) {
@@ -68,13 +69,18 @@ std::optional<json> SampleOf(const std::string& form, std::vector<std::string>& 
   return it->second;
 }
 
+// A text reference is given a skeleton (SkeletonAnimation's is the one text field so far), any other
+// a sprite.
 ResolvedAssets SpritesFor(const SceneDescription& description) {
   auto texture = std::make_shared<Texture2D>("frame.png", 1, 1, std::vector<uint8_t>{255, 255, 255, 255});
-  ResolvedAssets sprites;
-  for (size_t i = 0; i < description.assets.size(); ++i)
-    sprites.push_back(
-        std::make_shared<Sprite>("frame.png", texture, SpriteRect{0, 0, 1, 1}, engine::Vector2{0.5f, 0.5f}));
-  return sprites;
+  ResolvedAssets assets;
+  for (const AssetReference& reference : description.assets)
+    if (reference.type == AssetType::Text)
+      assets.push_back(std::make_shared<TextAsset>("skeleton", R"({"bones": [{"name": "root"}]})"));
+    else
+      assets.push_back(
+          std::make_shared<Sprite>("frame.png", texture, SpriteRect{0, 0, 1, 1}, engine::Vector2{0.5f, 0.5f}));
+  return assets;
 }
 
 SceneObject& BuildOne(const json& component, const ComponentRegistry& registry,
