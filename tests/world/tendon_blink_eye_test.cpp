@@ -6,8 +6,12 @@
 
 #include <algorithm>
 
+#include "platform/assets/component_registry.h"
+#include "platform/assets/scene_builder.h"
+#include "platform/assets/scene_description.h"
 #include "platform/engine/random.h"
 #include "platform/engine/time.h"
+#include "platform/skeleton/scene_components.h"
 #include "platform/skeleton/skeleton_animation.h"
 #include "platform/skeleton/skeleton_fixture.h"
 #include "support/engine_fixture.h"
@@ -202,6 +206,37 @@ TEST_F(TendonBlinkEyeTest, BlinkingStartsAgainWhenEnabledAgain) {
     c.on(*blink_);
     ExpectBlinks(Watch(20), 5);
   }
+  EXPECT_EQ(Failures(), std::vector<std::string>{});
+}
+
+// Listed before the skeleton it blinks, as a description may have it: it is created first and still
+// finds the skeleton's component, whose first build it hears.
+TEST_F(TendonBlinkEyeTest, BlinksFromASceneDescriptionAlone) {
+  const auto skeletonData = animation_->skeletonData;
+  const auto images = animation_->images;
+  object_.DestroyImmediate();
+  keelson::assets::ComponentRegistry registry;
+  keelson::skeleton::RegisterSceneComponents(registry);
+  registry.Register<TendonBlinkEye>("TendonBlinkEye");
+  const auto description = keelson::assets::SceneDescription::Parse(
+      R"({"objects": [{"name": "Sailor", "components": [
+           {"type": "TendonBlinkEye", "fields": {"eyesSlot": "eyes", "eyesOpenAttachment": "open",
+                                                 "blinkAttachment": "closed", "blinkDuration": 0.1}},
+           {"type": "SkeletonAnimation", "fields": {"skeletonData": {"asset": "sailor.json"},
+                                                    "images": [{"asset": "open.png", "type": "sprite"},
+                                                               {"asset": "closed.png", "type": "sprite"}]}}]}]})",
+      "harbor.scene", false);
+  keelson::assets::ResolvedAssets loaded;
+  for (const auto& reference : description.assets)
+    loaded.push_back(reference.address == "sailor.json"
+                         ? std::shared_ptr<keelson::assets::Asset>(skeletonData)
+                         : images[reference.address == "open.png" ? 0 : 1]);
+  auto& sailor = *keelson::assets::BuildObjects(description, loaded, "harbor.scene", nullptr, registry).at(0);
+  animation_ = sailor.GetComponent<SkeletonAnimation>();
+  ASSERT_TRUE(animation_->GetSkeleton());
+  const auto changes = Watch(30);
+  ASSERT_GE(changes.size(), 10u);
+  EXPECT_NEAR(changes[1].time - changes[0].time, 0.1, kFrame + 1e-6);
   EXPECT_EQ(Failures(), std::vector<std::string>{});
 }
 

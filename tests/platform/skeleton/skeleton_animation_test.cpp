@@ -20,7 +20,7 @@ constexpr const char* kEyes = R"({"bones": [{"name": "root"}],
   "skins": {"default": {"eyes": {"open": {}, "closed": {}}}}})";
 
 class SkeletonAnimationTest : public testing::EngineTest {
- protected:
+ public:
   static std::vector<std::shared_ptr<assets::Sprite>> Images() {
     return {testing::SolidImage("open", 0xffffffff), testing::SolidImage("closed", 0x000000ff)};
   }
@@ -84,7 +84,8 @@ TEST_F(SkeletonAnimationTest, BadDataOrAMissingImageIsNamedAndTheOldSkeletonStay
   EXPECT_EQ(rebuilds, 0);
 }
 
-TEST_F(SkeletonAnimationTest, SceneDescriptionsBuildItWithItsSkeletonAndImages) {
+// A description with these images and the given skeleton text, built.
+engine::SceneObject& BuildHero(const std::string& skeleton) {
   assets::ComponentRegistry registry;
   RegisterSceneComponents(registry);
   const auto description = assets::SceneDescription::Parse(
@@ -92,19 +93,34 @@ TEST_F(SkeletonAnimationTest, SceneDescriptionsBuildItWithItsSkeletonAndImages) 
            "skeletonData": {"asset": "hero.json"}, "skin": "default", "sortingOrder": 2,
            "images": [{"asset": "open.png", "type": "sprite"}, {"asset": "closed.png", "type": "sprite"}]}}]}]})",
       "harbor.scene", false);
-  const auto images = Images();
+  const auto images = SkeletonAnimationTest::Images();
   assets::ResolvedAssets loaded;
   for (const auto& reference : description.assets)
-    loaded.push_back(reference.address == "hero.json"
-                         ? std::shared_ptr<assets::Asset>(testing::SkeletonText(kEyes))
+    loaded.push_back(reference.address == "hero.json"  ? std::shared_ptr<assets::Asset>(testing::SkeletonText(
+                                                             skeleton, "characters/hero.json"))
                      : reference.address == "open.png" ? images[0]
                                                        : images[1]);
-  auto& hero = *assets::BuildObjects(description, loaded, "harbor.scene", nullptr, registry).at(0);
-  auto* animation = hero.GetComponent<SkeletonAnimation>();
+  return *assets::BuildObjects(description, loaded, "harbor.scene", nullptr, registry).at(0);
+}
+
+TEST_F(SkeletonAnimationTest, SceneDescriptionsBuildItWithItsSkeletonAndImages) {
+  auto* animation = BuildHero(kEyes).GetComponent<SkeletonAnimation>();
   ASSERT_TRUE(animation);
   EXPECT_EQ(animation->sortingOrder, 2);
   ASSERT_TRUE(animation->GetSkeleton());  // built when created
   EXPECT_EQ(animation->GetSkeleton()->FindSlot("eyes")->attachment->name, "open");
+}
+
+// The scene is built all the same; the failure is logged with the object and the file.
+TEST_F(SkeletonAnimationTest, BadDataInASceneIsLoggedAndTheObjectHasNoSkeleton) {
+  auto* animation =
+      BuildHero(R"({"bones": [{"name": "root", "x": null}]})").GetComponent<SkeletonAnimation>();
+  ASSERT_TRUE(animation);
+  EXPECT_EQ(animation->GetSkeleton(), nullptr);
+  EXPECT_EQ(
+      log_.Texts(engine::LogType::Exception),
+      std::vector<std::string>{"OnCreate of SkeletonAnimation on \"Hero\" failed: characters/hero.json: bone "
+                               "'root': \"x\" is not a number within float range: null"});
 }
 
 }  // namespace
