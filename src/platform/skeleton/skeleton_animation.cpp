@@ -21,6 +21,9 @@ void SkeletonAnimation::Rebuild() {
   const std::string file = skeletonData->Path().empty() ? skeletonData->Name() : skeletonData->Path();
   // Data read once serves every rebuild until the field names other data.
   auto data = dataSource_ == skeletonData ? data_ : SkeletonData::Parse(skeletonData->Text(), file);
+  if (skin != SkeletonData::kDefaultSkin && !data->FindSkin(skin))
+    throw assets::ContentError(assets::Printable(file) + ": there is no skin '" + assets::Printable(skin) +
+                               "'");
   std::map<std::string, std::shared_ptr<assets::Sprite>, std::less<>> byName;
   for (const auto& image : images)
     if (image) byName[image->Name()] = image;

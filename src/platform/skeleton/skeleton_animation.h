@@ -32,7 +32,8 @@ class SkeletonAnimation : public engine::Renderer {
   // Null until a skeleton has been built.
   Skeleton* GetSkeleton() const { return skeleton_.get(); }
   // Builds the skeleton anew from the fields, in its setup pose, and raises Rebuilt(). Throws
-  // assets::ContentError naming the data's file and what is wrong, keeping the skeleton it had.
+  // assets::ContentError naming the data's file and what is wrong (the data, a skin it lacks, an image
+  // `images` lacks), keeping the skeleton it had.
   // Without skeletonData it drops the skeleton.
   void Rebuild();
   // Raised after each build, with the new skeleton in place.

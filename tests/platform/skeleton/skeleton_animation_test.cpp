@@ -60,19 +60,23 @@ TEST_F(SkeletonAnimationTest, BadDataOrAMissingImageIsNamedAndTheOldSkeletonStay
   const struct {
     const char* json;
     std::vector<std::shared_ptr<assets::Sprite>> images;
+    const char* skin;
     const char* message;
   } cases[] = {
-      {R"({"bones": [{"name": "root"}, {"name": "arm", "parent": "torso"}]})", Images(),
+      {R"({"bones": [{"name": "root"}, {"name": "arm", "parent": "torso"}]})", Images(), "default",
        "characters/hero.json: bone 'arm' has the unknown parent 'torso' (parents come first)"},
       {kEyes,
        {testing::SolidImage("open", 0xffffffff)},
+       "default",
        "characters/hero.json: the attachment 'closed' shows the image 'closed', which the skeleton "
        "animation's images lack"},
+      {kEyes, Images(), "sleepy", "characters/hero.json: there is no skin 'sleepy'"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
     animation.skeletonData = testing::SkeletonText(c.json, "characters/hero.json");
     animation.images = c.images;
+    animation.skin = c.skin;
     try {
       animation.Rebuild();
       ADD_FAILURE() << "built";
