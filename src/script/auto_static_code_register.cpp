@@ -10,6 +10,7 @@
 #include "platform/physics2d/scene_components.h"
 #include "platform/render/bindings.h"
 #include "platform/render/scene_components.h"
+#include "platform/skeleton/scene_components.h"
 #include "platform/ui/bindings.h"
 #include "platform/ui/scene_components.h"
 #include "routines/bindings.h"
@@ -46,6 +47,7 @@ void AutoStaticCodeRegister::Register(keelson::js::TypeRegistry& registry) {
 
 void AutoStaticCodeRegister::RegisterComponents(keelson::assets::ComponentRegistry& registry) {
   keelson::render::RegisterSceneComponents(registry);
+  keelson::skeleton::RegisterSceneComponents(registry);
   keelson::world::RegisterSceneComponents(registry);
   keelson::ui::RegisterSceneComponents(registry);
   RegisterBootSceneComponents(registry);

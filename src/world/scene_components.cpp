@@ -1,6 +1,7 @@
 #include "world/scene_components.h"
 
 #include "platform/assets/component_registry.h"
+#include "world/blink/tendon_blink_eye.h"
 #include "world/boat/boat_controller.h"
 #include "world/boat/player_controller.h"
 #include "world/camera/camera_follow.h"
@@ -19,6 +20,7 @@ void RegisterSceneComponents(assets::ComponentRegistry& registry) {
   registry.Register<ShipFollow>("ShipFollow");
   registry.Register<SpriteDirController>("SpriteDirController");
   registry.Register<WeatherManager>("WeatherManager");
+  registry.Register<TendonBlinkEye>("TendonBlinkEye");
 }
 
 }  // namespace keelson::world

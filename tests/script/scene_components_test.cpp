@@ -42,7 +42,7 @@ ComponentRegistry HostRegistry() {
 
 // A value of each form a field may take; a field of a form not here fails the test until it is added.
 // A reference to an object with some component refers to "peer", which gets one (named in `peers`);
-// an asset reference is given a sprite.
+// an asset reference is given an asset of its type (SpritesFor).
 std::optional<json> SampleOf(const std::string& form, std::vector<std::string>& peers) {
   static const std::map<std::string, json> kSamples = {
       {"true or false", true},
@@ -59,6 +59,7 @@ std::optional<json> SampleOf(const std::string& form, std::vector<std::string>& 
       {"{\"ref\": ID} of an object, for its transform", json{{"ref", "it"}}},
       {"{\"asset\": ADDRESS} of a sprite", json{{"asset", "frame.png"}}},
       {"{\"asset\": ADDRESS} of an audio", json{{"asset", "bell.wav"}, {"type", "audio"}}},
+      {"{\"asset\": ADDRESS} of a text", json{{"asset", "skeleton.json"}, {"type", "text"}}},
   };
   const std::string array = "an array of ", withComponent = "{\"ref\": ID} of an object with a ";
   if (form.starts_with(array)) {
@@ -76,13 +77,16 @@ std::optional<json> SampleOf(const std::string& form, std::vector<std::string>& 
 }
 
 // What the content would have loaded for each asset the description names: an audio clip for an
-// audio reference, else a sprite, each under its address.
+// audio reference, a skeleton for a text one (SkeletonAnimation's is the one text field so far), else
+// a sprite, each under its address.
 ResolvedAssets Loaded(const SceneDescription& description) {
   auto texture = std::make_shared<Texture2D>("frame.png", 1, 1, std::vector<uint8_t>{255, 255, 255, 255});
   ResolvedAssets assets;
   for (const AssetReference& reference : description.assets) {
     if (reference.type == AssetType::AudioClip)
       assets.push_back(std::make_shared<AudioClip>(reference.address, 1, 8000, std::vector<float>(8, 0.0f)));
+    else if (reference.type == AssetType::Text)
+      assets.push_back(std::make_shared<TextAsset>(reference.address, R"({"bones": [{"name": "root"}]})"));
     else
       assets.push_back(std::make_shared<Sprite>(reference.address, texture, SpriteRect{0, 0, 1, 1},
                                                 engine::Vector2{0.5f, 0.5f}));
