@@ -507,15 +507,17 @@ TEST_F(Host, APlainJavaScriptGamePassesTheChecksAndItsFaultsAreCaught) {
       "/** @param {number} ms */\n"
       "const sleep = (ms) => /** @type {Promise<void>} */ (new Promise((resolve) => setTimeout(resolve, ms)));\n"
       "\n"
+      "// Waits for the replayed Space however slowly the frames come, then reports and quits.\n"
       "(async () => {\n"
-      "  await sleep(100);\n"
+      "  while (score === 0) await sleep(10);\n"
       "  const bytes = new TextEncoder().encode('\u822a\u6d77 ' + score);\n"
       "  const copy = structuredClone({ score, at: performance.now() });\n"
       "  queueMicrotask(() => console.log(new TextDecoder().decode(bytes), atob(btoa('ok')), copy.score));\n"
       "  const id = setInterval(() => {}, 5);\n"
       "  clearInterval(id);\n"
-      "})().catch((e) => console.error(String(e)));\n"
-      "setTimeout(() => Application.Quit(0), 200);\n";
+      "  await sleep(50);\n"
+      "  Application.Quit(0);\n"
+      "})().catch((e) => console.error(String(e)));\n";
   const fs::path script = game / "bundle.js";
   WriteTestFile(script, bundle);
   const std::string check = "tsc -p " + Quoted((game / "jsconfig.json").string());
