@@ -86,4 +86,13 @@ exports['before InitTarn_SDK a load is answered at once that the SDK is not init
   assert.deepEqual(heard, [false, 'the ad SDK is not initialised: call InitTarn_SDK first']);
   assert.deepEqual(native.KeelsonTest.EngineLog.Take(),
     ['Error: AdController LoadExpressRewardAd: the ad SDK is not initialised: call InitTarn_SDK first']);
+
+  // Nor does a show, even while another controller's video is ready; that one stays ready.
+  const ready = new AdController();
+  ready.InitTarn_SDK();
+  await load(ready, 1);
+  heard.length = 0;
+  ad.ShowExpressRewardAd((ok, msg) => heard.push(ok, msg));
+  assert.deepEqual(heard, [false, 'the ad SDK is not initialised: call InitTarn_SDK first']);
+  assert.deepEqual(await show(ready), [true, CLOSE]);
 };
