@@ -23,6 +23,7 @@
 #include "platform/jsrt/binding_array.h"
 #include "platform/jsrt/environment.h"
 #include "screen_setup.h"
+#include "service_simulators.h"
 #include "script/auto_static_code_register.h"
 
 namespace keelson::host {
@@ -115,6 +116,7 @@ void RegisterTypes(js::TypeRegistry& registry) {
     c.method<&TakeEngineLog>("Take");
   });
   RegisterPictureTypes(registry);
+  RegisterServiceSimulatorTypes(registry);
 }
 
 std::string Quoted(const std::string& text) {

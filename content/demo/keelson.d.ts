@@ -286,6 +286,26 @@ declare namespace KeelsonNative {
     /** 1 rain, 2 heavy rain, 3 snow, 4 heavy snow, any other number clear: shows that weather's effect alone and fades the global lights to its colours over 2 seconds */
     SetWeather(type: number): void;
   }
+  /** AdController: Rewarded videos: one callback of the most recent caller hears every outcome */
+  class AdController {
+    constructor();
+    /** Starts the ad SDK's reward-video driver */
+    InitTarn_SDK(): void;
+    /** Loads a rewarded video for the slot (1 to 7); the callback hears (true, the cached message) when it is ready to show, or (false, why) when it failed */
+    LoadExpressRewardAd(callback: ((isSucceed: boolean, msg: string) => void) | null, slotIndex: number): void;
+    /** Shows the loaded video; the callback hears, when it is closed, whether the reward was verified, or at once (false, "ad has not been loaded before") when no video is ready */
+    ShowExpressRewardAd(callback: ((isSucceed: boolean, msg: string) => void) | null): void;
+  }
+  /** LodestarAchievementManager: The gaming platform's achievements */
+  class LodestarAchievementManager extends KeelsonNative.Engine.Component {
+    protected constructor();
+    /** The manager enabled last; null before one is, or once it is destroyed */
+    static Instance: KeelsonNative.LodestarAchievementManager | null;
+    /** Adds an achievement manager to the scene object */
+    static AddTo(sceneObject: KeelsonNative.Engine.SceneObject): KeelsonNative.LodestarAchievementManager;
+    /** Asks the gaming platform to unlock the achievement with that identifier */
+    UnlockAchievement(pchName: string): void;
+  }
   /** The same type as Keelson.UINoticeWin */
   const UINoticeWin: typeof KeelsonNative.Keelson.UINoticeWin;
   type UINoticeWin = KeelsonNative.Keelson.UINoticeWin;
@@ -1701,6 +1721,21 @@ declare namespace KeelsonNative {
       constructor();
       /** Always true */
       readonly keepWaiting: boolean;
+    }
+  }
+  namespace Tally {
+    /** Tally.TallyGA: The analytics service */
+    class TallyGA {
+      constructor();
+      /** Records a named event, with a label or not */
+      static Event(eventId: string): void;
+      static Event(eventId: string, label: string): void;
+      /** Switches the service's own logging */
+      static SetLogEnabled(value: boolean): void;
+      /** Starts the service for an application key and a distribution channel */
+      static StartWithAppKeyAndChannelId(appKey: string, channelId: string): void;
+      /** Associates later events with the user */
+      static ProfileSignIn(userId: string): void;
     }
   }
   namespace UI {

@@ -17,6 +17,7 @@
 #include "script/bindings.h"
 #include "script/diagnostics_bindings.h"
 #include "script/preload_js.h"
+#include "services/bindings.h"
 #include "shell/bindings.h"
 #include "shell/boot/scene_components.h"
 #include "util/bindings.h"
@@ -43,6 +44,7 @@ void AutoStaticCodeRegister::Register(keelson::js::TypeRegistry& registry) {
   keelson::world::RegisterWorldTypes(registry);
   keelson::render::RegisterRenderTypes(registry);
   keelson::physics2d::RegisterPhysics2DTypes(registry);
+  keelson::services::RegisterServicesTypes(registry);
 }
 
 void AutoStaticCodeRegister::RegisterComponents(keelson::assets::ComponentRegistry& registry) {
@@ -52,6 +54,7 @@ void AutoStaticCodeRegister::RegisterComponents(keelson::assets::ComponentRegist
   keelson::ui::RegisterSceneComponents(registry);
   RegisterBootSceneComponents(registry);
   keelson::physics2d::RegisterSceneComponents(registry);
+  keelson::services::RegisterSceneComponents(registry);
 }
 
 }  // namespace Keelson

@@ -14,6 +14,8 @@
 
 using keelson::engine::EngineLog;
 using keelson::engine::Preferences;
+using keelson::sdk::PlayTimeLimitAnswer;
+using keelson::sdk::PlayTimeLimitService;
 
 std::string GameLaunch::MakePlayerIdentifier() {
   char time[32];

@@ -8,7 +8,7 @@
 
 #include "core/scene_singleton.h"
 #include "platform/engine/task.h"
-#include "shell/boot/play_time_limit.h"
+#include "platform/sdk/play_time_limit.h"
 
 class GameLaunch : public SceneSingleton<GameLaunch> {
  public:
@@ -36,7 +36,7 @@ class GameLaunch : public SceneSingleton<GameLaunch> {
   keelson::engine::Task<> Run();
   void initPane();
   void StartForPlayer();
-  void OnServiceMessage(const PlayTimeLimitAnswer& answer);
+  void OnServiceMessage(const keelson::sdk::PlayTimeLimitAnswer& answer);
 
   keelson::engine::Task<> start_;
 };

@@ -14,6 +14,8 @@ namespace {
 
 using keelson::engine::Preferences;
 using keelson::testing::BootTest;
+using keelson::sdk::PlayTimeLimitService;
+using keelson::sdk::PlayTimeLimitSimulator;
 
 class GameLaunchTest : public BootTest {
  protected:

@@ -12,12 +12,18 @@
 #include <memory>
 #include <string>
 
+#include "platform/sdk/installed_service.h"
+
+namespace keelson::sdk {
+
 struct PlayTimeLimitAnswer {
   int code = 0;
   std::string message;
 };
 
-class PlayTimeLimitService {
+class PlayTimeLimitSimulator;
+
+class PlayTimeLimitService : public InstalledService<PlayTimeLimitService, PlayTimeLimitSimulator> {
  public:
   using MessageCallback = std::function<void(const PlayTimeLimitAnswer&)>;
   using FailureCallback = std::function<void(const std::string&)>;
@@ -32,10 +38,6 @@ class PlayTimeLimitService {
   virtual void Init(const Settings& settings, MessageCallback onMessage, FailureCallback onFailure) = 0;
   virtual void StartForPlayer(bool usePlatformLogin, const std::string& playerIdentifier) = 0;
   virtual void EnterGame() = 0;
-
-  // The service the host uses: a simulator unless another was installed.
-  static PlayTimeLimitService& Current();
-  static void Install(std::shared_ptr<PlayTimeLimitService> service);
 };
 
 class PlayTimeLimitSimulator final : public PlayTimeLimitService {
@@ -66,3 +68,5 @@ class PlayTimeLimitSimulator final : public PlayTimeLimitService {
   std::string lastPlayer_;
   int inits_ = 0, starts_ = 0, entered_ = 0;
 };
+
+}  // namespace keelson::sdk

@@ -1,21 +1,8 @@
-#include "shell/boot/play_time_limit.h"
+#include "platform/sdk/play_time_limit.h"
 
 #include "platform/engine/main_thread.h"
 
-namespace {
-
-std::shared_ptr<PlayTimeLimitService>& Installed() {
-  static std::shared_ptr<PlayTimeLimitService> service = std::make_shared<PlayTimeLimitSimulator>();
-  return service;
-}
-
-}  // namespace
-
-PlayTimeLimitService& PlayTimeLimitService::Current() { return *Installed(); }
-
-void PlayTimeLimitService::Install(std::shared_ptr<PlayTimeLimitService> service) {
-  Installed() = std::move(service);
-}
+namespace keelson::sdk {
 
 void PlayTimeLimitSimulator::Init(const Settings& settings, MessageCallback onMessage,
                                   FailureCallback onFailure) {
@@ -40,7 +27,9 @@ void PlayTimeLimitSimulator::StartForPlayer(bool /*usePlatformLogin*/, const std
 
 void PlayTimeLimitSimulator::Send(int code) {
   std::weak_ptr<MessageCallback> callback = onMessage_;
-  keelson::engine::MainThread::Post([callback, code] {
+  engine::MainThread::Post([callback, code] {
     if (auto call = callback.lock(); call && *call) (*call)({code, ""});
   });
 }
+
+}  // namespace keelson::sdk
