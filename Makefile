@@ -1,8 +1,11 @@
 # Two commands do everything on a fresh machine: `make run` and `make test`.
 JOBS ?= $(shell nproc)
 FRAMES ?=
-# A window when there is a display to open it on, headless otherwise.
-RUN_ARGS ?= $(if $(FRAMES),--frames $(FRAMES)) $(if $(DISPLAY)$(WAYLAND_DISPLAY),--window)
+# A window when there is a display to open it on; headless otherwise, with the harbour in the rain
+# (the 300th frame, 5 s in) written to $(SHOT) to look at.
+SHOT = build/dev/harbour.png
+RUN_ARGS ?= $(if $(FRAMES),--frames $(FRAMES)) \
+  $(if $(DISPLAY)$(WAYLAND_DISPLAY),--window,--screenshot 300:$(SHOT))
 
 .PHONY: run test build bootstrap configure asan release bench clean
 

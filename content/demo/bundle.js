@@ -8,7 +8,14 @@ log.greet();
 lifecycle.install();
 require('net_demo').start();
 require('routines_demo').start();
-require('draw_demo').start().catch((e) => log.error('the drawing failed: ' + e));
+// The harbour's voyage, and the drawing over it; settled (well or not) when the voyage is over.
+const voyage = require('harbour_demo')
+  .start()
+  .then(async (harbour) => {
+    await require('draw_demo').start(harbour);
+    await harbour.voyage;
+  })
+  .catch((e) => log.error('the harbour failed: ' + e));
 
 (async () => {
   const fleet = await config.loadFleet();
@@ -16,5 +23,6 @@ require('draw_demo').start().catch((e) => log.error('the drawing failed: ' + e))
   // Started: the launch page goes a second from now.
   native.GameLaunch.Instance.JsLuanchFinish();
   await timers.show();
-  lifecycle.quitSoonUnlessFramesGiven(3000);
+  await voyage;
+  lifecycle.quitSoonUnlessFramesGiven(1000);
 })().catch((e) => log.error('the demo failed: ' + e));
