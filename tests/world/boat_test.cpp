@@ -133,13 +133,13 @@ TEST_F(BoatTest, NoSailsMeansSetSailAngleDoesNothing) {
 TEST_F(BoatTest, BattleThenRecoverSetsEveryMeshBelowTheHullAndNothingElse) {
   const std::shared_ptr<Material> deckShared = meshes_[0]->SharedMaterial();
   struct Step {
-    void (BoatController::*call)();
+    void (*call)(BoatController&);
     const char* shader;
   };
-  for (const Step& step : {Step{&BoatController::SetBattleShader, "KS/battelCharactor"},
-                           Step{&BoatController::recoverShader, "KS/MainCharactor"}}) {
+  for (const Step& step : {Step{[](BoatController& b) { b.SetBattleShader(); }, "KS/battelCharactor"},
+                           Step{[](BoatController& b) { b.recoverShader(); }, "KS/MainCharactor"}}) {
     SCOPED_TRACE(step.shader);
-    (controller_->*step.call)();
+    step.call(*controller_);
     for (const char* path : {"Hull/Deck", "Hull/Deck/Cabin", "Hull/Mast/Canvas"})
       EXPECT_EQ(ShaderOf(path), step.shader) << path;
     EXPECT_EQ(ShaderOf("Hull"), "Sprites/Opaque");
