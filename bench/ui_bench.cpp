@@ -202,6 +202,21 @@ void BM_Screen500ObjectsSubmitted(benchmark::State& state) {
 }
 BENCHMARK(BM_Screen500ObjectsSubmitted)->Unit(benchmark::kMicrosecond);
 
+// A touch that begins and is cancelled on the first row's button of the 500 objects: the bottom of
+// the draw order, so every object above it is tried first.
+void BM_TouchBegin500Objects(benchmark::State& state) {
+  auto package = LoadPackage();
+  auto root = Screen500(*package);
+  const engine::Vector2 firstButton = root->RootToScreen({320, 22});
+  for (auto _ : state) {
+    root->Touch(TouchPhase::Began, 1, firstButton);
+    root->Touch(TouchPhase::Canceled, 1, firstButton);
+  }
+  state.counters["objects"] = static_cast<double>(root->CountObjects());
+  PackageRegistry::Main().RemoveAll();
+}
+BENCHMARK(BM_TouchBegin500Objects)->Unit(benchmark::kMicrosecond);
+
 // A virtual list of 10 000 rows in a full-screen view, scrolled by 7 units a frame, 60 frames a
 // second, renderer setting each new row's label.
 void VirtualListFrames(benchmark::State& state, Submission* submission) {
