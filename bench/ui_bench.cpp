@@ -217,6 +217,24 @@ void BM_TouchBegin500Objects(benchmark::State& state) {
 }
 BENCHMARK(BM_TouchBegin500Objects)->Unit(benchmark::kMicrosecond);
 
+// The hit alone of the touch above: from the root's touch order, and by the tree's own walk (what a
+// component's HitTest does for its subtree) over the same objects.
+void BM_HitFromTouchOrder500Objects(benchmark::State& state) {
+  auto package = LoadPackage();
+  auto root = Screen500(*package);
+  for (auto _ : state) benchmark::DoNotOptimize(root->HitAt({320, 22}));
+  PackageRegistry::Main().RemoveAll();
+}
+BENCHMARK(BM_HitFromTouchOrder500Objects)->Unit(benchmark::kMicrosecond);
+
+void BM_HitByTreeWalk500Objects(benchmark::State& state) {
+  auto package = LoadPackage();
+  auto root = Screen500(*package);
+  for (auto _ : state) benchmark::DoNotOptimize(root->Component::HitTest({320, 22}));
+  PackageRegistry::Main().RemoveAll();
+}
+BENCHMARK(BM_HitByTreeWalk500Objects)->Unit(benchmark::kMicrosecond);
+
 // A virtual list of 10 000 rows in a full-screen view, scrolled by 7 units a frame, 60 frames a
 // second, renderer setting each new row's label.
 void VirtualListFrames(benchmark::State& state, Submission* submission) {

@@ -51,7 +51,10 @@ Object& Component::AddChildAt(std::shared_ptr<Object> child, size_t index) {
   ref.parent_ = this;
   children_.insert(children_.begin() + std::min(index, children_.size()), std::move(child));
   orderValid_ = false;
-  if (Root* root = FindRoot()) ref.JoinRoot(*root);
+  if (Root* root = FindRoot()) {
+    ref.JoinRoot(*root);
+    root->Relist(*this);
+  }
   return ref;
 }
 
@@ -60,7 +63,12 @@ void Component::BringToFront(Object& child) {
       std::find_if(children_.begin(), children_.end(), [&](const auto& c) { return c.get() == &child; });
   if (it == children_.end() || it + 1 == children_.end()) return;
   std::rotate(it, it + 1, children_.end());
+  InvalidateOrder();
+}
+
+void Component::InvalidateOrder() {
   orderValid_ = false;
+  if (Root* root = FindRoot()) root->Relist(*this);
 }
 
 void Component::RemoveChild(Object& child) {
@@ -68,7 +76,10 @@ void Component::RemoveChild(Object& child) {
       std::find_if(children_.begin(), children_.end(), [&](const auto& c) { return c.get() == &child; });
   if (it == children_.end()) return;
   auto keep = *it;
-  if (Root* root = FindRoot()) keep->LeaveRoot(*root);
+  if (Root* root = FindRoot()) {
+    root->Unlist(*keep);
+    keep->LeaveRoot(*root);
+  }
   children_.erase(it);
   keep->parent_ = nullptr;
   orderValid_ = false;
@@ -76,7 +87,10 @@ void Component::RemoveChild(Object& child) {
 
 void Component::RemoveChildren() {
   if (Root* root = FindRoot())
-    for (auto& c : children_) c->LeaveRoot(*root);
+    for (auto& c : children_) {
+      root->Unlist(*c);
+      c->LeaveRoot(*root);
+    }
   auto children = std::move(children_);
   children_.clear();
   for (auto& c : children) c->parent_ = nullptr;
@@ -131,6 +145,7 @@ void Component::LayoutStep(float dt) {
 }
 
 void Component::JoinRoot(Root& root) {
+  Object::JoinRoot(root);
   if (NeedsLayout()) root.AddToLayout(*this);
   for (auto& c : children_) c->JoinRoot(root);
 }
@@ -164,21 +179,22 @@ const std::vector<Object*>& Component::DrawOrder() const {
   return order_;
 }
 
+// The root finds the same hit from its touch order (Root::HitTest); keep the two in step.
 Object* Component::HitTest(engine::Vector2 local) {
   if (!Visible() || !Touchable()) return nullptr;
-  const bool inside = local.x >= 0 && local.y >= 0 && local.x < Width() && local.y < Height();
-  if (!inside && (clip_ || scrollPane_)) return nullptr;
-  const engine::Vector2 offset = ChildOffset();
-  const engine::Vector2 inner{local.x - offset.x, local.y - offset.y};
-  const auto& order = DrawOrder();
-  for (auto it = order.rbegin(); it != order.rend(); ++it) {
-    Object* child = *it;
-    if (!child->Visible() || !child->Touchable()) continue;
-    Matrix inverse;
-    if (!child->LocalMatrix().Invert(inverse)) continue;
-    if (Object* hit = child->HitTest(inverse.Apply(inner))) return hit;
+  if (!ClipsOut(local)) {
+    const engine::Vector2 offset = ChildOffset();
+    const engine::Vector2 inner{local.x - offset.x, local.y - offset.y};
+    const auto& order = DrawOrder();
+    for (auto it = order.rbegin(); it != order.rend(); ++it) {
+      Object* child = *it;
+      if (!child->Visible() || !child->Touchable()) continue;
+      engine::Vector2 at;
+      if (!child->ParentToLocal(inner, at)) continue;
+      if (Object* hit = child->HitTest(at)) return hit;
+    }
   }
-  return inside ? this : nullptr;
+  return HitsItself(local) ? this : nullptr;
 }
 
 ClipRect BoundsInRoot(const Object& object, const Matrix& toRoot) {

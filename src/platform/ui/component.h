@@ -67,6 +67,9 @@ class Component : public Object {
   engine::Vector2 ChildOffset() const;
 
   Object* HitTest(engine::Vector2 local) override;
+  // Whether a touch at `local` misses all the children: outside a clipping component or scroll pane.
+  bool ClipsOut(engine::Vector2 local) const { return (clip_ || scrollPane_) && !Inside(local); }
+  Component* AsComponent() override { return this; }
   void Draw(DrawList& list, const Matrix& toRoot, float alpha, const ClipRect& clip) const override;
   size_t CountObjects() const override;
   // Bounds of the children (their right and bottom edges), for a scroll pane's content size.
@@ -84,7 +87,9 @@ class Component : public Object {
 
  private:
   friend class Object;
-  void InvalidateOrder() { orderValid_ = false; }
+  friend class Root;
+  // The draw order changed: the root's touch order follows.
+  void InvalidateOrder();
   // Whether the frame's layout visits it: a scroll pane has inertia to run (every list has one).
   bool NeedsLayout() const { return scrollPane_ != nullptr; }
   void JoinRoot(Root& root) override;

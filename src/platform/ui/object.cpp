@@ -36,6 +36,22 @@ void Object::SetVisible(bool visible) {
   if (shown && dynamic_cast<Root*>(parent_)) parent_->BringToFront(*this);
 }
 
+void Object::SetTouchable(bool touchable) {
+  if (touchable == touchable_) return;
+  touchable_ = touchable;
+  Root* root = FindRoot();
+  if (!root) return;
+  if (!touchable)
+    root->Unlist(*this);
+  else
+    root->Relist(parent_ ? static_cast<Object&>(*parent_) : *this);
+}
+
+void Object::JoinRoot(Root&) {
+  inputIndex_ = -1;
+  inputReordered_ = false;
+}
+
 void Object::SetSortingOrder(int order) {
   sortingOrder_ = order;
   if (parent_) parent_->InvalidateOrder();
@@ -96,6 +112,19 @@ Matrix Object::LocalMatrix() const {
          Matrix::Translate(-px, -py);
 }
 
+bool Object::ParentToLocal(engine::Vector2 p, engine::Vector2& local) const {
+  if (rotation_ == 0 && scaleX_ == 1 && scaleY_ == 1) {
+    // The inverse of the translation applied as Matrix::Invert and Apply do it, to the bit, without
+    // their divisions by a determinant of 1.
+    local = {p.x + -0.0f * p.y + (0.0f * y_ - x_), -0.0f * p.x + p.y + (0.0f * x_ - y_)};
+    return true;
+  }
+  Matrix inverse;
+  if (!LocalMatrix().Invert(inverse)) return false;
+  local = inverse.Apply(p);
+  return true;
+}
+
 Matrix Object::RootMatrix() const {
   Matrix m = LocalMatrix();
   for (const Component* p = parent_; p; p = p->Parent()) {
@@ -117,7 +146,7 @@ engine::Vector2 Object::LocalToRoot(engine::Vector2 localPoint) const {
 
 Object* Object::HitTest(engine::Vector2 local) {
   if (!visible_ || !touchable_) return nullptr;
-  return local.x >= 0 && local.y >= 0 && local.x < width_ && local.y < height_ ? this : nullptr;
+  return HitsItself(local) ? this : nullptr;
 }
 
 void Object::Draw(DrawList&, const Matrix&, float, const ClipRect&) const {}

@@ -62,7 +62,7 @@ class Object : public EventDispatcher, public std::enable_shared_from_this<Objec
   // order: what is shown later is drawn above and hit first.
   void SetVisible(bool visible);
   bool Touchable() const { return touchable_; }
-  void SetTouchable(bool touchable) { touchable_ = touchable; }
+  void SetTouchable(bool touchable);
   int SortingOrder() const { return sortingOrder_; }
   void SetSortingOrder(int order);
 
@@ -82,6 +82,9 @@ class Object : public EventDispatcher, public std::enable_shared_from_this<Objec
 
   // The transform from this object's coordinates into its parent's.
   Matrix LocalMatrix() const;
+  // A point of the parent's (where the children are drawn from) in this object's coordinates; false
+  // when the transform has no inverse (scaled to nothing).
+  bool ParentToLocal(engine::Vector2 parentPoint, engine::Vector2& local) const;
   // From this object's coordinates into the root's (through every parent and scroll offset).
   Matrix RootMatrix() const;
   engine::Vector2 RootToLocal(engine::Vector2 rootPoint) const;
@@ -89,6 +92,12 @@ class Object : public EventDispatcher, public std::enable_shared_from_this<Objec
 
   // The object hit at `local` (this object's coordinates) or null: visible, touchable, inside.
   virtual Object* HitTest(engine::Vector2 local);
+  bool Inside(engine::Vector2 local) const {
+    return local.x >= 0 && local.y >= 0 && local.x < width_ && local.y < height_;
+  }
+  // Whether a touch at `local` that hits none of its children hits the object itself.
+  bool HitsItself(engine::Vector2 local) const { return hitsOutside_ || Inside(local); }
+  virtual Component* AsComponent() { return nullptr; }
   // Appends this object's draw commands; `toRoot` is RootMatrix(), `alpha` the product above.
   virtual void Draw(DrawList& list, const Matrix& toRoot, float alpha, const ClipRect& clip) const;
   // Objects in this subtree, itself included.
@@ -100,12 +109,17 @@ class Object : public EventDispatcher, public std::enable_shared_from_this<Objec
 
  protected:
   virtual void OnSizeChanged(float /*dw*/, float /*dh*/) {}
+  // Touches outside it that hit nothing else hit it too (a modal window).
+  bool HitsOutside() const { return hitsOutside_; }
+  void SetHitsOutside(bool on) { hitsOutside_ = on; }
   void ApplyRelations(float dw, float dh);
 
  private:
   friend class Component;
-  // Entering or leaving the tree of `root`: components register with it what the frame lays out.
-  virtual void JoinRoot(Root&) {}
+  friend class Root;
+  // Entering or leaving the tree of `root`: components register with it what the frame lays out; an
+  // object joins unlisted in its touch order.
+  virtual void JoinRoot(Root&);
   virtual void LeaveRoot(Root&) {}
   struct GearBinding {
     const Controller* controller;
@@ -116,8 +130,12 @@ class Object : public EventDispatcher, public std::enable_shared_from_this<Objec
   Component* parent_ = nullptr;
   float x_ = 0, y_ = 0, width_ = 0, height_ = 0;
   float scaleX_ = 1, scaleY_ = 1, rotation_ = 0, pivotX_ = 0, pivotY_ = 0, alpha_ = 1;
-  bool visible_ = true, touchable_ = true;
+  bool visible_ = true, touchable_ = true, hitsOutside_ = false;
   int sortingOrder_ = 0;
+  // The root's touch order: this object's place in it (-1: not listed), and whether the order of its
+  // children there is out of date.
+  int inputIndex_ = -1;
+  bool inputReordered_ = false;
   std::vector<Anchor> relations_;
   std::vector<GearBinding> gears_;
 };

@@ -30,7 +30,119 @@ void Root::SetContentScale(float designWidth, float designHeight, float screenWi
   SetSize(screenWidth / scale_, screenHeight / scale_);
 }
 
-Object* Root::HitAt(engine::Vector2 rootPoint) { return HitTest(rootPoint); }
+// The tree's own walk (Component::HitTest) in one loop: the touch order from the top down is the
+// walk's order, each entry's point comes from its parent's as the walk computes it, and what the walk
+// skips (hidden, not invertible, clipped out) blocks the entries below it the same way.
+Object* Root::HitTest(engine::Vector2 local) {
+  RepairInput();
+  ++hits_;
+  for (size_t i = input_.size(); i-- > 0;) {
+    if (Resolve(i, local) == Reach::Blocked) continue;
+    const InputEntry& e = input_[i];
+    if (e.object->HitsItself(e.local)) return e.object;
+  }
+  return nullptr;
+}
+
+Root::Reach Root::Resolve(size_t entry, engine::Vector2 rootPoint) {
+  InputEntry& e = input_[entry];
+  if (e.hit == hits_) return e.reach;
+  e.hit = hits_;
+  e.reach = Reach::Blocked;
+  Object& o = *e.object;
+  if (!o.Visible()) return e.reach;
+  if (e.parent == kNoParent) {
+    e.local = rootPoint;
+  } else {
+    if (Resolve(e.parent, rootPoint) != Reach::Open) return e.reach;
+    if (!o.ParentToLocal(input_[e.parent].inner, e.local)) return e.reach;
+  }
+  e.reach = Reach::Open;
+  if (const Component* c = e.component) {
+    if (c->ClipsOut(e.local)) {
+      e.reach = Reach::ChildrenClipped;
+    } else {
+      const engine::Vector2 offset = c->ChildOffset();
+      e.inner = {e.local.x - offset.x, e.local.y - offset.y};
+    }
+  }
+  return e.reach;
+}
+
+size_t Root::InputCount() {
+  RepairInput();
+  return input_.size();
+}
+
+void Root::Unlist(Object& object) {
+  if (object.inputIndex_ < 0) return;
+  const size_t first = static_cast<size_t>(object.inputIndex_);
+  const int depth = input_[first].depth;
+  for (size_t i = first; i < input_.size() && (i == first || input_[i].depth > depth); ++i) {
+    if (Object* o = input_[i].object) o->inputIndex_ = -1;
+    input_[i].object = nullptr;
+  }
+  inputStale_ = true;
+}
+
+void Root::Relist(Object& object) {
+  object.inputReordered_ = true;
+  inputStale_ = true;
+}
+
+void Root::ListOne(Object& object, int depth) {
+  const auto index = static_cast<uint32_t>(relisted_.size());
+  lastAtDepth_.resize(static_cast<size_t>(depth) + 1);
+  lastAtDepth_[depth] = index;
+  InputEntry& e = relisted_.emplace_back();
+  e.object = &object;
+  e.component = object.AsComponent();
+  e.depth = depth;
+  e.parent = depth > 0 ? lastAtDepth_[depth - 1] : kNoParent;
+  object.inputIndex_ = static_cast<int>(index);
+  object.inputReordered_ = false;
+}
+
+void Root::ListNew(Object& object, int depth) {
+  ListOne(object, depth);
+  if (Component* c = relisted_.back().component)
+    for (Object* child : c->DrawOrder())
+      if (child->Touchable()) ListNew(*child, depth + 1);
+}
+
+size_t Root::Keep(size_t entry) {
+  const InputEntry e = input_[entry];
+  const bool reordered = e.object->inputReordered_;
+  ListOne(*e.object, e.depth);
+  size_t end = entry + 1;
+  if (reordered && e.component) {
+    // The children's parts move whole; only what joined since is walked.
+    for (Object* child : e.component->DrawOrder()) {
+      if (!child->Touchable()) continue;
+      if (child->inputIndex_ >= 0)
+        Keep(static_cast<size_t>(child->inputIndex_));
+      else
+        ListNew(*child, e.depth + 1);
+    }
+    while (end < input_.size() && input_[end].depth > e.depth) ++end;
+    return end;
+  }
+  while (end < input_.size() && input_[end].depth > e.depth) end = input_[end].object ? Keep(end) : end + 1;
+  return end;
+}
+
+// One pass over the list into the next: unlisted entries drop out, a component whose children changed
+// order lists their parts in the new order, the rest keep their places.
+void Root::RepairInput() {
+  if (!inputStale_) return;
+  relisted_.clear();
+  if (inputIndex_ >= 0)
+    Keep(0);
+  else if (Touchable())
+    ListNew(*this, 0);
+  std::swap(input_, relisted_);
+  inputStale_ = false;
+}
 
 void Root::CancelClick(int32_t touchId) {
   auto it = touches_.find(touchId);
@@ -214,10 +326,5 @@ void Window::Show(Root& root) {
 }
 
 void Window::Hide() { RemoveFromParent(); }
-
-Object* Window::HitTest(engine::Vector2 local) {
-  Object* hit = Component::HitTest(local);
-  return hit || !modal_ || !Visible() ? hit : this;
-}
 
 }  // namespace keelson::ui

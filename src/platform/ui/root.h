@@ -11,6 +11,11 @@
 // it was cancelled. Popups are closed by a touch that begins outside them. The root takes a touch
 // that begins on an object of its tree other than itself (TookTouch), so the game can leave it be.
 //
+// The root keeps the touchable objects of its tree in draw order, and a hit walks that list from the
+// top rather than the tree: an object is listed when it joins the tree, unlisted at once when it
+// leaves or becomes untouchable, and the children of a component whose draw order changed take their
+// new places before the next hit (their parts of the list move whole; only what joined is walked).
+//
 // Keyboard: a touch that begins on a focusable object (input text) gives it the focus, one that
 // begins anywhere else takes the focus away ("onFocusIn" and "onFocusOut" tell the object). Keys and
 // typed text go to the focused object alone as "onKeyDown" (the key's name as data) and
@@ -48,7 +53,10 @@ class Root final : public Component {
   // Null takes the focus away; an object that is not focusable is refused (false).
   bool SetFocus(const std::shared_ptr<Object>& object);
   // The object under a root point, or null.
-  Object* HitAt(engine::Vector2 rootPoint);
+  Object* HitAt(engine::Vector2 rootPoint) { return HitTest(rootPoint); }
+  Object* HitTest(engine::Vector2 local) override;
+  // Objects in the touch order (touchable, with every parent touchable).
+  size_t InputCount();
   void CancelClick(int32_t touchId);
   size_t ActiveTouches() const { return touches_.size(); }
 
@@ -72,6 +80,21 @@ class Root final : public Component {
     std::vector<std::weak_ptr<Object>> captured;
     bool clickCancelled = false;
   };
+  friend class Object;
+  friend class Component;
+  // Takes `object` and what it holds out of the touch order.
+  void Unlist(Object& object);
+  // The children of `object` take their places in the draw order before the next hit.
+  void Relist(Object& object);
+  void RepairInput();
+  // Lists `object` and what it holds, walking the tree.
+  void ListNew(Object& object, int depth);
+  // Lists the old entry and its part of the list; returns the old index past that part.
+  size_t Keep(size_t entry);
+  void ListOne(Object& object, int depth);
+  enum class Reach : uint8_t { Blocked, Open, ChildrenClipped };
+  Reach Resolve(size_t entry, engine::Vector2 rootPoint);
+
   void Begin(int32_t touchId, engine::Vector2 at);
   void SendToCaptured(TouchState& touch, const std::shared_ptr<EventContext>& context);
   std::shared_ptr<Object> FocusInTree();
@@ -86,7 +109,25 @@ class Root final : public Component {
   std::map<int32_t, TouchState> touches_;
   std::vector<std::weak_ptr<Object>> popups_;
   std::weak_ptr<Object> focus_;
+  // The touch order: touchable objects in draw order (a parent before its children), each with the
+  // depth below the root and its parent's entry; a hit's points are kept per entry for one hit.
+  struct InputEntry {
+    Object* object = nullptr;        // null once unlisted, until the next repair
+    Component* component = nullptr;  // the same, when it has children
+    int depth = 0;
+    uint32_t parent = 0;
+    uint64_t hit = 0;  // the hit whose points `local` and `inner` (its children's origin) hold
+    Reach reach = Reach::Blocked;
+    engine::Vector2 local, inner;
+  };
+  static constexpr uint32_t kNoParent = ~0u;
+
   std::vector<LayoutEntry> layout_;
+  std::vector<InputEntry> input_;
+  std::vector<InputEntry> relisted_;  // reused by the repair
+  std::vector<uint32_t> lastAtDepth_;
+  bool inputStale_ = true;
+  uint64_t hits_ = 0;
   bool layoutSorted_ = true;
   bool layingOut_ = false;
 };
@@ -98,12 +139,8 @@ class Window : public Component {
   void Show(Root& root);
   void Hide();
   bool IsShowing() const { return Parent() != nullptr; }
-  bool Modal() const { return modal_; }
-  void SetModal(bool modal) { modal_ = modal; }
-  Object* HitTest(engine::Vector2 local) override;
-
- private:
-  bool modal_ = false;
+  bool Modal() const { return HitsOutside(); }
+  void SetModal(bool modal) { SetHitsOutside(modal); }
 };
 
 }  // namespace keelson::ui
