@@ -217,6 +217,25 @@ void BM_TouchBegin500Objects(benchmark::State& state) {
 }
 BENCHMARK(BM_TouchBegin500Objects)->Unit(benchmark::kMicrosecond);
 
+// The same touch with an image added to the scroll pane and taken out again before each: the pane's
+// part of the touch order is put in order anew for every touch.
+void BM_TouchBegin500ObjectsAfterAnAdd(benchmark::State& state) {
+  auto package = LoadPackage();
+  auto root = Screen500(*package);
+  auto& pane = static_cast<Component&>(*root->ChildAt(0));
+  auto image = std::make_shared<Image>();
+  image->SetSize(40, 40);
+  const engine::Vector2 firstButton = root->RootToScreen({320, 22});
+  for (auto _ : state) {
+    pane.AddChild(image);
+    root->Touch(TouchPhase::Began, 1, firstButton);
+    root->Touch(TouchPhase::Canceled, 1, firstButton);
+    pane.RemoveChild(*image);
+  }
+  PackageRegistry::Main().RemoveAll();
+}
+BENCHMARK(BM_TouchBegin500ObjectsAfterAnAdd)->Unit(benchmark::kMicrosecond);
+
 // The hit alone of the touch above: from the root's touch order, and by the tree's own walk (what a
 // component's HitTest does for its subtree) over the same objects.
 void BM_HitFromTouchOrder500Objects(benchmark::State& state) {
