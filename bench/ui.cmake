@@ -2,6 +2,6 @@
 # list of 10 000 rows scrolled, each frame dispatching input, laying out and building the draw list,
 # and the same with the draw submission through the renderer (headless, llvmpipe).
 #   build/uidraw-bench/bench/bench_ui --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
-if(TARGET keelson_ui_render)
-  keelson_bench(bench_ui SOURCES ${CMAKE_CURRENT_LIST_DIR}/ui_bench.cpp DEPS keelson_ui_render)
+if(TARGET keelson_render)
+  keelson_bench(bench_ui SOURCES ${CMAKE_CURRENT_LIST_DIR}/ui_bench.cpp DEPS keelson_ui keelson_render)
 endif()
