@@ -202,9 +202,16 @@ void ScreenPass::Record(const engine::DrawList& list, float scale, int width, in
       const Landing lands = LandingOf(m, text->inked, k, width, height);
       if (lands == Landing::Off) continue;
       const bool crossesAnEdge = lands == Landing::Across;
+      // Not turned, a line above or below the screen is passed over by its y alone.
+      const bool upright = m.b == 0 && m.c == 0;
+      const float h = static_cast<float>(height);
       for (const PlacedGlyph& g : text->layout.glyphs) {
         const engine::Rect& r = g.atlasRect;
         const float x0 = g.x * k, y0 = g.y * k, x1 = (g.x + r.width) * k, y1 = (g.y + r.height) * k;
+        if (crossesAnEdge && upright) {
+          const float top = m.d * y0 + m.ty, bottom = m.d * y1 + m.ty;
+          if ((top <= 0 && bottom <= 0) || (top >= h && bottom >= h)) continue;
+        }
         const float u0 = r.x / aw, u1 = (r.x + r.width) / aw, v0 = r.y / ah, v1 = (r.y + r.height) / ah;
         const engine::Vector2 at[4] = {m.Apply({x0, y0}), m.Apply({x1, y0}), m.Apply({x1, y1}),
                                        m.Apply({x0, y1})};
