@@ -8,7 +8,7 @@ endif()
 # The console on screen: a frame with it closed, with the overlay, open and idle, open with a message
 # a frame (bench/RESULTS.md has figures).
 #   build/<dir>/bench/bench_debugconsole_view --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
-if(TARGET keelson_debugconsole_view)
+if(TARGET keelson_render)
   keelson_bench(bench_debugconsole_view SOURCES ${CMAKE_CURRENT_LIST_DIR}/debugconsole_view_bench.cpp
-                DEPS keelson_debugconsole_view)
+                DEPS keelson_debugconsole_view keelson_render)
 endif()

@@ -44,7 +44,7 @@ void ConsoleFrame(benchmark::State& state, Shown shown) {
     render::Graphics graphics(HeadlessGpu().GetGl(), kWidth, kHeight);
     auto engine = std::make_unique<engine::Engine>();
     graphics.Install(*engine);
-    Bramble::Debuger::InstallConsoleView(*engine, graphics);
+    Bramble::Debuger::InstallConsoleView(*engine);
     engine::SceneObject::Create("camera").AddComponent<engine::Camera>();
     Console::ResetQuitting();
     Console* console = Console::Instance();

@@ -3,6 +3,6 @@
 # and the same with the draw submission through the renderer (headless, llvmpipe); and a touch that
 # begins on the bottom-most of the 500 objects.
 #   build/uidraw-bench/bench/bench_ui --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
-if(TARGET keelson_ui_render)
-  keelson_bench(bench_ui SOURCES ${CMAKE_CURRENT_LIST_DIR}/ui_bench.cpp DEPS keelson_ui_render)
+if(TARGET keelson_render)
+  keelson_bench(bench_ui SOURCES ${CMAKE_CURRENT_LIST_DIR}/ui_bench.cpp DEPS keelson_ui keelson_render)
 endif()

@@ -14,9 +14,9 @@
 
 #include "platform/render/gl_renderer.h"
 #include "platform/render/headless_context.h"
+#include "platform/render/screen_pass.h"
 #include "platform/ui/list.h"
 #include "platform/ui/root.h"
-#include "platform/ui/screen_pass.h"
 #include "platform/ui/scroll_pane.h"
 #include "platform/ui/widgets.h"
 
@@ -93,7 +93,7 @@ class Submission {
  private:
   render::HeadlessContext context_;
   render::GlRenderer renderer_{context_.GetGl(), kScreenWidth, kScreenHeight};
-  ScreenPass pass_;
+  render::ScreenPass pass_{"UI"};
   engine::CommandBuffer commands_;
   bool run_;
 };

@@ -1,7 +1,7 @@
 #include "screen_setup.h"
 
 #include "debugconsole/console_view.h"
-#include "platform/ui/screen_pass.h"
+#include "platform/ui/ui_layer.h"
 #include "platform/ui/ui_stage.h"
 
 namespace keelson::host {
@@ -18,9 +18,8 @@ std::unique_ptr<display::Display> OpenScreen(const CommandLine& line) {
 void InstallScreenLayers(engine::Engine& engine, display::Display& screen) {
   ui::UiStage& stage = ui::UiStage::AddTo(engine);
   stage.TakeEngineInput(static_cast<float>(screen.GetGraphics().ScreenHeight()));
-  ui::ScreenPass::AddTo(engine, stage, screen.GetGraphics());
-  // Over everything the render phase drew before it.
-  Bramble::Debuger::InstallConsoleView(engine, screen.GetGraphics());
+  ui::AddUiLayer(engine, stage);
+  Bramble::Debuger::InstallConsoleView(engine);
 }
 
 }  // namespace keelson::host

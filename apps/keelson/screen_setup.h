@@ -1,7 +1,7 @@
 #pragma once
 // The screen as keelson run and keelson test both draw it: the front-end the command line asks for
-// (headless with the GPU or without pixels, or a window), and over the cameras the UI stage's screen
-// pass and the debug console's view.
+// (headless with the GPU or without pixels, or a window), and over the cameras the screen layers of
+// the UI stage and of the debug console.
 #include <memory>
 
 #include "command_line.h"
@@ -13,7 +13,7 @@ namespace keelson::host {
 // Throws render::GraphicsUnavailable naming what is missing.
 std::unique_ptr<display::Display> OpenScreen(const CommandLine& line);
 
-// After the display's own systems: the UI, hearing the engine's input, and the console's view.
+// The UI, hearing the engine's input, and the console's view; their places order them.
 void InstallScreenLayers(engine::Engine& engine, display::Display& screen);
 
 }  // namespace keelson::host

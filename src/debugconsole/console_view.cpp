@@ -10,138 +10,129 @@
 #include "debugconsole/rich_text.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/engine_log.h"
-#include "platform/engine/render_pipeline.h"
-#include "platform/render/font.h"
-#include "platform/render/gl_renderer.h"
-#include "platform/render/graphics.h"
 
 namespace Bramble::Debuger {
 
 namespace engine = keelson::engine;
-namespace render = keelson::render;
 
 namespace {
 
+using engine::Affine2D;
+using engine::DrawCommand;
+using engine::LayerFrame;
+using engine::ScreenSize;
+using engine::TextAlign;
+
 constexpr float kFontSize = 14;
 constexpr Color kBackdrop{0, 0, 0, 0.75f};
+constexpr Color kText{1, 1, 1, 1};
 
-// A block of text laid out again only when its text, size or width changes.
-class TextBlock {
- public:
-  enum class Form { Plain, Rich };
-
-  void Set(std::string_view text, Form form, int pixelSize, float maxWidth, render::TextAlign align,
-           render::Font& font) {
-    if (laidOut_ && text == source_ && pixelSize == pixelSize_ && maxWidth == maxWidth_) return;
-    source_ = text;
-    pixelSize_ = pixelSize;
-    maxWidth_ = maxWidth;
-    laidOut_ = true;
-    render::TextStyle style;
-    style.pixelSize = pixelSize;
-    style.maxWidth = maxWidth;
-    style.align = align;
-    if (form == Form::Rich) {
-      ColouredText coloured = RichTextToRuns(text);
-      style.runs = std::move(coloured.runs);
-      layout_ = render::LayOutText(font, coloured.text, style);
-    } else {
-      layout_ = render::LayOutText(font, source_, style);
-    }
-  }
-  const render::TextLayout& Layout() const { return layout_; }
-
-  // The glyphs with the box's top left at (x, y); those wholly above the screen are left out.
-  void AddQuads(std::vector<engine::QuadVertex>& out, float x, float y, const engine::Texture& atlas) const {
-    const float aw = static_cast<float>(atlas.Width()), ah = static_cast<float>(atlas.Height());
-    for (const render::PlacedGlyph& g : layout_.glyphs) {
-      const engine::Rect& r = g.atlasRect;
-      const float top = y + g.y, bottom = top + r.height, left = x + g.x, right = left + r.width;
-      if (bottom <= 0) continue;
-      const float u0 = r.x / aw, u1 = (r.x + r.width) / aw, v0 = r.y / ah, v1 = (r.y + r.height) / ah;
-      out.push_back({{left, top, 0}, {u0, v0}, g.color});
-      out.push_back({{right, top, 0}, {u1, v0}, g.color});
-      out.push_back({{right, bottom, 0}, {u1, v1}, g.color});
-      out.push_back({{left, bottom, 0}, {u0, v1}, g.color});
-    }
-  }
-
- private:
-  std::string source_;
-  int pixelSize_ = 0;
-  float maxWidth_ = 0;
-  bool laidOut_ = false;
-  render::TextLayout layout_;
+// The text's pixel size and the margin around it, on this screen.
+struct Metrics {
+  float width, height;
+  int size;
+  float margin;
 };
-
-std::vector<engine::QuadVertex> Rectangle(float x, float y, float w, float h, Color color) {
-  return {{{x, y, 0}, {0, 0}, color},
-          {{x + w, y, 0}, {1, 0}, color},
-          {{x + w, y + h, 0}, {1, 1}, color},
-          {{x, y + h, 0}, {0, 1}, color}};
+Metrics MetricsOf(ScreenSize screen) {
+  const float scale = OverlayScaleFactor(CurrentScreen(), Console::ScreenRawSize, Console::isEditor);
+  const int size = std::max(kMinPixelSize, static_cast<int>(std::lround(kFontSize * scale)));
+  return {static_cast<float>(screen.width), static_cast<float>(screen.height), size,
+          std::round(static_cast<float>(size) / 2)};
 }
 
-class ConsoleView final : public engine::System {
- public:
-  explicit ConsoleView(render::Graphics& graphics) : graphics_(graphics) {}
-  // Over everything else the render phase draws.
-  keelson::engine::SystemPlace Place() const override { return {"Console view", 20}; }
+// A text of one colour at `size` pixels, its box's top left at (x, y).
+DrawCommand Text(std::string text, int size, float x, float y) {
+  DrawCommand c;
+  c.kind = DrawCommand::Kind::Text;
+  c.text = std::move(text);
+  c.color = kText;
+  c.fontSize = static_cast<float>(size);
+  c.transform = Affine2D::Translate(x, y);
+  return c;
+}
 
-  void Run(const engine::PhaseStep&) override {
+// One failure stops both layers, said once; the game goes on without the view.
+struct ViewState {
+  bool failed = false;
+  void Failed(const std::exception& e) {
+    if (failed) return;
+    failed = true;
+    engine::EngineLog::Error(std::string("Debug console: the console view is not drawn: ") + e.what());
+  }
+};
+
+class ConsoleLayer final : public engine::ScreenLayer {
+ public:
+  explicit ConsoleLayer(std::shared_ptr<ViewState> state) : state_(std::move(state)) {}
+  engine::ScreenLayerPlace Place() const override { return {"Debug console", kConsoleLayerSlot}; }
+  void DrawFailed(const std::exception& e) override { state_->Failed(e); }
+
+  LayerFrame Frame(ScreenSize screen, engine::TextMeasure& measure) override {
     Console* console = Console::Existing();
-    if (failed_ || !console) return;
-    const bool open = Console::IsOpen();
-    const bool overlay = console->Overlay() != nullptr;
-    if (!open && !overlay) return;
-    try {
-      Draw(graphics_.FrameRenderer(), *console, open, overlay);
-    } catch (const std::exception& e) {
-      failed_ = true;  // said once; the game goes on without the view
-      engine::EngineLog::Error(std::string("Debug console: the console view is not drawn: ") + e.what());
+    if (state_->failed || !console || !Console::IsOpen()) return {};
+    const Metrics m = MetricsOf(screen);
+    list_.Clear();
+    DrawCommand backdrop;
+    backdrop.texture = std::shared_ptr<const engine::Texture>(std::shared_ptr<const engine::Texture>(),
+                                                              &engine::Texture::White());
+    backdrop.uv = {0, 0, 1, 1};
+    backdrop.corners[0] = {0, 0}, backdrop.corners[1] = {m.width, 0};
+    backdrop.corners[2] = {m.width, m.height}, backdrop.corners[3] = {0, m.height};
+    backdrop.color = kBackdrop;
+    list_.Add(std::move(backdrop));
+
+    // The command line at the bottom, the percentage at its right, the page above them.
+    DrawCommand input = Text("> " + console->InputLine(), m.size, m.margin, 0);
+    const float lineTop = std::round(m.height - m.margin - measure.Measure(input, 1).height);
+    input.transform.ty = lineTop;
+    DrawCommand percent = Text(std::to_string(console->PagePercent()) + "%", m.size, 0, lineTop);
+    percent.boxWidth = m.width - m.margin;
+    percent.align = TextAlign::Right;
+    std::string page = console->PageText();
+    if (page != pageSource_) {
+      pageSource_ = std::move(page);
+      pageText_ = RichTextToRuns(pageSource_);
     }
+    DrawCommand pageText = Text(pageText_.text, m.size, m.margin, 0);
+    pageText.spans = pageText_.runs;
+    pageText.wrapWidth = m.width - 2 * m.margin;
+    pageText.boxHeight = lineTop - m.margin;
+    pageText.verticalAlign = engine::VerticalAlign::Bottom;
+    list_.Add(std::move(input));
+    list_.Add(std::move(percent));
+    list_.Add(std::move(pageText));
+    return {&list_, 1};
   }
 
  private:
-  void Draw(render::GlRenderer& renderer, Console& console, bool open, bool overlay) {
-    if (!font_) font_ = render::Font::BuiltIn();
-    render::Font& font = *font_;
-    const float width = static_cast<float>(renderer.ScreenWidth());
-    const float height = static_cast<float>(renderer.ScreenHeight());
-    const float scale = OverlayScaleFactor(CurrentScreen(), Console::ScreenRawSize, Console::isEditor);
-    const int size = std::max(kMinPixelSize, static_cast<int>(std::lround(kFontSize * scale)));
-    const float margin = std::round(static_cast<float>(size) / 2);
-    using Form = TextBlock::Form;
-    using render::TextAlign;
-    if (open) {
-      input_.Set("> " + console.InputLine(), Form::Plain, size, 0, TextAlign::Left, font);
-      percent_.Set(std::to_string(console.PagePercent()) + "%", Form::Plain, size, 0, TextAlign::Left, font);
-      page_.Set(console.PageText(), Form::Rich, size, width - 2 * margin, TextAlign::Left, font);
-    }
-    if (overlay) overlay_.Set(console.OverlayText(), Form::Plain, size, 0, TextAlign::Right, font);
+  std::shared_ptr<ViewState> state_;
+  engine::DrawList list_;
+  std::string pageSource_;  // the page's rich text, told into runs once per change
+  ColouredText pageText_;
+};
 
-    // Quads after every layout: a layout may have grown the atlas.
-    const engine::Texture& atlas = font.Atlas();
-    std::vector<engine::QuadVertex> glyphs;
-    engine::CommandBuffer commands("console view");
-    if (open) {
-      commands.Draw({std::shared_ptr<const engine::Texture>(std::shared_ptr<const engine::Texture>(),
-                                                            &engine::Texture::White()),
-                     Rectangle(0, 0, width, height, kBackdrop), std::nullopt});
-      const float lineTop = std::round(height - margin - input_.Layout().height);
-      input_.AddQuads(glyphs, margin, lineTop, atlas);
-      percent_.AddQuads(glyphs, std::round(width - margin - percent_.Layout().width), lineTop, atlas);
-      page_.AddQuads(glyphs, margin, std::round(lineTop - margin - page_.Layout().height), atlas);
-    }
-    if (overlay)
-      overlay_.AddQuads(glyphs, std::round(width - margin - overlay_.Layout().width), margin, atlas);
-    if (!glyphs.empty()) commands.Draw({font.AtlasPtr(), std::move(glyphs), std::nullopt});
-    renderer.ExecuteOnScreen(commands);
+class OverlayLayer final : public engine::ScreenLayer {
+ public:
+  explicit OverlayLayer(std::shared_ptr<ViewState> state) : state_(std::move(state)) {}
+  engine::ScreenLayerPlace Place() const override { return {"Performance overlay", kOverlayLayerSlot}; }
+  void DrawFailed(const std::exception& e) override { state_->Failed(e); }
+
+  LayerFrame Frame(ScreenSize screen, engine::TextMeasure&) override {
+    Console* console = Console::Existing();
+    if (state_->failed || !console || !console->Overlay()) return {};
+    const Metrics m = MetricsOf(screen);
+    // Its lines right-aligned, up to the margin.
+    DrawCommand text = Text(console->OverlayText(), m.size, 0, m.margin);
+    text.boxWidth = m.width - m.margin;
+    text.align = TextAlign::Right;
+    list_.Clear();
+    list_.Add(std::move(text));
+    return {&list_, 1};
   }
 
-  render::Graphics& graphics_;
-  std::shared_ptr<render::Font> font_;
-  TextBlock page_, input_, percent_, overlay_;
-  bool failed_ = false;
+ private:
+  std::shared_ptr<ViewState> state_;
+  engine::DrawList list_;
 };
 
 }  // namespace
@@ -176,8 +167,10 @@ ColouredText RichTextToRuns(std::string_view rich) {
   return out;
 }
 
-void InstallConsoleView(engine::Engine& engine, render::Graphics& graphics) {
-  engine.AddSystem(std::make_unique<ConsoleView>(graphics), engine::Phase::Render);
+void InstallConsoleView(engine::Engine& engine) {
+  auto state = std::make_shared<ViewState>();
+  engine.AddScreenLayer(std::make_unique<ConsoleLayer>(state));
+  engine.AddScreenLayer(std::make_unique<OverlayLayer>(state));
 }
 
 }  // namespace Bramble::Debuger

@@ -14,7 +14,7 @@
 namespace Bramble::Debuger {
 namespace {
 
-using keelson::render::ColorRun;
+using ColorRun = keelson::engine::TextSpan;
 
 struct Pixel {
   int r, g, b;
@@ -32,7 +32,7 @@ class ConsoleView : public keelson::testing::ConsoleTest {
 
   ConsoleView() {
     graphics_->Install(*engine_);
-    InstallConsoleView(*engine_, *graphics_);
+    InstallConsoleView(*engine_);
     auto& camera =
         keelson::engine::SceneObject::Create("game camera").AddComponent<keelson::engine::Camera>();
     camera.backgroundColor = {0, 0, 1, 1};

@@ -16,7 +16,7 @@
 #include "platform/engine/profiler.h"
 #include "platform/render/graphics.h"
 #include "platform/render/headless_context.h"
-#include "platform/ui/screen_pass.h"
+#include "platform/ui/ui_layer.h"
 #include "platform/ui/ui_stage.h"
 #include "support/temp_dir.h"
 
@@ -41,9 +41,9 @@ std::vector<std::string> OneFrameInstalledAs(const std::vector<int>& order) {
         [&] { graphics.Install(engine); },
         [&] {
           stage = &ui::UiStage::AddTo(engine);
-          ui::ScreenPass::AddTo(engine, *stage, graphics);
+          ui::AddUiLayer(engine, *stage);
         },
-        [&] { Bramble::Debuger::InstallConsoleView(engine, graphics); },
+        [&] { Bramble::Debuger::InstallConsoleView(engine); },
     };
     for (int i : order) installs[i]();
     testing::TempDir temp;
@@ -68,7 +68,7 @@ TEST(HostSystemOrder, EveryInstallOrderGivesTheSameFrame) {
       "Component OnFrame", "Routines", "Particles", "Tweens",                        // frame
       "Component OnLateFrame", "UI layout",                                          // late frame
       "Light2D lights", "Light3D lights", "Renderers", "Cameras", "UI draw list",    // render
-      "UI screen pass", "Console view", "Present"};
+      "Screen layers", "Screenshots"};
   int orders = 0;
   do {
     EXPECT_EQ(OneFrameInstalledAs(order), expected) << "installed as " << ::testing::PrintToString(order);

@@ -31,7 +31,8 @@ class Display {
   static std::unique_ptr<Display> OpenWindow(const DisplayOptions& options);
   virtual ~Display() = default;
   virtual render::Graphics& GetGraphics() = 0;
-  // Adds the drawing, and the sound when there is an audio device, to the engine's frame.
+  // Adds the drawing, the front-end's own present step and, when there is an audio device, the
+  // sound to the engine's frame.
   virtual void Install(engine::Engine& engine) = 0;
 };
 

@@ -1,5 +1,6 @@
 #include "platform/display/audio_output.h"
 #include "platform/display/display.h"
+#include "platform/display/present_step.h"
 #include "platform/engine/screen.h"
 #include "platform/render/context_on_thread.h"
 #include "platform/render/no_driver_gl.h"
@@ -43,7 +44,10 @@ class HeadlessDisplay final : private WithContext, public Offscreen {
     Offscreen::Install(engine);
     // Nothing shows a headless frame, so nothing else hands its commands to the rasteriser: the
     // driver would keep every frame's queued draws and their buffers (gigabytes at fps 0).
-    graphics_.SetPresenter([](render::GlRenderer& renderer) { renderer.GetGl().Flush(); });
+    engine.AddSystem(std::make_unique<PresentStep>([this] {
+                       if (render::GlRenderer* renderer = graphics_.MadeRenderer()) renderer->GetGl().Flush();
+                     }),
+                     engine::Phase::Present);
   }
 };
 

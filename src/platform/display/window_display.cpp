@@ -7,6 +7,7 @@
 
 #include "platform/display/audio_output.h"
 #include "platform/display/display.h"
+#include "platform/display/present_step.h"
 #include "platform/display/sdl_library.h"
 #include "platform/engine/application.h"
 #include "platform/engine/engine_log.h"
@@ -77,7 +78,6 @@ class WindowDisplay final : public Display {
     // SDL is open by now: this call only returns it.
     gl_.Load([](const char* name) { return display::Sdl("the desktop window").GL_GetProcAddress(name); });
     graphics_ = std::make_unique<render::Graphics>(gl_, options.width, options.height);
-    graphics_->SetPresenter([this](render::GlRenderer& renderer) { Present(renderer); });
     engine::Screen::Set(
         options.width, options.height, ScreenDpi(sdl_, options.height, height),
         options.safeArea.value_or(engine::Rect{0, 0, float(options.width), float(options.height)}));
@@ -99,6 +99,7 @@ class WindowDisplay final : public Display {
   void Install(engine::Engine& engine) override {
     engine.AddSystem(std::make_unique<WindowEvents>(*this), engine::Phase::Input);
     graphics_->Install(engine);
+    engine.AddSystem(std::make_unique<PresentStep>([this] { Present(); }), engine::Phase::Present);
     audio_->Install(engine);
   }
 
@@ -127,7 +128,11 @@ class WindowDisplay final : public Display {
     throw render::GraphicsUnavailable(what + ": " + reason);
   }
 
-  void Present(render::GlRenderer& renderer) {
+  // The screen texture into the window, and the swap. Nothing before the context is taken.
+  void Present() {
+    render::GlRenderer* made = graphics_->MadeRenderer();
+    if (!made) return;
+    render::GlRenderer& renderer = *made;
     int w = 1, h = 1;
     sdl_.GL_GetDrawableSize(window_, &w, &h);
     const Gl& gl = renderer.GetGl();

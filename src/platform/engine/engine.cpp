@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <tuple>
 
 #include "platform/engine/application.h"
 #include "platform/engine/engine_internal.h"
@@ -86,6 +87,24 @@ System& Engine::AddSystem(std::unique_ptr<System> system, Phase phase) {
       if (c->activeAndEnabled_ && ref.Accepts(*c)) c->memberships_.push_back({&ref, ref.Join(*c)});
   return ref;
 }
+
+ScreenLayer& Engine::AddScreenLayer(std::unique_ptr<ScreenLayer> layer) {
+  if (!layer) throw std::invalid_argument("AddScreenLayer: the layer is null");
+  State& s = *state_;
+  ScreenLayer& ref = *layer;
+  ScreenLayerPlace place = ref.Place();
+  // After every layer it does not go under: layers of one place keep the order they were added in.
+  const auto at = std::upper_bound(s.layers.begin(), s.layers.end(), place,
+                                   [](const ScreenLayerPlace& p, const AddedLayer& l) {
+                                     return std::tie(p.slot, p.name) < std::tie(l.place.slot, l.place.name);
+                                   });
+  s.layers.insert(at, {std::move(layer), std::move(place)});
+  s.layerOrder.clear();
+  for (const AddedLayer& l : s.layers) s.layerOrder.push_back(l.layer.get());
+  return ref;
+}
+
+const std::vector<ScreenLayer*>& Engine::ScreenLayers() const { return state_->layerOrder; }
 
 const std::vector<System*>& SystemsFor(const Component& component) {
   auto& byType = EngineState().systemsByType;

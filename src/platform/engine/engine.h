@@ -1,5 +1,6 @@
 #pragma once
-// The engine: owns the scenes and their objects, the frame loop, its systems and the routine runner.
+// The engine: owns the scenes and their objects, the frame loop, its systems, the screen layers and
+// the routine runner.
 // One engine exists at a time; the host creates it on the main thread and drives it. A frame:
 //   1. time advances; 2. the main thread's synchronization context is drained;
 //   3. OnStart of components that have not started;
@@ -16,6 +17,7 @@
 #include "platform/engine/routine.h"
 #include "platform/engine/scene.h"
 #include "platform/engine/scene_object.h"
+#include "platform/engine/screen_layer.h"
 #include "platform/engine/system.h"
 #include "platform/engine/time.h"
 
@@ -54,6 +56,17 @@ class Engine {
     AddSystem(std::unique_ptr<System>(std::move(system)), phase);
     return ref;
   }
+
+  // Adds a layer to the screen, at the place it names (screen_layer.h).
+  ScreenLayer& AddScreenLayer(std::unique_ptr<ScreenLayer> layer);
+  template <class T>
+  T& AddScreenLayer(std::unique_ptr<T> layer) {
+    T& ref = *layer;
+    AddScreenLayer(std::unique_ptr<ScreenLayer>(std::move(layer)));
+    return ref;
+  }
+  // Bottom first.
+  const std::vector<ScreenLayer*>& ScreenLayers() const;
 
   size_t ObjectCount() const;
 

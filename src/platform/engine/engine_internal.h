@@ -17,6 +17,11 @@ struct AddedSystem {
   size_t added;  // the order of adding, for systems of one name
 };
 
+struct AddedLayer {
+  std::unique_ptr<ScreenLayer> layer;
+  ScreenLayerPlace place;
+};
+
 struct Engine::State {
   // Declared first, destroyed last: components leave their systems as the objects go. Each phase in
   // its running order once sorted.
@@ -25,6 +30,9 @@ struct Engine::State {
   bool anyUnsorted = false;
   size_t systemsAdded = 0;
   std::unordered_map<std::type_index, std::vector<System*>> systemsByType;  // filled as types appear
+  // Bottom first; `layerOrder` holds the same layers.
+  std::vector<AddedLayer> layers;
+  std::vector<ScreenLayer*> layerOrder;
   std::unordered_map<uint32_t, std::unique_ptr<SceneObject>> objects;
 
   int64_t frameCount = 0;

@@ -1,6 +1,7 @@
 #include "platform/render/graphics.h"
 
 #include <exception>
+#include <stdexcept>
 #include <type_traits>
 
 #include "platform/engine/camera.h"
@@ -16,7 +17,7 @@ namespace keelson::render {
 using engine::PhaseStep;
 
 // The render phase: what the cameras draw is gathered first (slot -30), the cameras draw (-20), and
-// screen overlays follow from slot 0 on.
+// the screen layers are drawn over them (10).
 class Graphics::Drawables final : public engine::ComponentSystem<engine::Renderer> {
  public:
   explicit Drawables(Graphics& graphics) : graphics_(graphics) {}
@@ -74,11 +75,45 @@ class Graphics::Cameras final : public engine::ComponentSystem<engine::Camera> {
   std::vector<engine::Camera*> cameras_;
 };
 
-class Graphics::Presenter final : public engine::System {
+// Each layer of the engine's, bottom first, by a pass of its own (its kept layouts are its own).
+class Graphics::ScreenLayers final : public engine::System {
  public:
-  explicit Presenter(Graphics& graphics) : graphics_(graphics) {}
-  engine::SystemPlace Place() const override { return {"Present"}; }
-  void Run(const PhaseStep&) override { graphics_.Present(); }
+  ScreenLayers(Graphics& graphics, engine::Engine& engine) : graphics_(graphics), engine_(engine) {}
+  engine::SystemPlace Place() const override { return {"Screen layers", 10, {"Cameras"}}; }
+  void Run(const PhaseStep&) override {
+    GlRenderer& renderer = graphics_.FrameRenderer();
+    const engine::ScreenSize screen{renderer.ScreenWidth(), renderer.ScreenHeight()};
+    for (engine::ScreenLayer* layer : engine_.ScreenLayers()) {
+      try {
+        ScreenPass& pass = PassOf(*layer);
+        const engine::LayerFrame frame = layer->Frame(screen, pass);
+        if (!frame.list) continue;
+        commands_.Clear();
+        pass.Record(*frame.list, frame.scale, screen.width, screen.height, commands_);
+        renderer.ExecuteOnScreen(commands_);
+      } catch (const std::exception& e) {
+        layer->DrawFailed(e);
+      }
+    }
+  }
+  ScreenPass& PassOf(const engine::ScreenLayer& layer) {
+    for (auto& [of, pass] : passes_)
+      if (of == &layer) return *pass;
+    return *passes_.emplace_back(&layer, std::make_unique<ScreenPass>(layer.Place().name)).second;
+  }
+
+ private:
+  Graphics& graphics_;
+  engine::Engine& engine_;
+  std::vector<std::pair<const engine::ScreenLayer*, std::unique_ptr<ScreenPass>>> passes_;
+  engine::CommandBuffer commands_{"screen layers"};
+};
+
+class Graphics::Screenshots final : public engine::System {
+ public:
+  explicit Screenshots(Graphics& graphics) : graphics_(graphics) {}
+  engine::SystemPlace Place() const override { return {"Screenshots"}; }
+  void Run(const PhaseStep&) override { graphics_.WriteScreenshots(); }
 
  private:
   Graphics& graphics_;
@@ -102,7 +137,13 @@ void Graphics::Install(engine::Engine& engine) {
   lights2D_ = &engine.AddSystem(std::make_unique<Lights<engine::Light2D>>(), engine::Phase::Render);
   lights3D_ = &engine.AddSystem(std::make_unique<Lights<engine::Light>>(), engine::Phase::Render);
   engine.AddSystem(std::make_unique<Cameras>(*this), engine::Phase::Render);
-  engine.AddSystem(std::make_unique<Presenter>(*this), engine::Phase::Present);
+  screenLayers_ = &engine.AddSystem(std::make_unique<ScreenLayers>(*this, engine), engine::Phase::Render);
+  engine.AddSystem(std::make_unique<Screenshots>(*this), engine::Phase::Present);
+}
+
+ScreenPass& Graphics::LayerPass(const engine::ScreenLayer& layer) {
+  if (!screenLayers_) throw std::logic_error("Graphics::LayerPass: the graphics are installed in no engine");
+  return screenLayers_->PassOf(layer);
 }
 
 GlRenderer& Graphics::Renderer() {
@@ -126,7 +167,7 @@ std::shared_future<int> Graphics::MaxTextureSize() {
   return renderer_ ? engine::ReadyFuture(renderer_->MaxTextureSize()) : pending_->MaxTextureSize();
 }
 
-void Graphics::Present() {
+void Graphics::WriteScreenshots() {
   GlRenderer* renderer = renderer_.get();
   if (!renderer) return;  // no context yet: nothing to show
   for (const Screenshot& shot : screenshots_) {
@@ -138,7 +179,6 @@ void Graphics::Present() {
       engine::EngineLog::Error(std::string("Render: a screenshot was not written: ") + e.what());
     }
   }
-  if (present_) present_(*renderer);
 }
 
 }  // namespace keelson::render

@@ -1,14 +1,14 @@
 #pragma once
 // The renderer as engine systems: in the render phase the renderers and cameras that are active and
-// enabled are drawn, lit by the lights that are; in the present phase the frame's screenshots are written and
-// the front-end shows the picture. A front-end makes the context, then Graphics, then Install; Graphics
+// enabled are drawn, lit by the lights that are, and then the engine's screen layers over them; in the
+// present phase the frame's screenshots are written ("Screenshots"; the front-end's own present step
+// shows the picture after them). A front-end makes the context, then Graphics, then Install; Graphics
 // outlives nothing of the engine it is installed in, so the engine (whose systems refer to it) goes first.
 // Over a context still being made on another thread, the frames before it is ready are drawn by a
 // renderer without pixels (as `--renderer none` draws: the same passes and script-visible results),
 // and the renderer is made on the context when it is ready; Renderer() waits for it.
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <future>
 #include <memory>
 #include <vector>
@@ -17,6 +17,7 @@
 #include "platform/engine/light.h"
 #include "platform/render/context_on_thread.h"
 #include "platform/render/gl_renderer.h"
+#include "platform/render/screen_pass.h"
 
 namespace keelson::render {
 
@@ -37,6 +38,8 @@ class Graphics {
   // What this frame draws with: the renderer, or while its context is being made (or when that
   // failed: Renderer() says why) the one without pixels. Never waits; a frame is drawn by one of them.
   GlRenderer& FrameRenderer() { return renderer_ ? *renderer_ : *withoutPixels_; }
+  // The renderer once a context was taken; null before (never waits).
+  GlRenderer* MadeRenderer() { return renderer_.get(); }
   int ScreenWidth() const { return screenWidth_; }
   int ScreenHeight() const { return screenHeight_; }
   // The renderer's largest texture side, which a context still being made gives when it is ready.
@@ -49,16 +52,17 @@ class Graphics {
     screenshot.frame += framesDrawn_;
     screenshots_.push_back(std::move(screenshot));
   }
-  // Called in the present phase after the screenshots (a window copies the screen out and swaps).
-  void SetPresenter(std::function<void(GlRenderer&)> present) { present_ = std::move(present); }
+  // The pass that draws `layer` of the engine it is installed in, made when first asked for.
+  ScreenPass& LayerPass(const engine::ScreenLayer& layer);
 
  private:
   class Drawables;
   template <class L>
   class Lights;
   class Cameras;
-  class Presenter;
-  void Present();
+  class ScreenLayers;
+  class Screenshots;
+  void WriteScreenshots();
   void BeginFrame();  // takes a pending context that is ready
 
   HeadlessContextOnThread* pending_ = nullptr;
@@ -68,9 +72,9 @@ class Graphics {
   Drawables* drawables_ = nullptr;
   Lights<engine::Light2D>* lights2D_ = nullptr;
   Lights<engine::Light>* lights3D_ = nullptr;
+  ScreenLayers* screenLayers_ = nullptr;
   int64_t framesDrawn_ = 0;
   std::vector<Screenshot> screenshots_;
-  std::function<void(GlRenderer&)> present_;
 };
 
 }  // namespace keelson::render

@@ -20,12 +20,12 @@ constexpr int kBorder = 1;
 struct Loose {
   size_t item;  // index in "items"
   std::string file;
-  render::Image image;
+  engine::Image image;
   int x = 0, y = 0, page = -1;
 };
 
 // Copies `image` to (x, y) of `page` with its edge pixels repeated kBorder pixels outwards.
-void Place(render::Image& page, const render::Image& image, int x, int y) {
+void Place(engine::Image& page, const engine::Image& image, int x, int y) {
   for (int py = -kBorder; py < image.height + kBorder; ++py)
     for (int px = -kBorder; px < image.width + kBorder; ++px) {
       const int sx = std::clamp(px, 0, image.width - 1), sy = std::clamp(py, 0, image.height - 1);

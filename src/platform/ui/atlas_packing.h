@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/render/png_file.h"
+#include "platform/engine/image.h"
 
 namespace keelson::ui {
 
@@ -19,7 +19,7 @@ inline constexpr int kMaxAtlasSide = 2048;
 
 struct AtlasPage {
   std::string file;  // beside the description
-  render::Image image;
+  engine::Image image;
 };
 
 struct PackedImages {
@@ -28,7 +28,7 @@ struct PackedImages {
   std::vector<std::string> packedFiles;  // the image files now inside a page
 };
 
-using ImageReader = std::function<render::Image(const std::string& file)>;
+using ImageReader = std::function<engine::Image(const std::string& file)>;
 
 // Pages are named `pagePrefix` + their number + ".png". Throws PackageError naming the package and
 // the item: a description that does not parse, an image that cannot be read or is larger than a page.

@@ -17,7 +17,6 @@
 #include "platform/engine/math.h"
 #include "platform/ui/draw_list.h"
 #include "platform/ui/events.h"
-#include "platform/ui/geometry.h"
 #include "platform/ui/package_description.h"
 
 namespace keelson::ui {

@@ -1,10 +1,10 @@
 #pragma once
-// Where a text sits in its field's box.
-#include <cstdint>
+// Where a text sits in its field's box: the draw list's alignments.
+#include "platform/engine/draw_list.h"
 
 namespace keelson::ui {
 
-enum class TextAlign : uint8_t { Left, Center, Right };
-enum class VerticalAlign : uint8_t { Top, Middle, Bottom };
+using engine::TextAlign;
+using engine::VerticalAlign;
 
 }  // namespace keelson::ui

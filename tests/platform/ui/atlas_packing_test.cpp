@@ -17,8 +17,8 @@ namespace {
 using testing::Bytes;
 
 // An image whose every pixel tells where it is: (x, y, tag, 255).
-render::Image Tagged(int w, int h, uint8_t tag) {
-  render::Image image{w, h, std::vector<uint8_t>(size_t(w) * h * 4)};
+engine::Image Tagged(int w, int h, uint8_t tag) {
+  engine::Image image{w, h, std::vector<uint8_t>(size_t(w) * h * 4)};
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
       uint8_t* p = &image.rgba[(size_t(y) * w + x) * 4];
@@ -46,7 +46,7 @@ class UiAtlasPacking : public ::testing::Test {
       return it->second;
     };
   }
-  std::map<std::string, render::Image> images_{
+  std::map<std::string, engine::Image> images_{
       {"a.png", Tagged(20, 10, 1)}, {"b.png", Tagged(8, 30, 2)}, {"c.png", Tagged(16, 16, 3)}};
   std::map<std::string, int> reads_;
 };
@@ -55,7 +55,7 @@ TEST_F(UiAtlasPacking, LooseImagesMoveIntoOnePageWithTheirPixelsAndBorders) {
   const PackedImages packed = PackImages(Bytes(kPackage), Reader(), "ui/pack_atlas");
   ASSERT_EQ(packed.pages.size(), 1u);
   EXPECT_EQ(packed.packedFiles, (std::vector<std::string>{"a.png", "b.png", "c.png"}));
-  const render::Image& page = packed.pages[0].image;
+  const engine::Image& page = packed.pages[0].image;
   EXPECT_EQ(packed.pages[0].file, "ui/pack_atlas0.png");
   const PackageDescription d = ParsePackageDescription(Bytes(packed.description));
   const ItemDescription* atlas = d.FindByName("atlas0");

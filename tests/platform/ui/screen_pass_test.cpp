@@ -1,6 +1,6 @@
 // The UI drawn through the renderer on a 64 x 64 screen: nine slices, clipping by scissor, alpha,
 // texts with colour spans, and how many draws a screen costs.
-#include "platform/ui/screen_pass.h"
+#include "platform/render/screen_pass.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,7 @@
 #include "platform/render/render_fixture.h"
 #include "platform/ui/package.h"
 #include "platform/ui/scroll_pane.h"
+#include "platform/ui/ui_layer.h"
 #include "platform/ui/ui_stage.h"
 #include "platform/ui/widgets.h"
 #include "support/numbered.h"
@@ -65,7 +66,7 @@ class UiScreen : public keelson::testing::RenderTest {
  public:  // the cases' builders reach these
   UiScreen() {
     stage_ = &UiStage::AddTo(*engine_);
-    pass_ = &ScreenPass::AddTo(*engine_, *stage_, *graphics_);
+    pass_ = &graphics_->LayerPass(AddUiLayer(*engine_, *stage_));
     Root().SetContentScale(kSize, kSize, kSize, kSize);
     AddCamera();
     PackageRegistry::Main().RemoveAll();
@@ -109,7 +110,7 @@ class UiScreen : public keelson::testing::RenderTest {
   }
 
   UiStage* stage_;
-  ScreenPass* pass_;
+  render::ScreenPass* pass_;
   std::shared_ptr<Package> package_;
 };
 

@@ -5,7 +5,7 @@
 #include "platform/render/render_fixture.h"
 #include "platform/ui/factory.h"
 #include "platform/ui/package.h"
-#include "platform/ui/screen_pass.h"
+#include "platform/ui/ui_layer.h"
 #include "platform/ui/ui_stage.h"
 #include "platform/ui/widgets.h"
 #include "shell/boot/launch_page.h"
@@ -20,7 +20,7 @@ class LaunchScreen : public keelson::testing::RenderTest {
  protected:
   LaunchScreen() {
     stage_ = &ui::UiStage::AddTo(*engine_);
-    ui::ScreenPass::AddTo(*engine_, *stage_, *graphics_);
+    ui::AddUiLayer(*engine_, *stage_);
     AddCamera();
     ui::PackageRegistry::Main().RemoveAll();
     Keelson::RegisterLaunchPackages(KEELSON_LAUNCH_UI_DIR);

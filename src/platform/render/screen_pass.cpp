@@ -1,46 +1,20 @@
-#include "platform/ui/screen_pass.h"
+#include "platform/render/screen_pass.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <exception>
 
-#include "platform/engine/engine.h"
 #include "platform/engine/engine_log.h"
-#include "platform/render/graphics.h"
-#include "platform/ui/ui_stage.h"
 
-namespace keelson::ui {
+namespace keelson::render {
 namespace {
 
+using engine::ClipRect;
 using engine::CommandBuffer;
+using engine::DrawCommand;
 using engine::QuadVertex;
-
-class ScreenPassSystem final : public engine::System {
- public:
-  ScreenPassSystem(UiStage& stage, render::Graphics& graphics) : stage_(stage), graphics_(graphics) {}
-  // Over the cameras, from the stage's draw list of this frame.
-  engine::SystemPlace Place() const override { return {"UI screen pass", 10, {"UI draw list"}}; }
-  void Run(const engine::PhaseStep&) override {
-    commands_.Clear();
-    pass_.Record(stage_.Drawn(), stage_.GetRoot().ContentScale(), graphics_.ScreenWidth(),
-                 graphics_.ScreenHeight(), commands_);
-    try {
-      graphics_.FrameRenderer().ExecuteOnScreen(commands_);
-    } catch (const std::exception& e) {
-      if (!failed_) engine::EngineLog::Error(std::string("UI: the screen could not be drawn: ") + e.what());
-      failed_ = true;
-    }
-  }
-  ScreenPass& Pass() { return pass_; }
-
- private:
-  UiStage& stage_;
-  render::Graphics& graphics_;
-  ScreenPass pass_;
-  CommandBuffer commands_{"UI"};
-  bool failed_ = false;
-};
+using engine::TextSpan;
 
 bool Unclipped(const ClipRect& c) {
   return c.left <= -1e29f && c.top <= -1e29f && c.right >= 1e29f && c.bottom >= 1e29f;
@@ -55,25 +29,52 @@ engine::PixelRect Scissor(const ClipRect& c, float scale, int width, int height)
   return {left, top, px(c.right, width) - left, px(c.bottom, height) - top};
 }
 
+// A quad that covers no pixel of the screen: all its corners beyond one edge.
+bool OffScreen(const engine::Vector2 (&at)[4], int width, int height) {
+  const float w = static_cast<float>(width), h = static_cast<float>(height);
+  auto all = [&](auto beyond) { return beyond(at[0]) && beyond(at[1]) && beyond(at[2]) && beyond(at[3]); };
+  return all([](engine::Vector2 p) { return p.y <= 0; }) ||
+         all([&](engine::Vector2 p) { return p.y >= h; }) ||
+         all([](engine::Vector2 p) { return p.x <= 0; }) || all([&](engine::Vector2 p) { return p.x >= w; });
+}
+
+enum class Landing { Off, Inside, Across };
+
+// Where `box` (pixels of k units) lands through `m` on the screen. Most texts are not turned: then two
+// corners tell.
+Landing LandingOf(const engine::Affine2D& m, const ScreenPass::Box& box, float k, int width, int height) {
+  const float w = static_cast<float>(width), h = static_cast<float>(height);
+  if (m.b == 0 && m.c == 0) {
+    const engine::Vector2 a = m.Apply({box.left * k, box.top * k}), b = m.Apply({box.right * k, box.bottom * k});
+    const float left = std::min(a.x, b.x), right = std::max(a.x, b.x);
+    const float top = std::min(a.y, b.y), bottom = std::max(a.y, b.y);
+    if (right <= 0 || bottom <= 0 || left >= w || top >= h) return Landing::Off;
+    return left >= 0 && top >= 0 && right <= w && bottom <= h ? Landing::Inside : Landing::Across;
+  }
+  const engine::Vector2 at[4] = {m.Apply({box.left * k, box.top * k}), m.Apply({box.right * k, box.top * k}),
+                                 m.Apply({box.right * k, box.bottom * k}), m.Apply({box.left * k, box.bottom * k})};
+  if (OffScreen(at, width, height)) return Landing::Off;
+  for (const engine::Vector2& p : at)
+    if (p.x < 0 || p.y < 0 || p.x > w || p.y > h) return Landing::Across;
+  return Landing::Inside;
+}
+
 void AppendBytes(std::string& key, const void* data, size_t size) {
   key.append(static_cast<const char*>(data), size);
 }
 
 }  // namespace
 
-ScreenPass::ScreenPass(std::shared_ptr<render::Font> font) : font_(std::move(font)) {}
-
-ScreenPass& ScreenPass::AddTo(engine::Engine& engine, UiStage& stage, render::Graphics& graphics) {
-  return engine.AddSystem(std::make_unique<ScreenPassSystem>(stage, graphics), engine::Phase::Render).Pass();
-}
+ScreenPass::ScreenPass(std::string layer, std::shared_ptr<Font> font)
+    : layer_(std::move(layer)), font_(std::move(font)) {}
 
 const ScreenPass::CachedLayout* ScreenPass::LayoutOf(const DrawCommand& text, float scale) {
   if (!font_ && !fontFailed_) {
     try {
-      font_ = render::Font::BuiltIn();
+      font_ = Font::BuiltIn();
     } catch (const std::exception& e) {
       fontFailed_ = true;
-      engine::EngineLog::Error(std::string("UI: texts are not drawn: ") + e.what());
+      engine::EngineLog::Error(layer_ + ": texts are not drawn: " + e.what());
     }
   }
   if (!font_ || !(text.fontSize > 0)) return nullptr;
@@ -91,15 +92,27 @@ const ScreenPass::CachedLayout* ScreenPass::LayoutOf(const DrawCommand& text, fl
   cached.frame = frame_;
   if (added) {
     cached.unitsPerPixel = text.fontSize / static_cast<float>(pixelSize);
-    render::TextStyle style;
+    TextStyle style;
     style.pixelSize = pixelSize;
     style.maxWidth = text.wrapWidth / cached.unitsPerPixel;
     style.color = text.color;
-    style.align = static_cast<render::TextAlign>(text.align);
+    style.align = static_cast<TextAlign>(text.align);
     for (const TextSpan& s : text.spans) style.runs.push_back({s.begin, s.end, s.color});
-    cached.layout = render::LayOutText(*font_, text.text, style);
+    cached.layout = LayOutText(*font_, text.text, style);
+    cached.inked = {1e30f, 1e30f, -1e30f, -1e30f};
+    for (const PlacedGlyph& g : cached.layout.glyphs) {
+      cached.inked.left = std::min(cached.inked.left, g.x), cached.inked.top = std::min(cached.inked.top, g.y);
+      cached.inked.right = std::max(cached.inked.right, g.x + g.atlasRect.width);
+      cached.inked.bottom = std::max(cached.inked.bottom, g.y + g.atlasRect.height);
+    }
   }
   return &cached;
+}
+
+engine::TextExtent ScreenPass::Measure(const DrawCommand& text, float scale) {
+  const CachedLayout* laidOut = LayoutOf(text, scale);
+  if (!laidOut) return {};
+  return {laidOut->layout.width * laidOut->unitsPerPixel, laidOut->layout.height * laidOut->unitsPerPixel};
 }
 
 namespace {
@@ -137,7 +150,8 @@ void ScreenPass::Place(size_t piece) {
   batches_.push_back({p.texture, p.clip, p.box, {piece}});
 }
 
-void ScreenPass::Record(const DrawList& list, float scale, int width, int height, CommandBuffer& out) {
+void ScreenPass::Record(const engine::DrawList& list, float scale, int width, int height,
+                        CommandBuffer& out) {
   ++frame_;
   const auto& commands = list.Commands();
   // Every text first: laying one out may grow the glyph atlas, which moves every glyph's v.
@@ -172,6 +186,8 @@ void ScreenPass::Record(const DrawList& list, float scale, int width, int height
       const float k = text->unitsPerPixel;
       // The block in its box: wrapped lines are aligned within the wrap width already.
       const float blockWidth = c.wrapWidth > 0 ? c.wrapWidth : text->layout.width * k;
+      using engine::TextAlign;
+      using engine::VerticalAlign;
       const float dx = (c.boxWidth - blockWidth) * (c.align == TextAlign::Left     ? 0
                                                     : c.align == TextAlign::Center ? 0.5f
                                                                                    : 1.0f);
@@ -179,21 +195,37 @@ void ScreenPass::Record(const DrawList& list, float scale, int width, int height
           (c.boxHeight - text->layout.height * k) * (c.verticalAlign == VerticalAlign::Top      ? 0
                                                      : c.verticalAlign == VerticalAlign::Middle ? 0.5f
                                                                                                 : 1.0f);
-      const Matrix m = Matrix::Scale(scale, scale) * c.transform *
-                       Matrix::Translate(std::round(dx / k) * k, std::round(dy / k) * k);
-      for (const render::PlacedGlyph& g : text->layout.glyphs) {
+      using engine::Affine2D;
+      const Affine2D m = Affine2D::Scale(scale, scale) * c.transform *
+                         Affine2D::Translate(std::round(dx / k) * k, std::round(dy / k) * k);
+      // Glyph by glyph only where the text crosses an edge of the screen.
+      const Landing lands = LandingOf(m, text->inked, k, width, height);
+      if (lands == Landing::Off) continue;
+      const bool crossesAnEdge = lands == Landing::Across;
+      // Not turned, a line above or below the screen is passed over by its y alone.
+      const bool upright = m.b == 0 && m.c == 0;
+      const float h = static_cast<float>(height);
+      for (const PlacedGlyph& g : text->layout.glyphs) {
         const engine::Rect& r = g.atlasRect;
         const float x0 = g.x * k, y0 = g.y * k, x1 = (g.x + r.width) * k, y1 = (g.y + r.height) * k;
+        if (crossesAnEdge && upright) {
+          const float top = m.d * y0 + m.ty, bottom = m.d * y1 + m.ty;
+          if ((top <= 0 && bottom <= 0) || (top >= h && bottom >= h)) continue;
+        }
         const float u0 = r.x / aw, u1 = (r.x + r.width) / aw, v0 = r.y / ah, v1 = (r.y + r.height) / ah;
+        const engine::Vector2 at[4] = {m.Apply({x0, y0}), m.Apply({x1, y0}), m.Apply({x1, y1}),
+                                       m.Apply({x0, y1})};
+        if (crossesAnEdge && OffScreen(at, width, height)) continue;
         engine::Color colour = g.color;
         colour.a *= c.alpha;
-        AddVertex(m.Apply({x0, y0}), {u0, v0}, colour, piece.box);
-        AddVertex(m.Apply({x1, y0}), {u1, v0}, colour, piece.box);
-        AddVertex(m.Apply({x1, y1}), {u1, v1}, colour, piece.box);
-        AddVertex(m.Apply({x0, y1}), {u0, v1}, colour, piece.box);
+        AddVertex(at[0], {u0, v0}, colour, piece.box);
+        AddVertex(at[1], {u1, v0}, colour, piece.box);
+        AddVertex(at[2], {u1, v1}, colour, piece.box);
+        AddVertex(at[3], {u0, v1}, colour, piece.box);
       }
     }
     piece.count = vertices_.size() - piece.first;
+    if (piece.count == 0) continue;
     pieces_.push_back(piece);
     Place(pieces_.size() - 1);
   }
@@ -211,4 +243,4 @@ void ScreenPass::Record(const DrawList& list, float scale, int width, int height
   draws_ = batches_.size();
 }
 
-}  // namespace keelson::ui
+}  // namespace keelson::render

@@ -1,0 +1,82 @@
+#pragma once
+// A screen layer's draw list drawn over the cameras' picture through the renderer's command buffers,
+// so headless runs, screenshots and the window show the same. The list's units become screen pixels
+// by the layer's scale. Neighbouring what is drawn with one texture under one clip is one draw, as
+// long as nothing of another texture or clip that the list draws between them overlaps it (then the
+// list's order is kept); a clip (a scroll pane, a clipping component) is a scissor rectangle. Texts
+// are laid out by the text layer at the pixel size they show at, with their colour spans, and drawn
+// from the font's glyph atlas; a layout is kept while its text is drawn every frame and dropped the
+// first frame it is not. Glyphs wholly off the screen are left out. Main thread only.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/engine/draw_list.h"
+#include "platform/engine/render_pipeline.h"
+#include "platform/engine/screen_layer.h"
+#include "platform/render/font.h"
+#include "platform/render/text_layout.h"
+
+namespace keelson::render {
+
+class ScreenPass final : public engine::TextMeasure {
+ public:
+  // The built-in font until one is set. `layer` names the layer in the pass's messages.
+  explicit ScreenPass(std::string layer, std::shared_ptr<Font> font = nullptr);
+
+  // The commands that draw `list` on a screen of `width` x `height` pixels, `scale` pixels a unit.
+  void Record(const engine::DrawList& list, float scale, int width, int height, engine::CommandBuffer& out);
+  // The layout is kept for this frame's Record.
+  engine::TextExtent Measure(const engine::DrawCommand& text, float scale) override;
+  // Draws of the last Record.
+  size_t Draws() const { return draws_; }
+  size_t CachedLayouts() const { return layouts_.size(); }
+
+  struct Box {
+    float left, top, right, bottom;  // pixels, y down
+  };
+
+ private:
+  // How many batches back a piece may join one of its texture and clip.
+  static constexpr size_t kBatchLookBack = 32;
+  using GlyphAtlasPtr = std::shared_ptr<GlyphAtlas>;
+  // One command's quads in vertices_.
+  struct Piece {
+    const std::shared_ptr<const engine::Texture>* texture;
+    const engine::ClipRect* clip;
+    Box box;
+    size_t first, count;
+  };
+  struct Batch {
+    const std::shared_ptr<const engine::Texture>* texture;
+    const engine::ClipRect* clip;
+    Box bounds;
+    std::vector<size_t> pieces;
+  };
+  void AddVertex(engine::Vector2 at, engine::Vector2 uv, engine::Color colour, Box& box);
+  void Place(size_t piece);
+
+  struct CachedLayout {
+    TextLayout layout;
+    float unitsPerPixel = 1;  // root units of one layout pixel
+    Box inked;                // around the glyphs' pixels, layout pixels
+    uint64_t frame = 0;
+  };
+  const CachedLayout* LayoutOf(const engine::DrawCommand& text, float scale);
+
+  std::string layer_;
+  std::shared_ptr<Font> font_;
+  bool fontFailed_ = false;
+  std::unordered_map<std::string, CachedLayout> layouts_;
+  uint64_t frame_ = 0;
+  size_t draws_ = 0;
+  std::string key_;  // reused, so a frame of cached texts allocates nothing for its keys
+  std::shared_ptr<const engine::Texture> atlasTexture_;
+  std::vector<engine::QuadVertex> vertices_;
+  std::vector<Piece> pieces_;
+  std::vector<Batch> batches_;
+};
+
+}  // namespace keelson::render
