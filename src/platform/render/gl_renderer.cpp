@@ -35,6 +35,7 @@ struct GlRenderer::Program {
   bool failed = false;
   GLint viewProjection = -1, color = -1, light2D = -1, light3D = -1;
   std::vector<GLint> samplers;
+  std::map<std::string, GLint, std::less<>> vectors;  // a material's vec4 uniforms, looked up once
 };
 
 struct GlRenderer::Entry {
@@ -417,6 +418,12 @@ void GlRenderer::BindMaterial(Program& program, const Material& material, const 
   gl_.Uniform4f(program.color, c.r, c.g, c.b, c.a);
   if (program.light2D >= 0) SetColor(program.light2D, lighting_.light2D);
   if (program.light3D >= 0) SetColor(program.light3D, lighting_.light3D);
+  for (const auto& [name, value] : material.Vectors()) {
+    auto location = program.vectors.find(name);
+    if (location == program.vectors.end())
+      location = program.vectors.emplace(name, gl_.GetUniformLocation(program.name, name.c_str())).first;
+    if (location->second >= 0) gl_.Uniform4f(location->second, value.x, value.y, value.z, value.w);
+  }
   const auto& names = material.GetShader().TextureNames();
   for (size_t unit = 0; unit < names.size(); ++unit) {
     std::shared_ptr<const Texture> held;
