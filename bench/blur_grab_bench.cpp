@@ -84,6 +84,7 @@ BENCHMARK_CAPTURE(GrabPass, copy, Pass::kCopy)->Unit(benchmark::kMillisecond)->U
 // Blur radius in screen pixels, downsample.
 BENCHMARK_CAPTURE(GrabPass, blur, Pass::kBlur)
     ->Args({8, 2})
+    ->Args({4, 4})
     ->Args({8, 4})
     ->Args({16, 4})
     ->Unit(benchmark::kMillisecond)

@@ -14,8 +14,13 @@ constexpr const char* kAcrossName = "_GrabBlurAcross";
 constexpr const char* kDownName = "_GrabBlurDown";
 constexpr const char* kGlobalName = "_GrabBlurTexture";
 
-// Taps each side in texels of the reduced picture for a radius in screen pixels.
-float Taps(float screenPixels, int downsample) { return std::ceil(screenPixels / static_cast<float>(downsample)); }
+// The blur shader's settings for one direction: a radius in screen pixels becomes taps each side in
+// texels of the reduced picture, sigma half of them.
+engine::Vector4 BlurStep(engine::Vector2 direction, float screenPixels, int downsample) {
+  const float taps = std::ceil(screenPixels / static_cast<float>(downsample));
+  const float sigma = std::max(taps * 0.5f, 0.5f);
+  return {direction.x, direction.y, taps, std::exp(-1.0f / (2 * sigma * sigma))};
+}
 
 }  // namespace
 
@@ -27,8 +32,8 @@ GrabPassImpl::GrabPassImpl(std::shared_ptr<engine::Material> basicBlit, std::sha
       blurAmount_(blurAmount),
       downsample_(downsample) {
   // The shader's step is in texels of what it reads: the full-size copy across, the reduced picture down.
-  blurAcross_->SetVector("_BlurStep", {static_cast<float>(downsample_), 0, Taps(blurAmount_.x, downsample_), 0});
-  blurDown_->SetVector("_BlurStep", {0, 1, Taps(blurAmount_.y, downsample_), 0});
+  blurAcross_->SetVector("_BlurStep", BlurStep({static_cast<float>(downsample_), 0}, blurAmount_.x, downsample_));
+  blurDown_->SetVector("_BlurStep", BlurStep({0, 1}, blurAmount_.y, downsample_));
 }
 
 void GrabPassImpl::Configure(const engine::RenderTextureDescriptor& target) {

@@ -35,7 +35,7 @@ class BlurGrabPass final : public engine::RenderFeature {
   struct Settings {
     engine::RenderPassEvent renderPassEvent = engine::RenderPassEvent::AfterRenderingTransparents;
     engine::Vector2 m_BlurAmount{0, 0};
-    int downsample = 2;  // the blurred picture's size is the camera's divided by this
+    int downsample = 4;  // the blurred picture's size is the camera's divided by this
   };
 
   // Throws std::invalid_argument for a negative blur amount or a downsample below 1.

@@ -128,6 +128,7 @@ TEST_F(BlurGrabPassTest, EachCameraSeesItsOwnCopyAsASingleSampledTarget) {
 TEST_F(BlurGrabPassTest, ABlurAmountSpreadsEdgesAtTheReducedSize) {
   BlurGrabPass::Settings settings;
   settings.m_BlurAmount = {8, 8};
+  settings.downsample = 2;
   AddFeature<BlurGrabPass>(settings);
   AddScene();
   Frames(1);
