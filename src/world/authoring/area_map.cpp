@@ -75,25 +75,33 @@ AreaLine& AreaMap::AddLine(std::shared_ptr<AreaPoint> start, std::shared_ptr<Are
   return lines.emplace_back(AreaLine{std::move(start), std::move(end)});
 }
 
+// The copies are made before the working areas go, so a source that cannot be copied loses nothing.
 void AreaMap::CopyArea() {
   engine::Transform& parent = Required(areaParent, "areaParent");
   const std::vector<engine::SceneObject*> sources = Required(areaBase, "areaBase").Owner().Children();
+  std::vector<engine::SceneObject*> copies;
+  try {
+    for (auto* source : sources) copies.push_back(&assets::Duplicate(*source));
+  } catch (...) {
+    for (auto* copy : copies) copy->DestroyImmediate();
+    throw;
+  }
   clearChild(parent);
-  for (auto* source : sources) {
-    engine::SceneObject& copy = assets::Duplicate(*source);
-    const Vector3 p = copy.GetTransform().Position();
-    copy.GetTransform().SetPosition({p.x, p.y, 0});
-    copy.SetParent(&parent.Owner(), true);
+  for (auto* copy : copies) {
+    const Vector3 p = copy->GetTransform().Position();
+    copy->GetTransform().SetPosition({p.x, p.y, 0});
+    copy->SetParent(&parent.Owner(), true);
   }
 }
 
 void AreaMap::Area2Point() {
   engine::Transform& areas = Required(areaParent, "areaParent");
+  engine::Transform& spheres = Required(pointParent, "pointParent");
   groups.clear();
   points.clear();
   lines.clear();
   id = 0;
-  clearChild(Required(pointParent, "pointParent"));
+  clearChild(spheres);
   for (auto* child : areas.Owner().Children()) {
     const auto& transform = child->GetTransform();
     float px = transform.Position().x, py = transform.Position().y;
@@ -134,20 +142,22 @@ void AreaMap::Area2Point() {
   }
 }
 
+// Every corner is read before the working areas go, so a point whose object is gone loses nothing.
 void AreaMap::point2Area() {
   engine::Transform& parent = Required(areaParent, "areaParent");
-  clearChild(parent);
+  std::vector<std::vector<Vector2>> outlines;
   for (const AreaGroup& group : groups) {
-    auto& area = engine::SceneObject::Create(group.name);
+    auto& corners = outlines.emplace_back();
+    for (const auto& point : group.points) corners.push_back({point->pos().x, point->pos().y});
+  }
+  clearChild(parent);
+  for (size_t g = 0; g < groups.size(); ++g) {
+    auto& area = engine::SceneObject::Create(groups[g].name);
     area.SetParent(&parent.Owner(), false);
     auto& collider = area.AddComponent<physics2d::PolygonCollider2D>();
-    std::vector<Vector2> corners;
+    std::vector<Vector2>& corners = outlines[g];
     Vector2 sum;
-    for (const auto& point : group.points) {
-      const Vector3 p = point->pos();
-      corners.push_back({p.x, p.y});
-      sum = sum + Vector2{p.x, p.y};
-    }
+    for (Vector2 corner : corners) sum = sum + corner;
     // An empty group has no corners to average: its area stays at the origin.
     const Vector2 centre = corners.empty() ? Vector2{} : sum * (1.0f / static_cast<float>(corners.size()));
     area.GetTransform().SetPosition({centre.x, centre.y, 0});
@@ -156,7 +166,7 @@ void AreaMap::point2Area() {
       try {
         physics2d::ConvexPieces(corners, kPieceCorners);
       } catch (const std::invalid_argument& e) {
-        engine::EngineLog::Warning("AreaMap: the area '" + group.name + "' " + e.what());
+        engine::EngineLog::Warning("AreaMap: the area '" + groups[g].name + "' " + e.what());
       }
     }
     collider.points = std::move(corners);

@@ -169,6 +169,28 @@ TEST_F(BlurGrabPassTest, LiveRenderTargetsStayFlatOver100BlurredFrames) {
   EXPECT_EQ(graphics_->Renderer().LiveGpuObjects(), gpuObjects);
 }
 
+// The blur's settings travel as a material's vec4 uniform; a material that sets none gets zero, not
+// what the material drawn before it set.
+TEST_F(BlurGrabPassTest, AMaterialSetsItsOwnVectorsOnly) {
+  static const auto shader = [] {
+    auto s = std::make_shared<engine::Shader>(
+        "Test/Tint", engine::Shader::Find("Sprites/Default")->VertexSource(),
+        "#version 300 es\nprecision mediump float;\nuniform sampler2D _MainTex;\nuniform vec4 u_tint;\n"
+        "out vec4 fragColor;\nvoid main() { fragColor = vec4(u_tint.rgb, 1.0); }\n",
+        true);
+    engine::Shader::Register(s);
+    return s;
+  }();
+  AddCamera();
+  auto tinted = std::make_shared<engine::Material>(shader), plain = std::make_shared<engine::Material>(shader);
+  tinted->SetVector("u_tint", {1, 0, 0, 1});
+  AddSprite(ImageTexture::Solid(16, kWhite), 16, 16, 1).SetSharedMaterial(tinted);  // farther: drawn first
+  AddSprite(ImageTexture::Solid(16, kWhite), 48, 16, 0).SetSharedMaterial(plain);
+  const auto pixels = Draw();
+  EXPECT_EQ(PixelAt(pixels, 16, 16), kRed);
+  EXPECT_EQ(PixelAt(pixels, 48, 16), 0x000000ffu);
+}
+
 TEST(BlurGrabPassSettings, ANegativeAmountOrDownsampleIsRefusedByName) {
   BlurGrabPass::Settings negative;
   negative.m_BlurAmount = {-1, 0};

@@ -158,6 +158,20 @@ TEST_F(AreaMapTest, ABoxSmallerThanTheLimitIsReportedAndItsOutlineRefusedByName)
                             "AreaMap: the area 'speck' needs at least 3 distinct points, has 1"}));
 }
 
+TEST_F(AreaMapTest, APointWhoseObjectIsGoneIsNamedAndTheWorkingAreasStay) {
+  Box("one", {0, 0, 0});
+  map_->Area2Point();
+  SceneObject::Find("point3")->DestroyImmediate();
+  try {
+    map_->point2Area();
+    ADD_FAILURE() << "no error";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "the object of area point 3 is gone");
+  }
+  ASSERT_EQ(map_->areaParent->Owner().Children().size(), 1u);
+  EXPECT_NE(map_->areaParent->Owner().Children()[0]->GetComponent<BoxCollider2D>(), nullptr);
+}
+
 TEST_F(AreaMapTest, CopyAreaReplacesTheWorkingAreasWithFlatCopiesOfTheSources) {
   Box("old", {0, 0, 0});
   auto& source = SceneObject::Create("reef");
