@@ -9,3 +9,9 @@ if(TARGET keelson_render)
   keelson_bench(bench_render SOURCES ${CMAKE_CURRENT_LIST_DIR}/render_bench.cpp
                 DEPS keelson_render PkgConfig::BENCH_SDL2)
 endif()
+
+# The blur grab pass beside a plain full-screen copy (the floor) and a frame without either:
+#   build/bench/bench/bench_blur_grab --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+if(TARGET keelson_render)
+  keelson_bench(bench_blur_grab SOURCES ${CMAKE_CURRENT_LIST_DIR}/blur_grab_bench.cpp DEPS keelson_render)
+endif()

@@ -18,6 +18,7 @@ const char* const kUsage =
     "       keelson test [--root DIR] [--content DIR|CATALOG] [--renderer none|gpu] [--size WxH]\n"
     "                    [--update-pictures] PATH...\n"
     "       keelson typings [OUT]\n"
+    "       keelson author SCENE COMMAND... [--out SCENE] (keelson author --help lists the commands)\n"
     "       keelson --help | --version\n"
     "\n"
     "  run              run the game: content update (with --content-url), then the script's bundle\n"
@@ -65,6 +66,19 @@ const char* const kUsage =
     "                   missing or differs, from the frame, instead of failing\n"
     "  typings          write the TypeScript declarations of every script-visible type to OUT\n"
     "                   (default: standard output)\n";
+
+const char* const kAuthorUsage =
+    "usage: keelson author SCENE COMMAND... [--out SCENE]\n"
+    "\n"
+    "Runs authoring commands on the AreaMap of a scene description (a scene without assets), in the\n"
+    "order given, then writes the changed scene over SCENE or to --out. The point network lives in\n"
+    "the run: give area-to-point, the moves and point-to-area in one run.\n"
+    "\n"
+    "  copy-area              copy the areas under areaBase into areaParent (with their components)\n"
+    "  area-to-point          make the corner points of the areas under areaParent, merging close ones\n"
+    "  point-to-area          make the areas under areaParent again from the points\n"
+    "  move-point NAME X Y    move the point object NAME (as point1) to (X, Y)\n"
+    "  --out SCENE            where the changed scene goes (default: over SCENE)\n";
 
 namespace {
 const std::string& ValueOf(const std::vector<std::string>& args, size_t& i) {
@@ -243,6 +257,48 @@ void ParseTest(const std::vector<std::string>& args, CommandLine& line) {
   if (line.testPaths.empty()) throw std::invalid_argument("test needs at least one test file or folder");
 }
 
+double Coordinate(const std::string& word) {
+  size_t used = 0;
+  double value = 0;
+  try {
+    value = std::stod(word, &used);
+  } catch (const std::exception&) {
+    used = 0;
+  }
+  if (used != word.size() || !std::isfinite(value))
+    throw std::invalid_argument("move-point wants numbers for X and Y, not '" + word + "'");
+  return value;
+}
+
+void ParseAuthor(const std::vector<std::string>& args, CommandLine& line) {
+  if (args.size() == 3 && (args[2] == "--help" || args[2] == "-h")) {
+    line.action = CommandLine::Action::AuthorHelp;
+    return;
+  }
+  line.action = CommandLine::Action::Author;
+  if (args.size() < 3 || IsOption(args[2])) throw std::invalid_argument("author needs a scene file");
+  line.authorScene = args[2];
+  for (size_t i = 3; i < args.size(); ++i) {
+    const std::string& word = args[i];
+    if (word == "--out") {
+      line.authorOut = ValueOf(args, i);
+    } else if (word == "copy-area" || word == "area-to-point" || word == "point-to-area") {
+      line.authorCommands.push_back({word});
+    } else if (word == "move-point") {
+      if (i + 3 >= args.size()) throw std::invalid_argument("move-point needs NAME X Y");
+      Coordinate(args[i + 2]);
+      Coordinate(args[i + 3]);
+      line.authorCommands.push_back({word, args[i + 1], args[i + 2], args[i + 3]});
+      i += 3;
+    } else if (IsOption(word)) {
+      throw std::invalid_argument("unknown option '" + word + "'");
+    } else {
+      throw std::invalid_argument("unknown author command '" + word + "'");
+    }
+  }
+  if (line.authorCommands.empty()) throw std::invalid_argument("author needs at least one command");
+}
+
 void ParseTypings(const std::vector<std::string>& args, CommandLine& line) {
   if (args.size() > 3) throw std::invalid_argument("typings takes one output file, not '" + args[3] + "'");
   if (args.size() == 3) {
@@ -266,6 +322,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, std::filesyst
   } else if (command == "test") {
     line.action = CommandLine::Action::Test;
     ParseTest(args, line);
+  } else if (command == "author") {
+    ParseAuthor(args, line);
   } else if (command == "typings") {
     line.action = CommandLine::Action::Typings;
     ParseTypings(args, line);

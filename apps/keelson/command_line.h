@@ -1,5 +1,5 @@
 #pragma once
-// The host's command line: run, test, typings, --help and --version (kUsage spells them out).
+// The host's command line: run, test, typings, author, --help and --version (kUsage spells them out).
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -10,7 +10,7 @@
 namespace keelson::host {
 
 struct CommandLine {
-  enum class Action { Run, Test, Typings, Help, Version } action = Action::Run;
+  enum class Action { Run, Test, Typings, Author, AuthorHelp, Help, Version } action = Action::Run;
   std::filesystem::path content;
   std::string contentUrl;
   std::filesystem::path contentKey;
@@ -57,11 +57,17 @@ struct CommandLine {
   bool updatePictures = false;  // test: write the goldens that are missing or differ from the frame
   // typings: the file to write; empty for stdout.
   std::filesystem::path typingsOut;
+  // author: the scene description, its commands in order (each its words), and where the changed
+  // scene goes (the scene itself when empty).
+  std::filesystem::path authorScene;
+  std::vector<std::vector<std::string>> authorCommands;
+  std::filesystem::path authorOut;
 };
 
 // Throws std::invalid_argument with a message that names the bad word.
 CommandLine ParseCommandLine(const std::vector<std::string>& args, std::filesystem::path defaultContent);
 
 extern const char* const kUsage;
+extern const char* const kAuthorUsage;
 
 }  // namespace keelson::host

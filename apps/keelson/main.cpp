@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "author_command.h"
 #include "command_line.h"
 #include "game_run.h"
 #include "platform/assets/component_registry.h"
@@ -35,6 +36,11 @@ int main(int argc, char** argv) {
     case CommandLine::Action::Version:
       std::printf("keelson %s\n", keelson::engine::Application::Version().c_str());
       return 0;
+    case CommandLine::Action::AuthorHelp:
+      std::fputs(keelson::host::kAuthorUsage, stdout);
+      return 0;
+    case CommandLine::Action::Author:
+      return keelson::host::RunAuthor(line);
     case CommandLine::Action::Typings:
       return keelson::host::WriteTypings(line);
     case CommandLine::Action::Test:

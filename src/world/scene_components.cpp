@@ -1,6 +1,7 @@
 #include "world/scene_components.h"
 
 #include "platform/assets/component_registry.h"
+#include "world/authoring/area_map.h"
 #include "world/blink/tendon_blink_eye.h"
 #include "world/boat/boat_controller.h"
 #include "world/boat/player_controller.h"
@@ -13,6 +14,7 @@
 namespace keelson::world {
 
 void RegisterSceneComponents(assets::ComponentRegistry& registry) {
+  registry.Register<AreaMap>("AreaMap");
   registry.Register<BoatController>("BoatController");
   registry.Register<PlayerController>("PlayerController");
   registry.Register<CameraManager>("CameraManager");

@@ -12,6 +12,12 @@ const ComponentType* ComponentRegistry::Find(std::string_view name) const {
   return it == types_.end() ? nullptr : it->second.get();
 }
 
+const ComponentType* ComponentRegistry::TypeOf(const engine::Component& component) const {
+  for (const auto& [name, type] : types_)
+    if (type->Makes(component)) return type.get();
+  return nullptr;
+}
+
 std::vector<const ComponentType*> ComponentRegistry::Types() const {
   std::vector<const ComponentType*> types;
   for (const auto& [name, type] : types_) types.push_back(type.get());
@@ -22,6 +28,23 @@ std::vector<std::pair<std::string, std::string>> ComponentType::FieldForms() con
   std::vector<std::pair<std::string, std::string>> forms;
   for (const auto& [name, field] : fields_) forms.emplace_back(name, field.form);
   return forms;
+}
+
+std::vector<std::string> ComponentType::FieldNames() const {
+  std::vector<std::string> names;
+  for (const auto& [name, field] : fields_) names.push_back(name);
+  return names;
+}
+
+nlohmann::json ComponentType::GetField(const engine::Component& component, const std::string& field,
+                                       const FieldWriteContext& context) const {
+  auto it = fields_.find(field);
+  if (it == fields_.end()) throw ContentError(name_ + " has no field '" + field + "'");
+  try {
+    return it->second.getter(component, context);
+  } catch (const ContentError& e) {
+    throw ContentError(name_ + "." + field + " " + e.what());
+  }
 }
 
 void ComponentType::SetField(engine::Component& component, const std::string& field,

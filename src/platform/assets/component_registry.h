@@ -9,8 +9,11 @@
 // strings, vectors and colours as arrays, Handle<SceneObject>, Handle<Transform> and
 // Handle<SomeComponent> from {"ref": ID}, std::shared_ptr<SomeAsset> (or the engine view an asset
 // implements, as std::shared_ptr<const engine::Sprite>) from {"asset": ADDRESS}, std::vector of any of
-// these.
+// these. Each kind is also written back (Write) in the form it is read, for saving a scene: an
+// object by the id the saver gives it, an asset by the reference it was loaded by; an empty handle or
+// asset writes null, which a saver leaves out (the field keeps its default).
 // Main thread only.
+#include <charconv>
 #include <cmath>
 #include <concepts>
 #include <functional>
@@ -23,12 +26,14 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <typeindex>
 #include <utility>
 #include <vector>
 
 #include "platform/assets/assets.h"
 #include "platform/assets/content_error.h"
 #include "platform/assets/printable.h"
+#include "platform/assets/scene_description.h"
 #include "platform/engine/component.h"
 #include "platform/engine/component_fields.h"
 #include "platform/engine/handle.h"
@@ -45,6 +50,16 @@ class FieldContext {
   virtual engine::SceneObject& Object(std::string_view id) const = 0;
   // The asset loaded for this reference; throws ContentError when there is none.
   virtual std::shared_ptr<Asset> AssetAt(std::string_view address, std::optional<AssetType> type) const = 0;
+};
+
+// What a saved field value refers to.
+class FieldWriteContext {
+ public:
+  virtual ~FieldWriteContext() = default;
+  // The id the saved description gives this object; throws ContentError when it has none there.
+  virtual std::string IdOf(const engine::SceneObject& object) const = 0;
+  // The reference the asset was loaded by; throws ContentError for an asset no reference loaded.
+  virtual AssetReference ReferenceOf(const std::shared_ptr<Asset>& asset) const = 0;
 };
 
 template <class V, class = void>
@@ -69,6 +84,18 @@ inline const nlohmann::json& Floats(const nlohmann::json& value, size_t minimum,
     if (!IsFloat(v)) WrongField(wanted, value);
   return value;
 }
+// The shortest decimal that reads back as the same float (0.3, not 0.30000001192092896).
+inline nlohmann::json FloatJson(float v) {
+  char text[32];
+  const auto end = std::to_chars(text, text + sizeof text, v).ptr;
+  double shortest = 0;
+  std::from_chars(text, end, shortest);
+  return shortest;
+}
+inline nlohmann::json Reference(const engine::SceneObject* object, const FieldWriteContext& context) {
+  if (!object) return nullptr;
+  return {{"ref", context.IdOf(*object)}};
+}
 inline engine::SceneObject& Referenced(const nlohmann::json& value, const FieldContext& context) {
   if (!value.is_object() || !value.contains("ref")) WrongField("a reference {\"ref\": ID}", value);
   return context.Object(value["ref"].get<std::string>());
@@ -82,6 +109,7 @@ struct FieldReader<bool> {
     if (!value.is_boolean()) detail::WrongField(Form(), value);
     return value.get<bool>();
   }
+  static nlohmann::json Write(bool v, const FieldWriteContext&) { return v; }
 };
 
 template <class V>
@@ -91,6 +119,7 @@ struct FieldReader<V, std::enable_if_t<std::is_integral_v<V> && !std::is_same_v<
     if (!value.is_number_integer()) detail::WrongField(Form(), value);
     return value.get<V>();
   }
+  static nlohmann::json Write(V v, const FieldWriteContext&) { return v; }
 };
 
 template <class V>
@@ -102,6 +131,10 @@ struct FieldReader<V, std::enable_if_t<std::is_floating_point_v<V>>> {
       detail::WrongField("a number within float range", value);
     return value.get<V>();
   }
+  static nlohmann::json Write(V v, const FieldWriteContext&) {
+    if constexpr (sizeof(V) == sizeof(float)) return detail::FloatJson(v);
+    return v;
+  }
 };
 
 template <class V>
@@ -111,6 +144,7 @@ struct FieldReader<V, std::enable_if_t<std::is_enum_v<V>>> {
     if (!value.is_number_integer()) detail::WrongField(Form(), value);
     return static_cast<V>(value.get<std::underlying_type_t<V>>());
   }
+  static nlohmann::json Write(V v, const FieldWriteContext&) { return static_cast<std::underlying_type_t<V>>(v); }
 };
 
 template <>
@@ -120,6 +154,7 @@ struct FieldReader<std::string> {
     if (!value.is_string()) detail::WrongField(Form(), value);
     return value.get<std::string>();
   }
+  static nlohmann::json Write(const std::string& v, const FieldWriteContext&) { return v; }
 };
 
 template <>
@@ -128,6 +163,9 @@ struct FieldReader<engine::Vector2> {
   static engine::Vector2 Read(const nlohmann::json& value, const FieldContext&) {
     const auto& v = detail::Floats(value, 2, 2, Form());
     return {v[0].get<float>(), v[1].get<float>()};
+  }
+  static nlohmann::json Write(engine::Vector2 v, const FieldWriteContext&) {
+    return {detail::FloatJson(v.x), detail::FloatJson(v.y)};
   }
 };
 
@@ -138,6 +176,9 @@ struct FieldReader<engine::Vector3> {
     const auto& v = detail::Floats(value, 3, 3, Form());
     return {v[0].get<float>(), v[1].get<float>(), v[2].get<float>()};
   }
+  static nlohmann::json Write(engine::Vector3 v, const FieldWriteContext&) {
+    return {detail::FloatJson(v.x), detail::FloatJson(v.y), detail::FloatJson(v.z)};
+  }
 };
 
 template <>
@@ -146,6 +187,9 @@ struct FieldReader<engine::Vector4> {
   static engine::Vector4 Read(const nlohmann::json& value, const FieldContext&) {
     const auto& v = detail::Floats(value, 4, 4, Form());
     return {v[0].get<float>(), v[1].get<float>(), v[2].get<float>(), v[3].get<float>()};
+  }
+  static nlohmann::json Write(engine::Vector4 v, const FieldWriteContext&) {
+    return {detail::FloatJson(v.x), detail::FloatJson(v.y), detail::FloatJson(v.z), detail::FloatJson(v.w)};
   }
 };
 
@@ -157,6 +201,9 @@ struct FieldReader<engine::Color> {
     return {v[0].get<float>(), v[1].get<float>(), v[2].get<float>(),
             v.size() == 4 ? v[3].get<float>() : 1.0f};
   }
+  static nlohmann::json Write(engine::Color c, const FieldWriteContext&) {
+    return {detail::FloatJson(c.r), detail::FloatJson(c.g), detail::FloatJson(c.b), detail::FloatJson(c.a)};
+  }
 };
 
 template <>
@@ -164,6 +211,9 @@ struct FieldReader<engine::Quaternion> {
   static std::string Form() { return "[x, y, z] in Euler degrees"; }
   static engine::Quaternion Read(const nlohmann::json& value, const FieldContext& context) {
     return engine::Quaternion::FromEuler(FieldReader<engine::Vector3>::Read(value, context));
+  }
+  static nlohmann::json Write(engine::Quaternion q, const FieldWriteContext& context) {
+    return FieldReader<engine::Vector3>::Write(q.ToEuler(), context);
   }
 };
 
@@ -173,6 +223,9 @@ struct FieldReader<engine::Handle<engine::SceneObject>> {
   static engine::Handle<engine::SceneObject> Read(const nlohmann::json& value, const FieldContext& context) {
     return detail::Referenced(value, context).GetHandle();
   }
+  static nlohmann::json Write(const engine::Handle<engine::SceneObject>& h, const FieldWriteContext& context) {
+    return detail::Reference(h.Get(), context);
+  }
 };
 
 // The referenced object's transform.
@@ -181,6 +234,9 @@ struct FieldReader<engine::Handle<engine::Transform>> {
   static std::string Form() { return "{\"ref\": ID} of an object, for its transform"; }
   static engine::Handle<engine::Transform> Read(const nlohmann::json& value, const FieldContext& context) {
     return engine::HandleOf(detail::Referenced(value, context).GetTransform());
+  }
+  static nlohmann::json Write(const engine::Handle<engine::Transform>& h, const FieldWriteContext& context) {
+    return detail::Reference(h ? &h->Owner() : nullptr, context);
   }
 };
 
@@ -194,6 +250,9 @@ struct FieldReader<engine::Handle<C>, std::enable_if_t<std::is_base_of_v<engine:
     if (!component)
       throw ContentError("refers to '" + object.Name() + "', which has no " + engine::SimpleTypeName<C>());
     return engine::HandleOf(*component);
+  }
+  static nlohmann::json Write(const engine::Handle<C>& h, const FieldWriteContext& context) {
+    return detail::Reference(h ? &h->Owner() : nullptr, context);
   }
 };
 
@@ -218,6 +277,13 @@ struct FieldReader<std::shared_ptr<A>, std::enable_if_t<std::is_base_of_v<Asset,
                          std::string(AssetTypeName(A::kType)) + "\"");
     return typed;
   }
+  static nlohmann::json Write(const std::shared_ptr<A>& asset, const FieldWriteContext& context) {
+    if (!asset) return nullptr;
+    const AssetReference reference = context.ReferenceOf(asset);
+    nlohmann::json value = {{"asset", reference.address}};
+    if (reference.type) value["type"] = std::string(AssetTypeName(*reference.type));
+    return value;
+  }
 };
 
 // The asset that implements an engine view: a renderer's sprite, an audio source's clip.
@@ -239,6 +305,14 @@ struct FieldReader<std::shared_ptr<const View>, std::void_t<typename AssetImplem
   static std::shared_ptr<const View> Read(const nlohmann::json& value, const FieldContext& context) {
     return AssetReader::Read(value, context);
   }
+  static nlohmann::json Write(const std::shared_ptr<const View>& view, const FieldWriteContext& context) {
+    if (!view) return nullptr;
+    using A = typename AssetImplementing<View>::type;
+    const auto* asset = dynamic_cast<const A*>(view.get());
+    if (!asset) throw ContentError("holds a " + std::string(AssetTypeName(A::kType)) + " that is not a loaded asset");
+    return FieldReader<std::shared_ptr<A>>::Write(std::const_pointer_cast<A>(std::shared_ptr<const A>(view, asset)),
+                                                  context);
+  }
 };
 
 template <class V>
@@ -250,23 +324,42 @@ struct FieldReader<std::vector<V>> {
     for (const auto& item : value) items.push_back(FieldReader<V>::Read(item, context));
     return items;
   }
+  // An empty item cannot be written: the list would read back shorter.
+  static nlohmann::json Write(const std::vector<V>& items, const FieldWriteContext& context) {
+    nlohmann::json values = nlohmann::json::array();
+    for (const auto& item : items) {
+      values.push_back(FieldReader<V>::Write(item, context));
+      if (values.back().is_null()) throw ContentError("holds an empty item at " + std::to_string(values.size() - 1));
+    }
+    return values;
+  }
 };
 
 class ComponentType {
  public:
   using Factory = std::function<engine::Component&(engine::SceneObject&)>;
   using Setter = std::function<void(engine::Component&, const nlohmann::json&, const FieldContext&)>;
+  using Getter = std::function<nlohmann::json(const engine::Component&, const FieldWriteContext&)>;
 
-  ComponentType(std::string name, Factory factory) : name_(std::move(name)), factory_(std::move(factory)) {}
+  ComponentType(std::string name, Factory factory, std::type_index type)
+      : name_(std::move(name)), factory_(std::move(factory)), type_(type) {}
   const std::string& Name() const { return name_; }
+  // Whether the component is of exactly this type.
+  bool Makes(const engine::Component& component) const { return std::type_index(typeid(component)) == type_; }
   engine::Component& AddTo(engine::SceneObject& object) const { return factory_(object); }
   // Throws ContentError naming the field for an unknown field or a value of the wrong kind.
   void SetField(engine::Component& component, const std::string& field, const nlohmann::json& value,
                 const FieldContext& context) const;
+  // The field's value as a description holds it; null for an empty reference. Throws ContentError
+  // naming the field when the value cannot be written.
+  nlohmann::json GetField(const engine::Component& component, const std::string& field,
+                          const FieldWriteContext& context) const;
   // `form` says what JSON value the field takes, for readers of the docs.
-  void AddField(std::string name, std::string form, Setter setter) {
-    fields_[std::move(name)] = {std::move(form), std::move(setter)};
+  void AddField(std::string name, std::string form, Setter setter, Getter getter) {
+    fields_[std::move(name)] = {std::move(form), std::move(setter), std::move(getter)};
   }
+  // Every field's name, by name.
+  std::vector<std::string> FieldNames() const;
   bool HasField(std::string_view field) const { return fields_.find(field) != fields_.end(); }
   // Each field's name and form, by name.
   std::vector<std::pair<std::string, std::string>> FieldForms() const;
@@ -275,9 +368,11 @@ class ComponentType {
   struct FieldEntry {
     std::string form;
     Setter setter;
+    Getter getter;
   };
   std::string name_;
   Factory factory_;
+  std::type_index type_;
   std::map<std::string, FieldEntry, std::less<>> fields_;
 };
 
@@ -292,12 +387,15 @@ class ComponentTypeBuilder {
     type_.AddField(std::move(name), FieldReader<V>::Form(),
                    [member](engine::Component& c, const nlohmann::json& value, const FieldContext& context) {
                      static_cast<T&>(c).*member = FieldReader<V>::Read(value, context);
+                   },
+                   [member](const engine::Component& c, const FieldWriteContext& context) {
+                     return FieldReader<V>::Write(static_cast<const T&>(c).*member, context);
                    });
     return *this;
   }
   // A getter and a setter of T or of a base of T; a setter's std::out_of_range refuses the value.
   template <class B, class R, class P>
-  requires std::derived_from<T, B> ComponentTypeBuilder& Field(std::string name, R (B::*)() const,
+  requires std::derived_from<T, B> ComponentTypeBuilder& Field(std::string name, R (B::*get)() const,
                                                                void (B::*set)(P)) {
     using V = std::remove_cvref_t<P>;
     type_.AddField(std::move(name), FieldReader<V>::Form(),
@@ -308,6 +406,9 @@ class ComponentTypeBuilder {
                      } catch (const std::out_of_range& e) {
                        throw ContentError(std::string("is refused: ") + e.what());
                      }
+                   },
+                   [get](const engine::Component& c, const FieldWriteContext& context) {
+                     return FieldReader<V>::Write((static_cast<const T&>(c).*get)(), context);
                    });
     return *this;
   }
@@ -335,7 +436,8 @@ class ComponentRegistry {
   requires std::derived_from<T, engine::Component> && std::default_initializable<T> ComponentTypeBuilder<T>
   Register(std::string name) {
     auto type = std::make_unique<ComponentType>(
-        name, [](engine::SceneObject& object) -> engine::Component& { return object.AddComponent<T>(); });
+        name, [](engine::SceneObject& object) -> engine::Component& { return object.AddComponent<T>(); },
+        std::type_index(typeid(T)));
     ComponentType& ref = *type;
     types_[std::move(name)] = std::move(type);
     ComponentTypeBuilder<T> builder(ref);
@@ -344,6 +446,8 @@ class ComponentRegistry {
     return builder;
   }
   const ComponentType* Find(std::string_view name) const;
+  // The type a component was registered as (the first by name when several names make it), or null.
+  const ComponentType* TypeOf(const engine::Component& component) const;
   // Every registered type, by name.
   std::vector<const ComponentType*> Types() const;
 

@@ -1,5 +1,6 @@
 #pragma once
-// A material: a shader with its colour and the textures it samples besides the drawable's own. Shared
+// A material: a shader with its colour, the textures it samples besides the drawable's own and the
+// vec4 uniforms it sets by name (a shader without a uniform of that name ignores it). Shared
 // by the renderers that hold it; a renderer's own instance is a copy (Renderer::GetMaterial).
 #include <map>
 #include <memory>
@@ -31,10 +32,14 @@ class Material {
   std::shared_ptr<const Texture> GetTexture(const std::string& name) const;
   void SetTexture(const std::string& name, std::shared_ptr<const Texture> texture);
 
+  void SetVector(const std::string& name, Vector4 value) { vectors_[name] = value; }
+  const std::map<std::string, Vector4, std::less<>>& Vectors() const { return vectors_; }
+
  private:
   std::shared_ptr<const Shader> shader_;
   Color color_{1, 1, 1, 1};
   std::map<std::string, std::shared_ptr<const Texture>, std::less<>> textures_;
+  std::map<std::string, Vector4, std::less<>> vectors_;
 };
 
 // Textures every shader can sample by name (a material's own texture of that name comes first).

@@ -60,13 +60,26 @@ void main() {
 }
 )";
 
+// One direction of a separable Gaussian: _BlurStep.xy is one tap's step in texels of the texture read,
+// _BlurStep.z the taps each side (at most 32; 0 copies), _BlurStep.w exp(-1 / (2 sigma^2)). Each weight
+// comes from the one before by a product (w(i+1) / w(i) = a^(2i+1)): no exp per tap, which llvmpipe
+// pays dearly for.
 constexpr const char* kBlurMain = R"(
+uniform vec4 _BlurStep;
 void main() {
-  vec2 texel = 1.0 / vec2(textureSize(_MainTex, 0));
-  vec4 sum = vec4(0.0);
-  for (int y = -1; y <= 1; ++y)
-    for (int x = -1; x <= 1; ++x) sum += texture(_MainTex, v_uv + vec2(float(x), float(y)) * texel);
-  fragColor = sum / 9.0 * v_color * u_color;
+  vec2 step = _BlurStep.xy / vec2(textureSize(_MainTex, 0));
+  int taps = min(int(_BlurStep.z), 32);
+  float a = _BlurStep.w;
+  float w = 1.0, ratio = a;
+  vec4 sum = texture(_MainTex, v_uv);
+  float total = 1.0;
+  for (int i = 1; i <= taps; ++i) {
+    w *= ratio;
+    ratio *= a * a;
+    sum += (texture(_MainTex, v_uv + step * float(i)) + texture(_MainTex, v_uv - step * float(i))) * w;
+    total += 2.0 * w;
+  }
+  fragColor = sum / total * v_color * u_color;
 }
 )";
 

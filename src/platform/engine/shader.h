@@ -4,7 +4,8 @@
 //   uniforms    u_viewProjection (mat4); u_color (vec4, the material's colour); u_light2D and
 //               u_light3D (vec4, the scene's light colours, see light.h) when used; one sampler2D per
 //               name in `textures` — the first is the drawable's own texture ("_MainTex"), the others
-//               come from the material, or else from the global textures of that name
+//               come from the material, or else from the global textures of that name; any other
+//               vec4 uniform a material sets by name (Material::SetVector), zero where it sets none
 // Transparent shaders blend by alpha and are drawn after the opaque ones, back to front. The names
 // the game's content uses are built in; a game or a test can register more. Main thread only.
 #include <memory>

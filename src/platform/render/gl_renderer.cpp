@@ -35,6 +35,7 @@ struct GlRenderer::Program {
   bool failed = false;
   GLint viewProjection = -1, color = -1, light2D = -1, light3D = -1;
   std::vector<GLint> samplers;
+  std::map<std::string, GLint, std::less<>> vectors;  // a material's vec4 uniforms, looked up once
 };
 
 struct GlRenderer::Entry {
@@ -417,6 +418,16 @@ void GlRenderer::BindMaterial(Program& program, const Material& material, const 
   gl_.Uniform4f(program.color, c.r, c.g, c.b, c.a);
   if (program.light2D >= 0) SetColor(program.light2D, lighting_.light2D);
   if (program.light3D >= 0) SetColor(program.light3D, lighting_.light3D);
+  for (const auto& [name, value] : material.Vectors())
+    if (!program.vectors.contains(name))
+      program.vectors.emplace(name, gl_.GetUniformLocation(program.name, name.c_str()));
+  // A uniform this material does not set is zero, not what the material drawn before it set.
+  for (const auto& [name, location] : program.vectors) {
+    if (location < 0) continue;
+    const auto value = material.Vectors().find(name);
+    const engine::Vector4 v = value == material.Vectors().end() ? engine::Vector4{} : value->second;
+    gl_.Uniform4f(location, v.x, v.y, v.z, v.w);
+  }
   const auto& names = material.GetShader().TextureNames();
   for (size_t unit = 0; unit < names.size(); ++unit) {
     std::shared_ptr<const Texture> held;
