@@ -121,7 +121,7 @@ void KeelsonSprites(benchmark::State& state, FrameEnd end, Motion motion, Driver
   for (const Placement& p : placements) {
     auto& object = engine::SceneObject::Create("sprite");
     object.GetTransform().SetPosition({p.x / 100, -p.y / 100, 0});
-    object.AddComponent<engine::SpriteRenderer>().sprite = std::make_shared<Cell>(atlas, p.cell);
+    object.AddComponent<engine::SpriteRenderer>().SetSprite(std::make_shared<Cell>(atlas, p.cell));
     transforms.push_back(&object.GetTransform());
   }
   auto& renderer = scene.graphics.Renderer();

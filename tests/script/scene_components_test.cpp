@@ -146,9 +146,9 @@ TEST_F(SceneComponentsTest, FieldsSetTheMembersOfTheirNames) {
   auto& sprite = *BuildOne({{"type", "SpriteRenderer"}, {"fields", {{"flipY", true}, {"sortingOrder", -4}}}},
                            registry)
                       .GetComponent<engine::SpriteRenderer>();
-  EXPECT_TRUE(sprite.flipY);
-  EXPECT_FALSE(sprite.flipX);
-  EXPECT_EQ(sprite.sortingOrder, -4);
+  EXPECT_TRUE(sprite.FlipY());
+  EXPECT_FALSE(sprite.FlipX());
+  EXPECT_EQ(sprite.SortingOrder(), -4);
 }
 
 // References to components, transforms and sprites reach the members of the world's components.
@@ -202,8 +202,8 @@ TEST_F(SceneComponentsTest, AccessorAndAssetFieldsReachTheirComponents) {
        [](SceneObject& o) {
          const auto& sprite = *o.GetComponent<engine::SpriteRenderer>();
          EXPECT_EQ(sprite.SortingLayerName(), "Boats");
-         ASSERT_TRUE(sprite.sprite);
-         EXPECT_EQ(static_cast<const Sprite&>(*sprite.sprite).Name(), "sail.png");
+         ASSERT_TRUE(sprite.GetSprite());
+         EXPECT_EQ(static_cast<const Sprite&>(*sprite.GetSprite()).Name(), "sail.png");
        }},
       {"AudioSource",
        {{"clip", {{"asset", "bell.wav"}, {"type", "audio"}}}},

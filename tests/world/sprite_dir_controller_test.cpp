@@ -52,8 +52,9 @@ class SpriteDirTest : public keelson::testing::EngineTest {
     dir_->curChangingTime = 0;
   }
   std::string Shown() const {
-    return renderer_->sprite ? static_cast<const keelson::assets::Sprite&>(*renderer_->sprite).Name()
-                             : "nothing";
+    return renderer_->GetSprite()
+               ? static_cast<const keelson::assets::Sprite&>(*renderer_->GetSprite()).Name()
+               : "nothing";
   }
   keelson::engine::Quaternion Rotation() const { return renderer_->Owner().GetTransform().Rotation(); }
 

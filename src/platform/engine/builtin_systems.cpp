@@ -1,5 +1,6 @@
-// The engine's own systems: the components' per-frame hooks, the routines and the particles. Every component is a
-// member of FrameCallbacks; the late-frame pass walks the same members.
+// The engine's own systems: the components' per-frame hooks, the routines and the particles. The
+// components whose type declares OnFrame are members of FrameCallbacks, those that declare OnLateFrame
+// of LateFrameCallbacks, each in the order they joined; the others (renderers, say) cost no frame.
 #include "platform/engine/engine_internal.h"
 
 namespace keelson::engine {
@@ -16,22 +17,21 @@ class FrameCallbacks final : public ComponentSystem<Component> {
   }
 
  private:
-  friend class LateFrameCallbacks;
+  bool Accepts(const Component& c) const override { return c.frameHooks_ & Component::kOnFrame; }
 };
 
-class LateFrameCallbacks final : public System {
+class LateFrameCallbacks final : public ComponentSystem<Component> {
  public:
-  explicit LateFrameCallbacks(FrameCallbacks& members) : members_(members) {}
   SystemPlace Place() const override { return {"Component OnLateFrame", -100}; }
   void Run(const PhaseStep& step) override {
     const FrameStep frame{step.frame, step.deltaTime};
-    members_.ForEachMember([&](Component& c) {
+    ForEachMember([&](Component& c) {
       if (c.started_) c.Guard("OnLateFrame", [&] { c.OnLateFrame(frame); });
     });
   }
 
  private:
-  FrameCallbacks& members_;
+  bool Accepts(const Component& c) const override { return c.frameHooks_ & Component::kOnLateFrame; }
 };
 
 namespace {
@@ -51,10 +51,10 @@ class RoutineResumer final : public System {
 }  // namespace
 
 void AddBuiltinSystems(Engine& engine) {
-  auto& frame = engine.AddSystem(std::make_unique<FrameCallbacks>(), Phase::Frame);
+  engine.AddSystem(std::make_unique<FrameCallbacks>(), Phase::Frame);
   engine.AddSystem(std::make_unique<RoutineResumer>(), Phase::Frame);
   engine.AddSystem(MakeParticleSimulation(), Phase::Frame);
-  engine.AddSystem(std::make_unique<LateFrameCallbacks>(frame), Phase::LateFrame);
+  engine.AddSystem(std::make_unique<LateFrameCallbacks>(), Phase::LateFrame);
 }
 
 }  // namespace keelson::engine

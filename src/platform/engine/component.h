@@ -10,8 +10,10 @@
 // A hook that throws is caught: the engine logs the failure as an exception and goes on. While active
 // and enabled a component is a member of every system that takes its kind (see system.h).
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "platform/engine/application.h"
@@ -69,6 +71,20 @@ class Component : public EngineObject {
   friend class LateFrameCallbacks;
   friend void detail::MoveMembership(Component&, const System&, size_t);
 
+  // The per-frame hooks a component's type declares, worked out when it is added: the frame walks
+  // leave out components of types that declare neither (a sprite renderer). An override that
+  // SceneObject cannot name (private or protected) counts as declared.
+  enum FrameHooks : uint8_t { kOnFrame = 1, kOnLateFrame = 2 };
+  template <class T>
+  static constexpr uint8_t FrameHooksOf() {
+    uint8_t hooks = kOnFrame | kOnLateFrame;
+    if constexpr (requires { &T::OnFrame; })
+      if (std::is_same_v<decltype(&T::OnFrame), decltype(&Component::OnFrame)>) hooks &= ~kOnFrame;
+    if constexpr (requires { &T::OnLateFrame; })
+      if (std::is_same_v<decltype(&T::OnLateFrame), decltype(&Component::OnLateFrame)>)
+        hooks &= ~kOnLateFrame;
+    return hooks;
+  }
   // Calls a hook, logging a failure instead of letting it escape.
   template <class F>
   void Guard(const char* hook, F&& call);
@@ -84,6 +100,7 @@ class Component : public EngineObject {
   bool started_ = false;
   bool created_ = false;
   bool destroyPending_ = false;
+  uint8_t frameHooks_ = kOnFrame | kOnLateFrame;
   struct Membership {
     System* system;
     size_t slot;

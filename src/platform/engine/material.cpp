@@ -1,5 +1,7 @@
 #include "platform/engine/material.h"
 
+#include "platform/engine/draw_changes.h"
+
 namespace keelson::engine {
 
 std::shared_ptr<Material> Material::FromShaderName(std::string_view shaderName) {
@@ -11,6 +13,7 @@ std::shared_ptr<Material> Material::FromShaderName(std::string_view shaderName) 
 void Material::SetShader(std::shared_ptr<const Shader> shader) {
   if (!shader) throw std::invalid_argument("a material needs a shader");
   shader_ = std::move(shader);
+  DrawChanges::Note();  // its renderers may move between opaque and transparent
 }
 
 std::shared_ptr<const Texture> Material::GetTexture(const std::string& name) const {

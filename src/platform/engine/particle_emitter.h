@@ -50,7 +50,8 @@ class ParticleEmitter : public Renderer {
       Field("startColor", &ParticleEmitter::startColor, "A particle's colour when emitted"),
       Field("endColor", &ParticleEmitter::endColor, "A particle's colour at the end of its life"),
       Field("maxParticles", &ParticleEmitter::maxParticles, "The most particles alive at once"),
-      Field("sortingOrder", &ParticleEmitter::sortingOrder, "The order within the sorting layer, lowest drawn first"),
+      Field("sortingOrder", &ParticleEmitter::SortingOrder, &ParticleEmitter::SetSortingOrder,
+            "The order within the sorting layer, lowest drawn first"),
       Field("sortingLayerName", &ParticleEmitter::SortingLayerName, &ParticleEmitter::SetSortingLayerName,
             "The sorting layer's name; a new name adds the layer"));
 

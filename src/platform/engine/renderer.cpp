@@ -49,6 +49,7 @@ Material& Renderer::GetMaterial() {
   if (!ownMaterial_) {
     material_ = std::make_shared<Material>(*SharedMaterial());
     ownMaterial_ = true;
+    DrawChanges::Note();
   }
   return *material_;
 }
@@ -84,40 +85,64 @@ uint64_t Renderer::NewQuadsStamp() {
   return ++last;
 }
 
+void SpriteRenderer::SetSprite(std::shared_ptr<const Sprite> sprite) {
+  if (sprite == sprite_) return;
+  sprite_ = std::move(sprite);
+  DrawChanges::Note();
+}
+
+void SpriteRenderer::SetColor(Color color) {
+  if (color == color_) return;
+  color_ = color;
+  DrawChanges::Note();
+}
+
+void SpriteRenderer::SetFlipX(bool flip) {
+  if (flip == flipX_) return;
+  flipX_ = flip;
+  DrawChanges::Note();
+}
+
+void SpriteRenderer::SetFlipY(bool flip) {
+  if (flip == flipY_) return;
+  flipY_ = flip;
+  DrawChanges::Note();
+}
+
 const SpriteRenderer::Built& SpriteRenderer::Current() const {
   const Transform& t = Owner().GetTransform();
   Built& b = built_;
   const bool looksSame =
-      b.stamp && b.sprite == sprite && b.color == color && b.flipX == flipX && b.flipY == flipY;
+      b.stamp && b.sprite == sprite_ && b.color == color_ && b.flipX == flipX_ && b.flipY == flipY_;
   if (looksSame && b.transformVersion == t.Version()) return b;
   b.transformVersion = t.Version();
   b.stamp = NewQuadsStamp();
   if (!looksSame) {
-    if (b.sprite != sprite) b.sprite = sprite;
-    b.color = color;
-    b.flipX = flipX;
-    b.flipY = flipY;
-    if (!sprite) return b;
-    const Texture& texture = sprite->SpriteTexture();
-    const Rect r = sprite->TextureRect();
-    const Vector2 pivot = sprite->Pivot();
-    const float ppu = sprite->PixelsPerUnit();
+    if (b.sprite != sprite_) b.sprite = sprite_;
+    b.color = color_;
+    b.flipX = flipX_;
+    b.flipY = flipY_;
+    if (!sprite_) return b;
+    const Texture& texture = sprite_->SpriteTexture();
+    const Rect r = sprite_->TextureRect();
+    const Vector2 pivot = sprite_->Pivot();
+    const float ppu = sprite_->PixelsPerUnit();
     const float w = r.width / ppu, h = r.height / ppu;
     const float left = -pivot.x * w, bottom = -pivot.y * h;
     float u0 = r.x / texture.Width(), u1 = (r.x + r.width) / texture.Width();
     float vTop = r.y / texture.Height(), vBottom = (r.y + r.height) / texture.Height();
-    if (flipX) std::swap(u0, u1);
-    if (flipY) std::swap(vTop, vBottom);
+    if (flipX_) std::swap(u0, u1);
+    if (flipY_) std::swap(vTop, vBottom);
     b.local[0] = {left, bottom, 0};
     b.local[1] = {left + w, bottom, 0};
     b.local[2] = {left + w, bottom + h, 0};
     b.local[3] = {left, bottom + h, 0};
-    b.corners[0] = {{}, {u0, vBottom}, color};
-    b.corners[1] = {{}, {u1, vBottom}, color};
-    b.corners[2] = {{}, {u1, vTop}, color};
-    b.corners[3] = {{}, {u0, vTop}, color};
+    b.corners[0] = {{}, {u0, vBottom}, color_};
+    b.corners[1] = {{}, {u1, vBottom}, color_};
+    b.corners[2] = {{}, {u1, vTop}, color_};
+    b.corners[3] = {{}, {u0, vTop}, color_};
   }
-  if (!sprite) return b;
+  if (!sprite_) return b;
   const Vector3 position = t.Position(), scale = t.LossyScale();
   const Quaternion rotation = t.Rotation();
   // Compared bit for bit, so the matrix is the one TRS would make.
@@ -135,7 +160,7 @@ const SpriteRenderer::Built& SpriteRenderer::Current() const {
 }
 
 void SpriteRenderer::BuildQuads(QuadSink& sink) const {
-  if (!sprite) return;
+  if (!sprite_) return;
   const Built& b = Current();
   sink.AddQuad(b.sprite->SpriteTexture(), b.corners);
 }

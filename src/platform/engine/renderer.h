@@ -13,6 +13,7 @@
 #include "platform/engine/bounds.h"
 #include "platform/engine/component.h"
 #include "platform/engine/component_fields.h"
+#include "platform/engine/draw_changes.h"
 #include "platform/engine/material.h"
 #include "platform/engine/math.h"
 #include "platform/engine/matrix.h"
@@ -49,16 +50,30 @@ std::string_view NameOf(int32_t value);
 
 class Renderer : public Component {
  public:
-  int32_t sortingLayer = 0;  // a value of SortingLayers
-  int32_t sortingOrder = 0;
+  // A new renderer, or one gone, may take the address of another: counted as a change.
+  Renderer() { DrawChanges::Note(); }
+  ~Renderer() override { DrawChanges::Note(); }
 
-  std::string SortingLayerName() const { return std::string(SortingLayers::NameOf(sortingLayer)); }
+  int32_t SortingLayer() const { return sortingLayer_; }  // a value of SortingLayers
+  void SetSortingLayer(int32_t layer) {
+    sortingLayer_ = layer;
+    DrawChanges::Note();
+  }
+  int32_t SortingOrder() const { return sortingOrder_; }
+  void SetSortingOrder(int32_t order) {
+    sortingOrder_ = order;
+    DrawChanges::Note();
+  }
+  std::string SortingLayerName() const { return std::string(SortingLayers::NameOf(sortingLayer_)); }
   // A new name adds the layer.
-  void SetSortingLayerName(std::string name) { sortingLayer = SortingLayers::Add(name); }
+  void SetSortingLayerName(std::string name) { SetSortingLayer(SortingLayers::Add(name)); }
 
   // The material this renderer shares with others; the default sprite material when none is set.
   const std::shared_ptr<Material>& SharedMaterial() const;
-  void SetSharedMaterial(std::shared_ptr<Material> material) { material_ = std::move(material); }
+  void SetSharedMaterial(std::shared_ptr<Material> material) {
+    material_ = std::move(material);
+    DrawChanges::Note();
+  }
   // This renderer's own material: a copy of the shared one, made once, after which it is the shared one.
   Material& GetMaterial();
 
@@ -66,6 +81,9 @@ class Renderer : public Component {
   // A number that changes whenever what BuildQuads gives may have changed, never the same for two
   // renderers, so whoever kept what it built can tell; 0 when it cannot tell (it is built every time).
   virtual uint64_t QuadsStamp() const { return 0; }
+  // Whether every change to what it draws and to its sorting point is counted in DrawChanges (its
+  // transform's through Transform::MarkDrawn), so that a camera may keep its frame without asking it.
+  virtual bool ReportsChanges() const { return false; }
   // The box around what it draws, in the world; a zero box at the object's position when nothing.
   Bounds WorldBounds() const;
   // The point whose distance from the camera sorts this renderer.
@@ -75,27 +93,35 @@ class Renderer : public Component {
   static uint64_t NewQuadsStamp();
 
  private:
+  int32_t sortingLayer_ = 0;
+  int32_t sortingOrder_ = 0;
   mutable std::shared_ptr<Material> material_;
   bool ownMaterial_ = false;
 };
 
 class SpriteRenderer : public Renderer {
  public:
-  std::shared_ptr<const Sprite> sprite;
-  Color color{1, 1, 1, 1};
-  bool flipX = false;
-  bool flipY = false;
+  // Null draws nothing.
+  const std::shared_ptr<const Sprite>& GetSprite() const { return sprite_; }
+  void SetSprite(std::shared_ptr<const Sprite> sprite);
+  Color GetColor() const { return color_; }
+  void SetColor(Color color);
+  bool FlipX() const { return flipX_; }
+  void SetFlipX(bool flip);
+  bool FlipY() const { return flipY_; }
+  void SetFlipY(bool flip);
   static constexpr auto kFields = Fields(
-      Field("color", &SpriteRenderer::color, "Multiplies the sprite's colours"),
-      Field("flipX", &SpriteRenderer::flipX, "Mirrors the sprite left to right"),
-      Field("flipY", &SpriteRenderer::flipY, "Mirrors the sprite top to bottom"),
-      Field("sortingOrder", &SpriteRenderer::sortingOrder,
+      Field("color", &SpriteRenderer::GetColor, &SpriteRenderer::SetColor, "Multiplies the sprite's colours"),
+      Field("flipX", &SpriteRenderer::FlipX, &SpriteRenderer::SetFlipX, "Mirrors the sprite left to right"),
+      Field("flipY", &SpriteRenderer::FlipY, &SpriteRenderer::SetFlipY, "Mirrors the sprite top to bottom"),
+      Field("sortingOrder", &SpriteRenderer::SortingOrder, &SpriteRenderer::SetSortingOrder,
             "The order within the sorting layer, lowest drawn first"),
       Field("sortingLayerName", &SpriteRenderer::SortingLayerName, &SpriteRenderer::SetSortingLayerName,
             "The sorting layer's name; a new name adds the layer"));
 
   void BuildQuads(QuadSink& sink) const override;
   uint64_t QuadsStamp() const override { return Current().stamp; }
+  bool ReportsChanges() const override { return true; }
 
  private:
   // The quad last built and what it was built from (a sprite does not change once made), in the
@@ -117,6 +143,10 @@ class SpriteRenderer : public Renderer {
   };
   const Built& Current() const;
 
+  std::shared_ptr<const Sprite> sprite_;
+  Color color_{1, 1, 1, 1};
+  bool flipX_ = false;
+  bool flipY_ = false;
   mutable Built built_;
 };
 
@@ -125,8 +155,9 @@ class SpriteRenderer : public Renderer {
 class MeshRenderer : public Renderer {
  public:
   std::shared_ptr<const Mesh> mesh;
-  static constexpr auto kFields = Fields(Field("sortingOrder", &MeshRenderer::sortingOrder,
-                                               "The order within the sorting layer, lowest drawn first"));
+  static constexpr auto kFields =
+      Fields(Field("sortingOrder", &MeshRenderer::SortingOrder, &MeshRenderer::SetSortingOrder,
+                   "The order within the sorting layer, lowest drawn first"));
 
   void BuildQuads(QuadSink& sink) const override;
   // The centre of the mesh's box in the world.

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "platform/engine/component.h"
+#include "platform/engine/draw_changes.h"
 #include "platform/engine/engine_internal.h"
 #include "platform/engine/engine_log.h"
 
@@ -55,6 +56,7 @@ void SceneObject::SetLayer(int32_t layer) {
   if (layer < 0 || layer > 31)
     throw std::out_of_range("SetLayer: a layer is 0 to 31, not " + std::to_string(layer));
   layer_ = layer;
+  DrawChanges::Note();  // cameras see by layer
 }
 
 void SceneObject::RefreshActivation() {

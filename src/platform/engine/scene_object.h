@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/engine/component.h"
 #include "platform/engine/engine_object.h"
 #include "platform/engine/transform.h"
 
 namespace keelson::engine {
 
-class Component;
 class Scene;
 
 enum HideFlags : uint32_t { HideNone = 0, HideInHierarchy = 1 };
@@ -53,6 +53,7 @@ class SceneObject final : public EngineObject {
   template <class T, class... Args>
   T& AddComponent(Args&&... args) {
     auto component = std::make_unique<T>(std::forward<Args>(args)...);
+    component->frameHooks_ = Component::FrameHooksOf<T>();
     T& ref = *component;
     Attach(std::move(component));
     return ref;

@@ -1,5 +1,6 @@
 #include "platform/engine/transform.h"
 
+#include "platform/engine/draw_changes.h"
 #include "platform/engine/scene_object.h"
 
 namespace keelson::engine {
@@ -13,6 +14,8 @@ void Transform::MarkMoved() {
   if (stale_) return;
   stale_ = true;
   ++version_;
+  // A stale transform was read by no renderer since it was marked, so nothing it drew is kept.
+  if (drawn_) DrawChanges::Note();
   for (SceneObject* child : owner_.Children()) child->GetTransform().MarkMoved();
 }
 

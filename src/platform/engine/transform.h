@@ -53,6 +53,9 @@ class Transform final : public EngineObject {
   }
   // Changes whenever the world values may have: this transform's or an ancestor's change, or a new parent.
   uint32_t Version() const { return version_; }
+  // A renderer that reports its changes draws from this transform: from now on its changes count in
+  // DrawChanges.
+  void MarkDrawn() const { drawn_ = true; }
 
   SceneObject& Owner() const { return owner_; }
   Transform* Parent() const;
@@ -72,6 +75,7 @@ class Transform final : public EngineObject {
   mutable Quaternion rotation_;
   mutable Vector3 lossyScale_{1, 1, 1};
   mutable bool stale_ = true;
+  mutable bool drawn_ = false;
   uint32_t version_ = 0;
 };
 

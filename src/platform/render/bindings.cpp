@@ -240,7 +240,9 @@ std::shared_ptr<Material> OwnMaterialOf(engine::Renderer& r) {
 }
 engine::Bounds WorldBoundsOf(const engine::Renderer& r) { return r.WorldBounds(); }
 
-void SetSpriteOf(SpriteRenderer& r, std::shared_ptr<assets::Sprite> sprite) { r.sprite = std::move(sprite); }
+void SetSpriteOf(SpriteRenderer& r, std::shared_ptr<assets::Sprite> sprite) {
+  r.SetSprite(std::move(sprite));
+}
 
 void BindSpriteRenderer(js::ClassBuilder<SpriteRenderer>& c) {
   c.base<Component>()

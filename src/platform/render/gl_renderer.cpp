@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 
+#include "platform/engine/draw_changes.h"
 #include "platform/engine/engine_log.h"
 #include "platform/engine/render_pipeline.h"
 #include "platform/engine/scene_object.h"
@@ -66,6 +68,12 @@ struct GlRenderer::CameraCache {
   size_t opaqueRuns = 0;
   bool built = false;
   int64_t frame = 0;  // the last it was drawn in
+  // What it was sorted with: when none of it changed and every renderer it sorted reports its changes,
+  // its frame is drawn again as it is.
+  uint64_t drawChanges = 0;
+  bool reportsChanges = false;
+  uint32_t cullingMask = 0;
+  engine::Vector3 eye, forward;
 };
 
 namespace {
@@ -99,6 +107,20 @@ void Repair(std::vector<Entry>& entries, Before before) {
     moves += i - j;
     if (moves > 2 * entries.size()) return std::sort(entries.begin(), entries.end(), before);
   }
+}
+
+bool SameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// Whether every depth along `forward` from `eye` is the one it was from the kept eye: the view's axis
+// the same, and the eye moved only across it (a 2D camera that follows something).
+bool SameDepths(engine::Vector3 eye, engine::Vector3 forward, engine::Vector3 keptEye,
+                engine::Vector3 keptForward) {
+  const float axes[3][4] = {{forward.x, keptForward.x, eye.x, keptEye.x},
+                            {forward.y, keptForward.y, eye.y, keptEye.y},
+                            {forward.z, keptForward.z, eye.z, keptEye.z}};
+  for (const auto& [f, keptF, e, keptE] : axes)
+    if (!SameBits(f, keptF) || (f != 0 && !SameBits(e, keptE)) || !std::isfinite(e)) return false;
+  return true;
 }
 
 bool SameDrawing(const std::vector<Entry>& a, const std::vector<Entry>& b) {
@@ -535,15 +557,14 @@ void GlRenderer::ClearScreenUnlessDrawnOver(std::span<Camera* const> bases) {
   gl_.Clear(GL_COLOR_BUFFER_BIT);
 }
 
-void GlRenderer::Sort(CameraCache& cache, const Camera& camera, std::span<engine::Renderer* const> renderers) {
+bool GlRenderer::Sort(CameraCache& cache, const Camera& camera, std::span<engine::Renderer* const> renderers,
+                      bool same) {
   auto& opaque = opaque_;
   auto& transparent = transparent_;
   opaque.clear();
   transparent.clear();
-  const engine::Transform& eye = camera.Owner().GetTransform();
-  const engine::Vector3 eyePosition = eye.Position(), forward = eye.Rotation().Rotate({0, 0, 1});
-  const bool same = renderers.size() == cache.renderers.size() &&
-                    std::equal(renderers.begin(), renderers.end(), cache.renderers.begin());
+  const engine::Vector3 eyePosition = cache.eye, forward = cache.forward;
+  bool reportsChanges = true;
   if (same) slots_.assign(renderers.size(), INT32_MIN);
   for (size_t i = 0; i < renderers.size(); ++i) {
     engine::Renderer* r = renderers[i];
@@ -551,10 +572,14 @@ void GlRenderer::Sort(CameraCache& cache, const Camera& camera, std::span<engine
     const Material* material = r->SharedMaterial().get();
     const engine::Vector3 d = r->SortingPoint() - eyePosition;
     // Layer, then order, as one unsigned number.
-    const uint64_t layerOrder =
-        uint64_t(uint32_t(r->sortingLayer) ^ 0x80000000u) << 32 | (uint32_t(r->sortingOrder) ^ 0x80000000u);
+    const uint64_t layerOrder = uint64_t(uint32_t(r->SortingLayer()) ^ 0x80000000u) << 32 |
+                                (uint32_t(r->SortingOrder()) ^ 0x80000000u);
     const Entry e{r,        material, layerOrder, d.x * forward.x + d.y * forward.y + d.z * forward.z,
                   uint32_t(i), r->QuadsStamp()};
+    if (r->ReportsChanges() && e.stamp != 0)
+      r->Owner().GetTransform().MarkDrawn();
+    else
+      reportsChanges = false;
     auto& kind = material->GetShader().Transparent() ? transparent : opaque;
     if (same) slots_[i] = &kind == &opaque ? int32_t(kind.size()) : -1 - int32_t(kind.size());
     kind.push_back(e);
@@ -579,6 +604,7 @@ void GlRenderer::Sort(CameraCache& cache, const Camera& camera, std::span<engine
     Repair(transparent, TransparentBefore);
   else
     std::sort(transparent.begin(), transparent.end(), TransparentBefore);
+  return reportsChanges;
 }
 
 void GlRenderer::DrawCamera(const Camera& camera, const std::shared_ptr<RenderTexture>& target, bool base,
@@ -589,12 +615,27 @@ void GlRenderer::DrawCamera(const Camera& camera, const std::shared_ptr<RenderTe
   if (!slot) slot = std::make_unique<CameraCache>();
   CameraCache& cache = *slot;
   cache.frame = frameNumber_;
-  Sort(cache, camera, renderers);
-  const bool rebuild =
-      !cache.built || !SameDrawing(opaque_, cache.opaque) || !SameDrawing(transparent_, cache.transparent);
-  std::swap(opaque_, cache.opaque);
-  std::swap(transparent_, cache.transparent);
-  cache.renderers.assign(renderers.begin(), renderers.end());
+  const engine::Transform& eye = camera.Owner().GetTransform();
+  const engine::Vector3 eyePosition = eye.Position(), forward = eye.Rotation().Rotate({0, 0, 1});
+  const uint64_t drawChanges = engine::DrawChanges::Count();
+  const bool same = renderers.size() == cache.renderers.size() &&
+                    std::equal(renderers.begin(), renderers.end(), cache.renderers.begin());
+  const bool kept = cache.built && cache.reportsChanges && same && cache.drawChanges == drawChanges &&
+                    cache.cullingMask == camera.cullingMask &&
+                    SameDepths(eyePosition, forward, cache.eye, cache.forward);
+  bool rebuild = false;
+  if (!kept) {
+    cache.eye = eyePosition;
+    cache.forward = forward;
+    cache.cullingMask = camera.cullingMask;
+    cache.drawChanges = drawChanges;
+    cache.reportsChanges = Sort(cache, camera, renderers, same);
+    rebuild =
+        !cache.built || !SameDrawing(opaque_, cache.opaque) || !SameDrawing(transparent_, cache.transparent);
+    std::swap(opaque_, cache.opaque);
+    std::swap(transparent_, cache.transparent);
+    if (!same) cache.renderers.assign(renderers.begin(), renderers.end());
+  }
   auto& vertices = cache.vertices;
   auto& meshIndices = cache.meshIndices;
   auto& runs = cache.runs;

@@ -98,8 +98,10 @@ class GlRenderer {
   Program* ProgramFor(const std::shared_ptr<const engine::Shader>& shader);
   void BindMaterial(Program& program, const engine::Material& material, const engine::Texture& mainTexture);
   void Build(QuadBatcher& batcher, CameraCache& cache, const Entry& entry);
-  // Sorts this frame's renderers of a camera, from its last frame's order when it has the same ones.
-  void Sort(CameraCache& cache, const engine::Camera& camera, std::span<engine::Renderer* const> renderers);
+  // Sorts this frame's renderers of a camera from the cache's eye, from its last frame's order when it
+  // has the same ones (`same`). Returns whether every renderer sorted reports its changes.
+  bool Sort(CameraCache& cache, const engine::Camera& camera, std::span<engine::Renderer* const> renderers,
+            bool same);
   void SetColor(GLint location, engine::Color color);
   void DrawRuns(std::span<const Run> runs, const engine::Matrix4x4& viewProjection);
   void Blit(const engine::RenderTexture& source, const engine::RenderTexture& destination,

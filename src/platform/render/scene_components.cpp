@@ -16,7 +16,7 @@ void RegisterSceneComponents(assets::ComponentRegistry& registry) {
   // A sprite and a clip by asset reference for descriptions alone: scripts give them through SetSprite
   // and SetClip, which take the content's own types, not the engine's views of them.
   registry.Register<engine::SpriteRenderer>("SpriteRenderer")
-      .Field("sprite", &engine::SpriteRenderer::sprite);
+      .Field("sprite", &engine::SpriteRenderer::GetSprite, &engine::SpriteRenderer::SetSprite);
   registry.Register<TextRenderer>("TextRenderer");
   registry.Register<engine::MeshRenderer>("MeshRenderer");
   registry.Register<engine::ParticleEmitter>("ParticleEmitter");

@@ -29,7 +29,7 @@ class TextRenderer : public engine::Renderer {
       engine::Field("text", &TextRenderer::Text, &TextRenderer::SetText, "The text drawn"),
       engine::Field("fontSize", &TextRenderer::FontSize, &TextRenderer::SetFontSize, "Pixels, 1 to 512"),
       engine::Field("color", &TextRenderer::TextColor, &TextRenderer::SetTextColor, "The text's colour"),
-      engine::Field("sortingOrder", &TextRenderer::sortingOrder,
+      engine::Field("sortingOrder", &TextRenderer::SortingOrder, &TextRenderer::SetSortingOrder,
                     "The order within the sorting layer, lowest drawn first"));
 
   // The built-in font until one is set.

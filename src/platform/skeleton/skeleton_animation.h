@@ -21,13 +21,13 @@ class SkeletonAnimation : public engine::Renderer {
   std::shared_ptr<assets::TextAsset> skeletonData;
   std::vector<std::shared_ptr<assets::Sprite>> images;  // by their names
   std::string skin = std::string(SkeletonData::kDefaultSkin);
-  static constexpr auto kFields =
-      engine::Fields(engine::Field("skeletonData", &SkeletonAnimation::skeletonData,
-                                   "The skeleton's bones, slots and skins as JSON"),
-                     engine::Field("images", &SkeletonAnimation::images, "The images the attachments name"),
-                     engine::Field("skin", &SkeletonAnimation::skin,
-                                   "The skin whose attachments the slots show, over the default skin's"),
-                     engine::Field("sortingOrder", &SkeletonAnimation::sortingOrder));
+  static constexpr auto kFields = engine::Fields(
+      engine::Field("skeletonData", &SkeletonAnimation::skeletonData,
+                    "The skeleton's bones, slots and skins as JSON"),
+      engine::Field("images", &SkeletonAnimation::images, "The images the attachments name"),
+      engine::Field("skin", &SkeletonAnimation::skin,
+                    "The skin whose attachments the slots show, over the default skin's"),
+      engine::Field("sortingOrder", &SkeletonAnimation::SortingOrder, &SkeletonAnimation::SetSortingOrder));
 
   // Null until a skeleton has been built.
   Skeleton* GetSkeleton() const { return skeleton_.get(); }

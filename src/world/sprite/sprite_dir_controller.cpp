@@ -66,7 +66,7 @@ const Frames& SpriteDirController::SelectByAngle(float angle) {
 void SpriteDirController::Show(const Frames& frames, int32_t index) {
   if (frames.empty()) return;
   if (!curSprite) TakeRenderer();  // a heading given before the first frame
-  if (auto* renderer = curSprite.Get()) renderer->sprite = frames[static_cast<size_t>(index)];
+  if (auto* renderer = curSprite.Get()) renderer->SetSprite(frames[static_cast<size_t>(index)]);
 }
 
 void SpriteDirController::SetAngle(float angle) {

@@ -65,6 +65,36 @@ TEST_F(ComponentTest, EveryFrameCallbackPrecedesEveryLateCallback) {
                                               "b.late0"}));
 }
 
+// Components whose types declare no frame hook are left out of the frame walks: a hook declared in any
+// way (public, private, in a base between) must still run, in the order the components were added.
+class PublicFrame : public Component {
+ public:
+  void OnFrame(const FrameStep&) override { gCalls.push_back("public.frame"); }
+};
+class PrivateLate final : public Component {
+  void OnLateFrame(const FrameStep&) override { gCalls.push_back("private.late"); }
+};
+class ProtectedBoth : public Component {
+ protected:
+  void OnFrame(const FrameStep&) override { gCalls.push_back("both.frame"); }
+  void OnLateFrame(const FrameStep&) override { gCalls.push_back("both.late"); }
+};
+class FromProtectedBoth final : public ProtectedBoth {};
+class FromPublicFrame final : public PublicFrame {};
+class NoHooks final : public Component {};
+
+TEST_F(ComponentTest, FrameHooksRunHoweverTheyAreDeclared) {
+  gCalls.clear();
+  auto& object = SceneObject::Create("deck");
+  object.AddComponent<NoHooks>();
+  object.AddComponent<FromProtectedBoth>();
+  object.AddComponent<PrivateLate>();
+  object.AddComponent<NoHooks>();
+  object.AddComponent<FromPublicFrame>();
+  Frames(1);
+  EXPECT_EQ(gCalls, (std::vector<std::string>{"both.frame", "public.frame", "both.late", "private.late"}));
+}
+
 TEST_F(ComponentTest, DeactivationDisablesTheWholeTreeAndReactivationEnables) {
   gCalls.clear();
   auto& parent = SceneObject::Create("parent");

@@ -106,9 +106,9 @@ TEST_F(RenderModel, SpriteQuadFollowsRegionPivotFlipAndTransform) {
     object.GetTransform().SetLocalScale({2, 2, 1});
     auto& renderer = object.AddComponent<SpriteRenderer>();
     // The right half of the texture, pivot at its bottom left: 1 x 1 world units before scaling.
-    renderer.sprite = std::make_shared<RegionSprite>(texture, Rect{100, 0, 100, 100}, Vector2{0, 0});
-    renderer.flipX = c.flipX;
-    renderer.flipY = c.flipY;
+    renderer.SetSprite(std::make_shared<RegionSprite>(texture, Rect{100, 0, 100, 100}, Vector2{0, 0}));
+    renderer.SetFlipX(c.flipX);
+    renderer.SetFlipY(c.flipY);
     QuadRecorder recorder;
     renderer.BuildQuads(recorder);
     ASSERT_EQ(recorder.quads.size(), 1u);

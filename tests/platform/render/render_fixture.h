@@ -93,7 +93,7 @@ class RenderTest : public EngineTest {
     object.GetTransform().SetPosition({(x - kSize / 2.0f) / 100, (kSize / 2.0f - y) / 100, z});
     object.SetLayer(layer);
     auto& renderer = object.AddComponent<engine::SpriteRenderer>();
-    renderer.sprite = std::make_shared<WholeSprite>(std::move(texture));
+    renderer.SetSprite(std::make_shared<WholeSprite>(std::move(texture)));
     return renderer;
   }
 

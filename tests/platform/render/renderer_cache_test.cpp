@@ -19,11 +19,13 @@ constexpr uint32_t kRed = 0xff0000ff, kGreen = 0x00ff00ff, kBlue = 0x0000ffff, k
 class KeptFramesScene final : public RenderTest {
  public:
   KeptFramesScene() {
-    AddCamera();
+    camera_ = &AddCamera();
+    camera_->cullingMask = ~(1u << 3);
     under_ = &AddSprite(ImageTexture::Solid(16, kWhite), 16, 32);
-    under_->color = {0, 1, 0, 1};
-    sprite_ = &AddSprite(ImageTexture::Quadrants(16, {kRed, kRed, kBlue, kBlue}), 16, 32);
-    sprite_->sortingOrder = 1;
+    under_->SetColor({0, 1, 0, 1});
+    under_->GetMaterial();  // its own, so that a case changes no more than its shader
+    sprite_ = &AddSprite(ImageTexture::Quadrants(16, {kRed, kRed, kBlue, kBlue}), 16, 32, 0, 1);
+    sprite_->SetSortingOrder(1);
     sprite_->Owner().SetParent(&parent_);
   }
   void TestBody() override {}
@@ -33,6 +35,7 @@ class KeptFramesScene final : public RenderTest {
   using RenderTest::PixelAt;
 
   engine::SceneObject& parent_ = engine::SceneObject::Create("parent");
+  engine::Camera* camera_ = nullptr;
   engine::SpriteRenderer* under_ = nullptr;
   engine::SpriteRenderer* sprite_ = nullptr;
 };
@@ -59,11 +62,11 @@ TEST(RendererKeptFrames, EveryChangeBetweenFramesIsDrawn) {
        },
        kGreen, kRed},
       {"its sprite changes",
-       [](auto& t) { t.sprite_->sprite = std::make_shared<WholeSprite>(ImageTexture::Solid(16, kWhite)); },
+       [](auto& t) { t.sprite_->SetSprite(std::make_shared<WholeSprite>(ImageTexture::Solid(16, kWhite))); },
        kWhite, kBlack},
-      {"its colour changes", [](auto& t) { t.sprite_->color = {0, 0, 1, 1}; }, kBlack, kBlack},
-      {"it flips", [](auto& t) { t.sprite_->flipY = true; }, kBlue, kBlack},
-      {"its order falls below", [](auto& t) { t.sprite_->sortingOrder = -1; }, kGreen, kBlack},
+      {"its colour changes", [](auto& t) { t.sprite_->SetColor({0, 0, 1, 1}); }, kBlack, kBlack},
+      {"it flips", [](auto& t) { t.sprite_->SetFlipY(true); }, kBlue, kBlack},
+      {"its order falls below", [](auto& t) { t.sprite_->SetSortingOrder(-1); }, kGreen, kBlack},
       {"its material changes", [](auto& t) {
          auto tint = engine::Material::FromShaderName("Sprites/Default");
          tint->SetColor({0, 0, 0, 1});
@@ -73,6 +76,26 @@ TEST(RendererKeptFrames, EveryChangeBetweenFramesIsDrawn) {
       {"it is disabled", [](auto& t) { t.sprite_->SetEnabled(false); }, kGreen, kBlack},
       {"its parent is made inactive", [](auto& t) { t.parent_.SetActive(false); }, kGreen, kBlack},
       {"it is destroyed", [](auto& t) { t.sprite_->Owner().DestroyImmediate(); }, kGreen, kBlack},
+      {"its object moves to a layer the camera does not see",
+       [](auto& t) { t.sprite_->Owner().SetLayer(3); }, kGreen, kBlack},
+      {"the camera stops seeing its layer", [](auto& t) { t.camera_->cullingMask &= ~(1u << 1); }, kGreen,
+       kBlack},
+      {"the green one's shader turns opaque: drawn first, it hides what is at its depth", [](auto& t) {
+         t.under_->GetMaterial().SetShader(engine::Shader::Find("Sprites/Opaque"));
+       },
+       kGreen, kBlack},
+      {"the camera moves across its view", [](auto& t) {
+         t.camera_->Owner().GetTransform().SetPosition({-0.32f, 0, -10});
+       },
+       kBlack, kRed},
+      {"another takes its place at its address", [](auto& t) {
+         engine::SceneObject& object = t.sprite_->Owner();
+         t.sprite_->DestroyImmediate();
+         auto& next = object.AddComponent<engine::SpriteRenderer>();
+         next.SetSprite(std::make_shared<WholeSprite>(ImageTexture::Solid(16, kWhite)));
+         next.SetSortingOrder(1);
+       },
+       kWhite, kBlack},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.change);
@@ -98,7 +121,7 @@ class RendererKeptOrder : public RenderTest {
       const uint32_t rgb = uint32_t(random()) & 0xffffff00u;
       auto& s = AddSprite(ImageTexture::Solid(8 + int(random() % 9), rgb | 0x80), float(random() % 64),
                           float(random() % 64), float(random() % 3));
-      s.sortingOrder = int(random() % 4);
+      s.SetSortingOrder(int(random() % 4));
       sprites_.push_back(&s);
     }
   }
@@ -123,9 +146,9 @@ TEST_F(RendererKeptOrder, RepairedOrderDrawsAsAFullSort) {
   const Step steps[] = {
       {"nothing", [](auto&) {}},
       {"a few orders", [](auto& t) {
-         t.sprites_[3]->sortingOrder = 7;
-         t.sprites_[150]->sortingOrder = -2;
-         t.sprites_[299]->sortingOrder = 0;
+         t.sprites_[3]->SetSortingOrder(7);
+         t.sprites_[150]->SetSortingOrder(-2);
+         t.sprites_[299]->SetSortingOrder(0);
        }},
       {"a few depths", [](auto& t) {
          for (int i : {0, 42, 43, 200}) {
@@ -144,10 +167,31 @@ TEST_F(RendererKeptOrder, RepairedOrderDrawsAsAFullSort) {
       {"the camera's depth", [](auto& t) {
          t.cameras_[0]->Owner().GetTransform().SetPosition({0, 0, -20});
        }},
+      {"the camera across its view", [](auto& t) {
+         t.cameras_[0]->Owner().GetTransform().SetPosition({0.05f, -0.03f, -20});
+       }},
+      {"the camera turns", [](auto& t) {
+         t.cameras_[0]->Owner().GetTransform().SetEulerAngles({0, 0, 30});
+       }},
+      {"a few materials turn opaque", [](auto& t) {
+         for (int i : {5, 77, 78, 201})
+           t.sprites_[size_t(i)]->GetMaterial().SetShader(engine::Shader::Find("Sprites/Opaque"));
+       }},
+      {"a few move to a layer the camera does not see", [](auto& t) {
+         t.cameras_[0]->cullingMask = ~(1u << 2);
+         t.sprites_[8]->Owner().SetLayer(2);
+         t.sprites_[9]->Owner().SetLayer(2);
+       }},
+      {"a few colours, sprites and flips", [](auto& t) {
+         t.sprites_[30]->SetColor({1, 0, 1, 0.5f});
+         t.sprites_[31]->SetFlipX(true);
+         t.sprites_[32]->SetSprite(std::make_shared<WholeSprite>(ImageTexture::Solid(12, 0x00ffff80)));
+       }},
       {"two with equal keys swap their keys", [](auto& t) {
          auto& a = *t.sprites_[10];
          auto& b = *t.sprites_[20];
-         a.sortingOrder = b.sortingOrder = 3;
+         a.SetSortingOrder(3);
+         b.SetSortingOrder(3);
          const auto pa = a.Owner().GetTransform().Position(), pb = b.Owner().GetTransform().Position();
          a.Owner().GetTransform().SetPosition({pa.x, pa.y, 2});
          b.Owner().GetTransform().SetPosition({pb.x, pb.y, 2});

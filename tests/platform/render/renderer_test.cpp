@@ -30,14 +30,14 @@ TEST_F(RendererPictures, SpritesSortByLayerThenOrderThenDepth) {
   // Front layer: order decides between red and green whatever their depth; blue of equal order is
   // farther than green, so green covers it.
   auto& r = AddSprite(red, 30, 30, -1);
-  r.sortingLayer = front;
-  r.sortingOrder = 2;
+  r.SetSortingLayer(front);
+  r.SetSortingOrder(2);
   auto& g = AddSprite(green, 40, 40, 1);
-  g.sortingLayer = front;
-  g.sortingOrder = 5;
+  g.SetSortingLayer(front);
+  g.SetSortingOrder(5);
   auto& b = AddSprite(blue, 46, 24, 3);
-  b.sortingLayer = front;
-  b.sortingOrder = 5;
+  b.SetSortingLayer(front);
+  b.SetSortingOrder(5);
   // Declared green later than blue would have won by order of joining; depth decides first.
   const auto pixels = Draw();
   EXPECT_EQ(PixelAt(pixels, 12, 12), kWhite);
@@ -63,9 +63,9 @@ TEST_F(RendererPictures, AlphaBlendsOverWhatIsBelow) {
   AddCamera();
   AddSprite(ImageTexture::Solid(32, kBlue), 26, 32);
   auto& half = AddSprite(ImageTexture::Solid(32, 0xff000080), 38, 32);
-  half.sortingOrder = 1;
+  half.SetSortingOrder(1);
   auto& tinted = AddSprite(ImageTexture::Solid(16, kWhite), 32, 10);
-  tinted.color = {0, 1, 0, 0.25f};
+  tinted.SetColor({0, 1, 0, 0.25f});
   const auto pixels = Draw();
   const uint32_t mixed = PixelAt(pixels, 32, 32);
   EXPECT_NEAR(int(mixed >> 24), 128, 2);
@@ -78,10 +78,11 @@ TEST_F(RendererPictures, FlipMirrorsTheSpriteInPlace) {
   AddCamera();
   auto quadrants = ImageTexture::Quadrants(16, {kRed, kGreen, kBlue, kWhite});
   AddSprite(quadrants, 16, 16);
-  AddSprite(quadrants, 48, 16).flipX = true;
-  AddSprite(quadrants, 16, 48).flipY = true;
+  AddSprite(quadrants, 48, 16).SetFlipX(true);
+  AddSprite(quadrants, 16, 48).SetFlipY(true);
   auto& both = AddSprite(quadrants, 48, 48);
-  both.flipX = both.flipY = true;
+  both.SetFlipX(true);
+  both.SetFlipY(true);
   const auto pixels = Draw();
   EXPECT_EQ(PixelAt(pixels, 10, 10), kRed);    // as it is: red top left
   EXPECT_EQ(PixelAt(pixels, 42, 10), kGreen);  // flipped in x: green top left
@@ -228,7 +229,7 @@ TEST_F(RendererPictures, MeshesDrawWithTheirSharedOrOwnMaterialTheNearestInFront
   // Transparent: a vertex-coloured triangle with a sprite over it (quads after three vertices).
   AddMesh(12, 52, 0, 20, true, {{0, 0, 1, 1}, {0, 0, 1, 1}, {1, 1, 1, 1}});
   auto& sprite = AddSprite(ImageTexture::Solid(8, 0xffffff80), 16, 56);
-  sprite.sortingOrder = 1;
+  sprite.SetSortingOrder(1);
   const auto pixels = Draw();
   EXPECT_EQ(PixelAt(pixels, 32, 32), kRed);    // the own instance, in front of the farther mesh
   EXPECT_EQ(PixelAt(pixels, 16, 16), kGreen);  // the shared material, unchanged by the instance
@@ -285,19 +286,19 @@ TEST_F(RendererBatching, DrawsOncePerRunOfTextureAndMaterial) {
     int draws;
   };
   const Case cases[] = {
-      {"one texture", 100, [&](auto& r, int) { r.sprite = std::make_shared<WholeSprite>(a); }, 1},
+      {"one texture", 100, [&](auto& r, int) { r.SetSprite(std::make_shared<WholeSprite>(a)); }, 1},
       {"two textures in two orders", 100,
        [&](auto& r, int i) {
-         r.sprite = std::make_shared<WholeSprite>(i % 2 ? a : b);
-         r.sortingOrder = i % 2;
+         r.SetSprite(std::make_shared<WholeSprite>(i % 2 ? a : b));
+         r.SetSortingOrder(i % 2);
        },
        2},
       {"textures alternating in one order", 10,
-       [&](auto& r, int i) { r.sprite = std::make_shared<WholeSprite>(i % 2 ? a : b); }, 10},
+       [&](auto& r, int i) { r.SetSprite(std::make_shared<WholeSprite>(i % 2 ? a : b)); }, 10},
       {"one texture, a material in between", 30,
        [&](auto& r, int i) {
-         r.sprite = std::make_shared<WholeSprite>(a);
-         r.sortingOrder = i / 10;
+         r.SetSprite(std::make_shared<WholeSprite>(a));
+         r.SetSortingOrder(i / 10);
          if (i / 10 == 1) r.SetSharedMaterial(tinted);
        },
        3},
@@ -326,13 +327,13 @@ TEST_F(RendererResources, TexturesMadeAndDroppedEveryFrameLeaveTheGpuObjectCount
   const int64_t before = graphics_->Renderer().LiveGpuObjects();
   for (int frame = 0; frame < 1000; ++frame) {
     // A fresh texture every frame, and every tenth frame a fresh render target sampled as well.
-    renderer.sprite = std::make_shared<WholeSprite>(ImageTexture::Solid(8, uint32_t(frame) << 8 | 255));
+    renderer.SetSprite(std::make_shared<WholeSprite>(ImageTexture::Solid(8, uint32_t(frame) << 8 | 255)));
     if (frame % 10 == 0)
-      renderer.sprite = std::make_shared<WholeSprite>(
-          std::make_shared<engine::RenderTexture>(engine::RenderTextureDescriptor{16, 16, 32, 1}));
+      renderer.SetSprite(std::make_shared<WholeSprite>(
+          std::make_shared<engine::RenderTexture>(engine::RenderTextureDescriptor{16, 16, 32, 1})));
     Frames(1);
   }
-  renderer.sprite = std::make_shared<WholeSprite>(ImageTexture::Solid(8, kRed));
+  renderer.SetSprite(std::make_shared<WholeSprite>(ImageTexture::Solid(8, kRed)));
   Frames(2);
   EXPECT_EQ(graphics_->Renderer().LiveGpuObjects(), before);
 }
@@ -372,7 +373,7 @@ TEST_F(RendererResources, ATextureIsUploadedOnceAndFreedWithIt) {
   const int64_t drawing = graphics_->Renderer().LiveGpuObjects();
   Frames(5);
   EXPECT_EQ(graphics_->Renderer().LiveGpuObjects(), drawing);
-  renderer.sprite.reset();
+  renderer.SetSprite(nullptr);
   texture.reset();
   Frames(1);
   EXPECT_EQ(graphics_->Renderer().LiveGpuObjects(), drawing - 1);
@@ -430,8 +431,8 @@ class FailingRenderer final : public engine::Renderer {
 TEST_F(RendererErrors, RendererThatFailsIsNamedOnceAndLeftOutWithWhatItAdded) {
   AddCamera();
   AddSprite(ImageTexture::Solid(16, kGreen), 16, 16);
-  engine::SceneObject::Create("title").AddComponent<FailingRenderer>().sortingOrder = 1;
-  AddSprite(ImageTexture::Solid(16, kBlue), 48, 48).sortingOrder = 2;
+  engine::SceneObject::Create("title").AddComponent<FailingRenderer>().SetSortingOrder(1);
+  AddSprite(ImageTexture::Solid(16, kBlue), 48, 48).SetSortingOrder(2);
   auto pixels = Draw();
   Frames(3);
   EXPECT_EQ(PixelAt(pixels, 16, 16), kGreen);

@@ -110,7 +110,7 @@ engine::SceneObject& BuildHero(const std::string& skeleton) {
 TEST_F(SkeletonAnimationTest, SceneDescriptionsBuildItWithItsSkeletonAndImages) {
   auto* animation = BuildHero(kEyes).GetComponent<SkeletonAnimation>();
   ASSERT_TRUE(animation);
-  EXPECT_EQ(animation->sortingOrder, 2);
+  EXPECT_EQ(animation->SortingOrder(), 2);
   ASSERT_TRUE(animation->GetSkeleton());  // built when created
   EXPECT_EQ(animation->GetSkeleton()->FindSlot("eyes")->attachment->name, "open");
 }
