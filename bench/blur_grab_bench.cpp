@@ -64,7 +64,7 @@ void GrabPass(benchmark::State& state, Pass pass) {
   cameraObject.AddComponent<engine::Camera>().orthographicSize = kHeight / 200.0f;
   auto& sprite = engine::SceneObject::Create("backdrop");
   sprite.GetTransform().SetLocalScale({kWidth / float(kTexture), kHeight / float(kTexture), 1});
-  sprite.AddComponent<engine::SpriteRenderer>().sprite = std::make_shared<WholeScreen>();
+  sprite.AddComponent<engine::SpriteRenderer>().SetSprite(std::make_shared<WholeScreen>());
   std::shared_ptr<render::BlurGrabPass> feature;
   if (pass != Pass::kNone) {
     render::BlurGrabPass::Settings settings;
@@ -99,7 +99,7 @@ void GrabPassInterleaved(benchmark::State& state) {
   cameraObject.AddComponent<engine::Camera>().orthographicSize = kHeight / 200.0f;
   auto& sprite = engine::SceneObject::Create("backdrop");
   sprite.GetTransform().SetLocalScale({kWidth / float(kTexture), kHeight / float(kTexture), 1});
-  sprite.AddComponent<engine::SpriteRenderer>().sprite = std::make_shared<WholeScreen>();
+  sprite.AddComponent<engine::SpriteRenderer>().SetSprite(std::make_shared<WholeScreen>());
   render::BlurGrabPass::Settings copy, blur;
   copy.downsample = 1;
   blur.m_BlurAmount = {float(state.range(0)), float(state.range(0))};
