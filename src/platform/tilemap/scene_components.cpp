@@ -1,0 +1,57 @@
+// A layer's cells in a description: tiles, each with the cells it fills.
+//   "tiles": [{"sprite": {"asset": "water"}, "color": [0.8, 0.9, 1], "cells": [[0, 0], [2, 0, 10, 4]]}]
+// A cell is [x, y]; [x, y, width, height] is a block of cells from (x, y). Each entry is one tile.
+#include "platform/tilemap/scene_components.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "platform/assets/component_registry.h"
+#include "platform/tilemap/tile_fields.h"
+#include "platform/tilemap/tile_layer.h"
+#include "platform/tilemap/tile_map_group.h"
+
+namespace keelson::assets {
+
+template <>
+struct FieldReader<std::vector<tilemap::TilePlacement>> {
+  static std::string Form() {
+    return "[{\"sprite\": {\"asset\": ADDRESS}, \"color\": [r, g, b, a], \"cells\": [[x, y] or [x, y, width, "
+           "height], ...]}, ...]";
+  }
+  static std::vector<tilemap::TilePlacement> Read(const nlohmann::json& value, const FieldContext& context) {
+    if (!value.is_array()) detail::WrongField(Form(), value);
+    std::vector<tilemap::TilePlacement> placements;
+    for (const auto& entry : value) {
+      if (!entry.is_object() || !entry.contains("cells")) detail::WrongField("a tile with its \"cells\"", entry);
+      nlohmann::json look = entry;
+      look.erase("cells");
+      auto tile = FieldReader<std::shared_ptr<tilemap::Tile>>::Read(look, context);
+      const auto& cells = entry["cells"];
+      if (!cells.is_array()) detail::WrongField("an array of cells", cells);
+      for (const auto& cell : cells) {
+        const bool ints = cell.is_array() && (cell.size() == 2 || cell.size() == 4) &&
+                          std::all_of(cell.begin(), cell.end(), [](const auto& n) {
+                            return n.is_number_integer() && n.template get<int64_t>() >= INT32_MIN &&
+                                   n.template get<int64_t>() <= INT32_MAX;
+                          });
+        if (!ints) detail::WrongField("a cell [x, y] or a block [x, y, width, height] of integers", cell);
+        tilemap::TilePlacement p{tile, cell[0].get<int32_t>(), cell[1].get<int32_t>()};
+        if (cell.size() == 4) p.width = cell[2].get<int32_t>(), p.height = cell[3].get<int32_t>();
+        placements.push_back(p);
+      }
+    }
+    return placements;
+  }
+};
+
+}  // namespace keelson::assets
+
+namespace keelson::tilemap {
+
+void RegisterSceneComponents(assets::ComponentRegistry& registry) {
+  registry.Register<TileLayer>("TileLayer").Field("tiles", &TileLayer::Placements, &TileLayer::SetPlacements);
+  registry.Register<TileMapGroup>("TileMapGroup");
+}
+
+}  // namespace keelson::tilemap
