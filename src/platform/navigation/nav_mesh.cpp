@@ -188,16 +188,7 @@ int NavMesh::PolygonCount() const {
   return tile && tile->header ? tile->header->polyCount : 0;
 }
 
-bool NavMesh::Reaches(Vector3 point) const {
-  dtQueryFilter filter;
-  const Vector3 at = SwapWorldAndRecast(point);
-  const float extents[3] = {reach_, kHeightReach, reach_};
-  dtPolyRef ref = 0;
-  float nearest[3];
-  return dtStatusSucceed(query_->findNearestPoly(&at.x, extents, &filter, &ref, nearest)) && ref != 0;
-}
-
-void NavMesh::FindPath(Vector3 start, Vector3 end, int32_t areaMask, NavPath& path) const {
+bool NavMesh::FindPath(Vector3 start, Vector3 end, int32_t areaMask, NavPath& path) const {
   path.corners.clear();
   path.status = NavPathStatus::Invalid;
   dtQueryFilter filter;
@@ -207,25 +198,27 @@ void NavMesh::FindPath(Vector3 start, Vector3 end, int32_t areaMask, NavPath& pa
   const float extents[3] = {reach_, kHeightReach, reach_};
   dtPolyRef startRef = 0, endRef = 0;
   float nearest[3];
-  if (dtStatusFailed(query_->findNearestPoly(&from.x, extents, &filter, &startRef, nearest)) || !startRef) return;
-  if (dtStatusFailed(query_->findNearestPoly(&to.x, extents, &filter, &endRef, nearest)) || !endRef) return;
+  if (dtStatusFailed(query_->findNearestPoly(&from.x, extents, &filter, &startRef, nearest)) || !startRef)
+    return false;
+  if (dtStatusFailed(query_->findNearestPoly(&to.x, extents, &filter, &endRef, nearest)) || !endRef) return true;
   dtPolyRef* polys = polys_.data();
   int count = 0;
   const dtStatus found = query_->findPath(startRef, endRef, &from.x, &to.x, &filter, polys, &count, kMaxPathPolys);
-  if (dtStatusFailed(found) || count == 0) return;
+  if (dtStatusFailed(found) || count == 0) return true;
   float last[3] = {to.x, to.y, to.z};
   const bool partial = dtStatusDetail(found, DT_PARTIAL_RESULT) || polys[count - 1] != endRef;
-  if (partial && dtStatusFailed(query_->closestPointOnPoly(polys[count - 1], &to.x, last, nullptr))) return;
+  if (partial && dtStatusFailed(query_->closestPointOnPoly(polys[count - 1], &to.x, last, nullptr))) return true;
   int corners = 0;
   if (dtStatusFailed(query_->findStraightPath(&from.x, last, polys, count, straight_.data(), nullptr, nullptr,
                                               &corners, kMaxPathPolys)))
-    return;
+    return true;
   path.corners.reserve(size_t(corners));
   for (int i = 0; i < corners; ++i) {
     const float* p = &straight_[size_t(i) * 3];
     path.corners.push_back(SwapWorldAndRecast({p[0], p[1], p[2]}));
   }
   path.status = partial ? NavPathStatus::Partial : NavPathStatus::Complete;
+  return true;
 }
 
 }  // namespace keelson::navigation

@@ -48,10 +48,9 @@ class NavMesh {
   ~NavMesh();
 
   // The path from `start` to `end` over the polygons whose area type is in `areaMask`. Invalid with no
-  // corners when either point is farther from the mesh than a few cells (and the agent's radius).
-  void FindPath(engine::Vector3 start, engine::Vector3 end, int32_t areaMask, NavPath& path) const;
-  // Whether a point lies on the mesh, within FindPath's reach.
-  bool Reaches(engine::Vector3 point) const;
+  // corners when either point is farther from the mesh than a few cells (and the agent's radius);
+  // false when that is the start, so another mesh may be asked.
+  bool FindPath(engine::Vector3 start, engine::Vector3 end, int32_t areaMask, NavPath& path) const;
   int PolygonCount() const;
   const dtNavMesh& Detour() const { return *mesh_; }
 

@@ -97,8 +97,7 @@ void Navigation::FindPath(engine::Vector3 start, engine::Vector3 end, int32_t ar
   path.corners.clear();
   path.status = NavPathStatus::Invalid;
   for (engine::Scene* scene : engine::SceneManager::Loaded())
-    if (const NavMesh* mesh = MeshOf(*scene); mesh && mesh->Reaches(start))
-      return mesh->FindPath(start, end, areaMask, path);
+    if (const NavMesh* mesh = MeshOf(*scene); mesh && mesh->FindPath(start, end, areaMask, path)) return;
 }
 
 }  // namespace keelson::navigation

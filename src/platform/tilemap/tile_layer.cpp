@@ -104,7 +104,10 @@ engine::Bounds TileLayer::LocalBounds() const {
 }
 
 void TileLayer::BuildQuads(engine::QuadSink& sink) const {
-  if (count_ == 0 || !(cellSize.x > 0 && cellSize.y > 0)) return;
+  if (count_ == 0 || !(cellSize.x > 0 && cellSize.y > 0)) {
+    batches_.clear();
+    return;
+  }
   const engine::Transform& t = Owner().GetTransform();
   const Vector3 position = t.Position(), scale = t.LossyScale();
   const engine::Quaternion rotation = t.Rotation();
@@ -132,7 +135,8 @@ void TileLayer::BuildQuads(engine::QuadSink& sink) const {
     const engine::Sprite* sprite = tile.GetSprite().get();
     const engine::Texture& texture = sprite ? sprite->SpriteTexture() : engine::Texture::White();
     auto batch = std::find_if(batches_.begin(), batches_.end(), [&](const Batch& b) { return b.texture == &texture; });
-    if (batch == batches_.end()) batch = batches_.insert(batches_.end(), Batch{&texture, {}});
+    if (batch == batches_.end()) batch = batches_.insert(batches_.end(), Batch{&texture, tile.GetSprite(), {}});
+    if (batch->corners.empty()) batch->sprite = tile.GetSprite();
     float u0 = 0, u1 = 1, vTop = 0, vBottom = 1;
     if (sprite) {
       const engine::Rect r = sprite->TextureRect();

@@ -61,9 +61,12 @@ class TileLayer : public engine::Renderer {
   std::unordered_map<uint64_t, std::unique_ptr<Chunk>> chunks_;
   size_t count_ = 0;
   uint64_t emptyStamp_;
-  // Cells of one texture, gathered before they are handed over: scratch, reused each build.
+  // Cells of one texture, gathered before they are handed over, reused each build. A sprite of the
+  // texture is held until the next build, so the texture a camera batched lives until it is drawn even
+  // if the cells are emptied in between.
   struct Batch {
     const engine::Texture* texture;
+    std::shared_ptr<const engine::Sprite> sprite;  // null for white squares
     std::vector<engine::QuadVertex> corners;
   };
   mutable std::vector<Batch> batches_;

@@ -2,6 +2,7 @@
 // as it scrolls, cells set and cleared, and a small tinted map against a golden picture.
 #include <gtest/gtest.h>
 
+#include "platform/engine/render_pipeline.h"
 #include "platform/tilemap/tile_layer.h"
 #include "render_fixture.h"
 
@@ -82,6 +83,54 @@ TEST_F(TileLayerPictures, CellsSetClearedAndBounded) {
   EXPECT_EQ(layer.TileCount(), 0u);
   EXPECT_THROW(layer.SetPlacements({{sea, 0, 0, 1 << 13, 1 << 13}}), std::out_of_range);
   EXPECT_EQ(layer.TileCount(), 0u) << "a refused block paints nothing";
+}
+
+// A texture that tells when it goes.
+class CountedTexture final : public engine::Texture {
+ public:
+  explicit CountedTexture(int& gone) : gone_(gone) {}
+  ~CountedTexture() override { ++gone_; }
+  int Width() const override { return 2; }
+  int Height() const override { return 2; }
+  std::span<const uint8_t> Pixels() const override { return pixels_; }
+
+ private:
+  int& gone_;
+  std::vector<uint8_t> pixels_ = std::vector<uint8_t>(16, 255);
+};
+
+// Between the batching of the transparent renderers and their draw, empties the layer.
+class LayerClear final : public engine::RenderFeature, public engine::RenderPass {
+ public:
+  LayerClear(TileLayer& layer, const int& gone)
+      : engine::RenderPass(engine::RenderPassEvent::BeforeRenderingTransparents), layer_(layer), gone_(gone) {}
+  void AddRenderPasses(engine::PassQueue& queue, const engine::CameraRendering&) override {
+    queue.EnqueuePass(*this);
+  }
+  void Execute(engine::RenderContext&, const engine::CameraRendering&) override {
+    layer_.ClearAllTiles();
+    goneAtClear = gone_;
+  }
+  int goneAtClear = -1;
+
+ private:
+  TileLayer& layer_;
+  const int& gone_;
+};
+
+TEST_F(TileLayerPictures, TheTexturesOfCellsEmptiedBeforeTheDrawLiveUntilItIsDrawn) {
+  AddCamera();
+  TileLayer& layer = AddLayer(-0.32f, -0.32f, 0.16f);
+  int gone = 0;
+  layer.SetTile(1, 1, MakeTile(std::make_shared<CountedTexture>(gone)));
+  auto clear = std::make_shared<LayerClear>(layer, gone);
+  engine::RenderFeatures::Add(clear);
+  Frames(1);
+  engine::RenderFeatures::Remove(*clear);
+  EXPECT_EQ(clear->goneAtClear, 0) << "the batched texture was freed before its draw";
+  Frames(1);
+  EXPECT_EQ(gone, 1) << "let go once the layer is built again";
+  engine_.reset();
 }
 
 TEST_F(TileLayerPictures, ASmallTintedMap) {
