@@ -24,6 +24,9 @@ struct FieldReader<std::vector<tilemap::TilePlacement>> {
     std::vector<tilemap::TilePlacement> placements;
     for (const auto& entry : value) {
       if (!entry.is_object() || !entry.contains("cells")) detail::WrongField("a tile with its \"cells\"", entry);
+      for (const auto& [key, v] : entry.items())
+        if (key != "sprite" && key != "color" && key != "cells")
+          throw ContentError("a tile takes \"sprite\", \"color\" and \"cells\", not \"" + Printable(key) + "\"");
       nlohmann::json look = entry;
       look.erase("cells");
       auto tile = FieldReader<std::shared_ptr<tilemap::Tile>>::Read(look, context);

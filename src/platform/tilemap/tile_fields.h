@@ -15,7 +15,7 @@ struct FieldReader<std::shared_ptr<tilemap::Tile>> {
     if (!value.is_object()) detail::WrongField(Form(), value);
     for (const auto& [key, v] : value.items())
       if (key != "sprite" && key != "color")
-        throw ContentError("a tile takes \"sprite\" and \"color\", not " + Printable(key));
+        throw ContentError("a tile takes \"sprite\" and \"color\", not \"" + Printable(key) + "\"");
     auto tile = std::make_shared<tilemap::Tile>();
     if (value.contains("sprite"))
       tile->SetSprite(FieldReader<std::shared_ptr<const engine::Sprite>>::Read(value["sprite"], context));
