@@ -15,6 +15,7 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/engine_log.h"
 #include "platform/engine/frame_pacer.h"
+#include "platform/navigation/navigation.h"
 #include "platform/physics2d/physics2d.h"
 #include "platform/engine/input.h"
 #include "platform/engine/profiler.h"
@@ -144,6 +145,7 @@ int RunGame(const CommandLine& line, const std::vector<std::string>& args) {
   engine::Engine engine;
   engine::InstallInput(engine);
   physics2d::Physics2D::AddTo(engine);
+  navigation::Navigation::AddTo(engine);
   Bramble::Debuger::InstallConsoleKeys(engine);
   screen->Install(engine);
   std::signal(SIGINT, OnSignal);

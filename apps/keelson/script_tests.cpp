@@ -18,6 +18,7 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/engine_log.h"
 #include "platform/engine/frame_pacer.h"
+#include "platform/navigation/navigation.h"
 #include "platform/physics2d/physics2d.h"
 #include "platform/jsrt/binding.h"
 #include "platform/jsrt/binding_array.h"
@@ -274,6 +275,7 @@ int RunScriptTests(const CommandLine& given, const std::vector<std::string>& arg
   engine::Engine engine;
   screen->Install(engine);
   physics2d::Physics2D::AddTo(engine);
+  navigation::Navigation::AddTo(engine);
   InstallScreenLayers(engine, *screen);
   Pictures::Start(screen->GetGraphics().Renderer(), line.updatePictures);
   const auto logToken = engine::EngineLog::MessageReceived().Subscribe(&EngineLogRecord::Add);

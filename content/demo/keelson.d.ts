@@ -286,6 +286,60 @@ declare namespace KeelsonNative {
     /** 1 rain, 2 heavy rain, 3 snow, 4 heavy snow, any other number clear: shows that weather's effect alone and fades the global lights to its colours over 2 seconds */
     SetWeather(type: number): void;
   }
+  /** NavManager: Paths between world points over the navigation meshes of the loaded scenes */
+  class NavManager {
+    protected constructor();
+    /** A new path from startPos to endPos over every area type; read its status and corners (invalid, without corners, when there is no mesh or a point is off it) */
+    static GetPath(startPos: KeelsonNative.Engine.Vector3, endPos: KeelsonNative.Engine.Vector3): KeelsonNative.Engine.NavPath;
+  }
+  /** NavTileMap: Paints its tile layer with copies of one base tile */
+  class NavTileMap extends KeelsonNative.Engine.Component {
+    protected constructor();
+    /** The tile layer painted */
+    tilemap: KeelsonNative.Tilemap.TileLayer | null;
+    /** The tile whose sprite all painting uses */
+    baseTile: KeelsonNative.Tilemap.Tile;
+    /** Authoring bound */
+    yMin: number;
+    /** Authoring bound */
+    yMax: number;
+    /** Authoring bound */
+    xMin: number;
+    /** Authoring bound */
+    xMax: number;
+    /** Authoring ranges */
+    genRange: (KeelsonNative.NavTileMapRange)[];
+    /** Authoring ranges */
+    fullRange: (KeelsonNative.NavTileMapRange)[];
+    /** Authoring bound */
+    bound: KeelsonNative.NavTileMapRange;
+    /** Authoring brush number */
+    checkBrushID: number;
+    /** Second authoring brush number */
+    checkBrushID2: number;
+    /** Authoring cell offset in x */
+    offsetX: number;
+    /** Authoring cell offset in y */
+    offsetY: number;
+    /** The six tinted tiles InitData made */
+    arrTiles: (KeelsonNative.Tilemap.Tile)[];
+    /** Adds a tile map painter to the scene object */
+    static AddTo(sceneObject: KeelsonNative.Engine.SceneObject): KeelsonNative.NavTileMap;
+    /** Makes six tiles of the base tile's sprite in random tints, then fills the cells (x, y) with x below height and y below width with them at random */
+    InitData(width: number, height: number): void;
+    /** The cell (x, y) shows the base tile */
+    SetTileData(x: number, y: number): void;
+    /** Every tile leaves the layer */
+    Clear(): void;
+  }
+  /** NavTileMapRange: An authoring range of cells */
+  class NavTileMapRange {
+    constructor();
+    yMin: number;
+    yMax: number;
+    xMin: number;
+    xMax: number;
+  }
   /** AdController: Rewarded videos: one callback of the most recent caller hears every outcome */
   class AdController {
     constructor();
@@ -1172,6 +1226,48 @@ declare namespace KeelsonNative {
       /** Every object whose collider overlaps the circle, nearest first */
       static OverlapCircleAll(center: KeelsonNative.Engine.Vector2, radius: number): (KeelsonNative.Engine.SceneObject | null)[];
     }
+    /** Engine.NavPath: A path over the navigation mesh, as a path query leaves it */
+    class NavPath {
+      constructor();
+      /** A value of Engine.NavPathStatus: Complete, Partial or Invalid */
+      readonly status: number;
+      /** The corners from the start to the end, a copy */
+      readonly corners: (KeelsonNative.Engine.Vector3)[];
+      /** Writes the corners over the first elements of the array, as many as fit; answers how many */
+      GetCorners(results: object): number;
+      /** Drops the corners; the path becomes Invalid */
+      ClearCorners(): void;
+    }
+    /** Engine.NavPathStatus: The values of Engine.NavPath.status */
+    class NavPathStatus {
+      protected constructor();
+      /** From the start to the end */
+      static readonly Complete: number;
+      /** The end is out of reach: to the reachable point nearest it */
+      static readonly Partial: number;
+      /** No path: no mesh, or the start or the end off it */
+      static readonly Invalid: number;
+    }
+    /** Engine.WalkableArea: A polygon of its object's x-y plane where agents may go, baked into its scene's navigation mesh */
+    class WalkableArea extends KeelsonNative.Engine.Component {
+      protected constructor();
+      /** The polygon's corners in order, in the object's space; at least 3, not crossing */
+      points: (KeelsonNative.Engine.Vector2)[];
+      /** 0 to 15; a path query walks the types in its mask */
+      areaType: number;
+      /** The side of the cells the mesh is baked from */
+      cellSize: number;
+      /** How far paths keep from the area's edges and from obstacles */
+      agentRadius: number;
+      /** Adds a walkable area to the scene object; Bake takes it in */
+      static AddTo(sceneObject: KeelsonNative.Engine.SceneObject): KeelsonNative.Engine.WalkableArea;
+    }
+    /** Engine.Navigation: The navigation meshes of the loaded scenes */
+    class Navigation {
+      protected constructor();
+      /** Bakes every loaded scene's mesh again from its walkable areas and obstacles; answers the problems met (each also logged), none when all went in */
+      static Bake(): (string)[];
+    }
   }
   namespace Jsrt {
     /** Jsrt.Environment: The script environment the game runs in; nothing to call on it */
@@ -1736,6 +1832,46 @@ declare namespace KeelsonNative {
       static StartWithAppKeyAndChannelId(appKey: string, channelId: string): void;
       /** Associates later events with the user */
       static ProfileSignIn(userId: string): void;
+    }
+  }
+  namespace Tilemap {
+    /** Tilemap.Tile: What a cell of a tile layer shows; one tile may fill many cells, and a change shows in all */
+    class Tile {
+      constructor();
+      /** The sprite its cells show; null shows white squares */
+      sprite: KeelsonNative.Engine.Sprite;
+      /** Multiplies the sprite's colours */
+      color: KeelsonNative.Engine.Color;
+    }
+    /** Tilemap.TileLayer: A grid of tiled cells in its object's xy plane; cell (x, y) spans cellSize from (x, y) cell sizes, and only the cells a camera sees are drawn */
+    class TileLayer extends KeelsonNative.Engine.Component {
+      protected constructor();
+      /** A cell's width and height in the object's units */
+      cellSize: KeelsonNative.Engine.Vector2;
+      /** The order within the sorting layer, lowest drawn first */
+      sortingOrder: number;
+      /** The filled cells */
+      readonly tileCount: number;
+      /** The box around the filled cells in the object's space */
+      readonly localBounds: KeelsonNative.Engine.Bounds;
+      /** Adds an empty tile layer to the scene object */
+      static AddTo(sceneObject: KeelsonNative.Engine.SceneObject): KeelsonNative.Tilemap.TileLayer;
+      /** Fills the cell (x, y) with the tile; null empties it */
+      SetTile(x: number, y: number, tile: KeelsonNative.Tilemap.Tile | null): void;
+      /** The cell's tile, or null when it is empty */
+      GetTile(x: number, y: number): KeelsonNative.Tilemap.Tile | null;
+      /** Empties every cell */
+      ClearAllTiles(): void;
+    }
+    /** Tilemap.TileMapGroup: The tile layers on its object's children, as one map */
+    class TileMapGroup extends KeelsonNative.Engine.Component {
+      protected constructor();
+      /** The tile layers of the object's children, in order */
+      readonly layers: (KeelsonNative.Tilemap.TileLayer | null)[];
+      /** The box around every layer's filled cells, each in its own space */
+      readonly localBounds: KeelsonNative.Engine.Bounds;
+      /** Adds a group to the scene object */
+      static AddTo(sceneObject: KeelsonNative.Engine.SceneObject): KeelsonNative.Tilemap.TileMapGroup;
     }
   }
   namespace UI {

@@ -6,11 +6,15 @@
 #include "net/bindings.h"
 #include "platform/assets/component_registry.h"
 #include "platform/jsrt/engine_bindings.h"
+#include "platform/navigation/bindings.h"
+#include "platform/navigation/scene_components.h"
 #include "platform/physics2d/bindings.h"
 #include "platform/physics2d/scene_components.h"
 #include "platform/render/bindings.h"
 #include "platform/render/scene_components.h"
 #include "platform/skeleton/scene_components.h"
+#include "platform/tilemap/bindings.h"
+#include "platform/tilemap/scene_components.h"
 #include "platform/ui/bindings.h"
 #include "platform/ui/scene_components.h"
 #include "routines/bindings.h"
@@ -45,6 +49,8 @@ void AutoStaticCodeRegister::Register(keelson::js::TypeRegistry& registry) {
   keelson::render::RegisterRenderTypes(registry);
   keelson::physics2d::RegisterPhysics2DTypes(registry);
   keelson::services::RegisterServicesTypes(registry);
+  keelson::tilemap::RegisterTilemapTypes(registry);
+  keelson::navigation::RegisterNavigationTypes(registry);
 }
 
 void AutoStaticCodeRegister::RegisterComponents(keelson::assets::ComponentRegistry& registry) {
@@ -55,6 +61,8 @@ void AutoStaticCodeRegister::RegisterComponents(keelson::assets::ComponentRegist
   RegisterBootSceneComponents(registry);
   keelson::physics2d::RegisterSceneComponents(registry);
   keelson::services::RegisterSceneComponents(registry);
+  keelson::tilemap::RegisterSceneComponents(registry);
+  keelson::navigation::RegisterSceneComponents(registry);
 }
 
 }  // namespace Keelson

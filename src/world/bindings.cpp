@@ -6,12 +6,22 @@
 #include <tuple>
 
 #include "platform/jsrt/binding.h"
+#include "platform/jsrt/binding_array.h"
 #include "world/boat/boat_controller.h"
 #include "world/boat/player_controller.h"
 #include "world/camera/camera_follow.h"
 #include "world/camera/camera_manager.h"
 #include "world/joystick/joystick_module.h"
+#include "world/nav/nav_manager.h"
+#include "world/nav/nav_tile_map.h"
 #include "world/weather/weather_manager.h"
+
+namespace keelson::js {
+template <>
+struct Convert<std::vector<NavTileMap::Range>> : VectorAsArray<NavTileMap::Range> {};
+template <>
+struct Convert<std::vector<std::shared_ptr<tilemap::Tile>>> : VectorAsArray<std::shared_ptr<tilemap::Tile>> {};
+}  // namespace keelson::js
 
 namespace keelson::world {
 namespace {
@@ -142,6 +152,34 @@ void BindWeatherManager(js::ClassBuilder<WeatherManager>& c) {
       .doc("The weather: four effect objects shown one at a time, and the two global lights fading with them");
 }
 
+void BindNavManager(js::ClassBuilder<NavManager>& c) {
+  c.method<&NavManager::GetPath>("GetPath", {"startPos", "endPos"},
+                                 "A new path from startPos to endPos over every area type; read its status and "
+                                 "corners (invalid, without corners, when there is no mesh or a point is off it)")
+      .doc("Paths between world points over the navigation meshes of the loaded scenes");
+}
+
+void BindNavTileMap(js::ClassBuilder<NavTileMap>& c) {
+  c.base<engine::Component>()
+      .method<&AddTo<NavTileMap>>("AddTo", {"sceneObject"}, "Adds a tile map painter to the scene object")
+      .fields()
+      .method<&NavTileMap::InitData>("InitData", {"width", "height"},
+                                     "Makes six tiles of the base tile's sprite in random tints, then fills the "
+                                     "cells (x, y) with x below height and y below width with them at random")
+      .method<&NavTileMap::SetTileData>("SetTileData", {"x", "y"}, "The cell (x, y) shows the base tile")
+      .method<&NavTileMap::Clear>("Clear", {}, "Every tile leaves the layer")
+      .doc("Paints its tile layer with copies of one base tile");
+}
+
+void BindRange(js::ClassBuilder<NavTileMap::Range>& c) {
+  c.ctor<>()
+      .property<&NavTileMap::Range::yMin>("yMin")
+      .property<&NavTileMap::Range::yMax>("yMax")
+      .property<&NavTileMap::Range::xMin>("xMin")
+      .property<&NavTileMap::Range::xMax>("xMax")
+      .doc("An authoring range of cells");
+}
+
 }  // namespace
 
 void RegisterWorldTypes(js::TypeRegistry& registry) {
@@ -153,6 +191,9 @@ void RegisterWorldTypes(js::TypeRegistry& registry) {
   js::AddType<JoystickEvent>(registry, "JoystickEvent", &BindJoystickEvent);
   js::AddType<JoyStick>(registry, "JoyStick", &BindJoyStick);
   js::AddType<WeatherManager>(registry, "WeatherManager", &BindWeatherManager);
+  js::AddType<NavManager>(registry, "NavManager", &BindNavManager);
+  js::AddType<NavTileMap>(registry, "NavTileMap", &BindNavTileMap);
+  js::AddType<NavTileMap::Range>(registry, "NavTileMapRange", &BindRange);
 }
 
 }  // namespace keelson::world

@@ -58,6 +58,13 @@ std::optional<json> SampleOf(const std::string& form, std::vector<std::string>& 
       {"{\"ref\": ID}", json{{"ref", "it"}}},
       {"{\"ref\": ID} of an object, for its transform", json{{"ref", "it"}}},
       {"{\"asset\": ADDRESS} of a sprite", json{{"asset", "frame.png"}}},
+      {"{\"sprite\": {\"asset\": ADDRESS}, \"color\": [r, g, b, a]}",
+       json{{"sprite", {{"asset", "frame.png"}}}, {"color", json::array({1, 0.5, 0.5, 1})}}},
+      {"[{\"sprite\": {\"asset\": ADDRESS}, \"color\": [r, g, b, a], \"cells\": [[x, y] or [x, y, width, height], "
+       "...]}, ...]",
+       json::array({{{"sprite", {{"asset", "frame.png"}}}, {"cells", json::array({json::array({0, 0}),
+                                                                                   json::array({2, 0, 3, 4})})}}})},
+      {"{\"yMin\": N, \"yMax\": N, \"xMin\": N, \"xMax\": N}", json{{"yMin", -1}, {"yMax", 4}, {"xMin", 0}, {"xMax", 9}}},
       {"{\"asset\": ADDRESS} of an audio", json{{"asset", "bell.wav"}, {"type", "audio"}}},
       {"{\"asset\": ADDRESS} of a text", json{{"asset", "skeleton.json"}, {"type", "text"}}},
   };

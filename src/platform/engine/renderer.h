@@ -6,6 +6,7 @@
 // front. Layers outside this file (UI, tiles, text) draw by deriving from Renderer.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -28,9 +29,18 @@ struct QuadVertex {
   Color color;
 };
 
+// The part of the world's xy plane a camera shows, for renderers too large to give whole (a tile layer
+// gives the cells inside it).
+struct VisibleArea {
+  float xMin, yMin, xMax, yMax;
+};
+
 class QuadSink {
  public:
   virtual ~QuadSink() = default;
+  // What the camera being built for shows; none when it is not a box of the xy plane (a perspective
+  // camera) or when no camera asks (bounds), so all is given.
+  virtual std::optional<VisibleArea> Visible() const { return std::nullopt; }
   // Corners in order: bottom left, bottom right, top right, top left.
   virtual void AddQuad(const Texture& texture, const QuadVertex (&corners)[4]) = 0;
   // Triangles of `vertices`, three indices each.

@@ -43,4 +43,17 @@ struct Convert<ScriptArray<T>> {
   static TypeRef Describe() { return TypeRef{TypeRef::Kind::Array, {}, nullptr, {Convert<T>::Describe()}}; }
 };
 
+// For a std::vector<T> field that crosses as an array, a copy either way, as every field value does:
+//   template <> struct Convert<std::vector<Corner>> : VectorAsArray<Corner> {};
+template <class T>
+struct VectorAsArray {
+  using Array = Convert<ScriptArray<T>>;
+  static bool Matches(JSContext* cx, JS::HandleValue v) { return Array::Matches(cx, v); }
+  static std::vector<T> From(JSContext* cx, JS::HandleValue v) { return Array::From(cx, v).items; }
+  static void To(JSContext* cx, const std::vector<T>& value, JS::MutableHandleValue out) {
+    Array::To(cx, ScriptArray<T>{value}, out);
+  }
+  static TypeRef Describe() { return Array::Describe(); }
+};
+
 }  // namespace keelson::js

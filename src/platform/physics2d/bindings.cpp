@@ -8,25 +8,8 @@
 
 #include "platform/engine/scene_object.h"
 #include "platform/jsrt/binding.h"
+#include "platform/jsrt/binding_points.h"
 #include "platform/physics2d/physics2d.h"
-
-namespace keelson::js {
-
-// A polygon's corners cross as an array, a copy either way, as every field value does.
-template <>
-struct Convert<std::vector<engine::Vector2>> {
-  using Array = Convert<ScriptArray<engine::Vector2>>;
-  static bool Matches(JSContext* cx, JS::HandleValue v) { return Array::Matches(cx, v); }
-  static std::vector<engine::Vector2> From(JSContext* cx, JS::HandleValue v) {
-    return Array::From(cx, v).items;
-  }
-  static void To(JSContext* cx, const std::vector<engine::Vector2>& value, JS::MutableHandleValue out) {
-    Array::To(cx, ScriptArray<engine::Vector2>{value}, out);
-  }
-  static TypeRef Describe() { return Array::Describe(); }
-};
-
-}  // namespace keelson::js
 
 namespace keelson::physics2d {
 namespace {

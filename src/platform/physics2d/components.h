@@ -62,8 +62,8 @@ class Collider2D : public PhysicsComponent2D {
   engine::Vector2 offset;
   bool isTrigger = false;
 
- protected:
-  // The convex pieces of this collider in its object's frame, scaled; circles as one piece each.
+  // The convex pieces of this collider in its object's frame, scaled; circles as one piece each. Public
+  // for the navigation layer, whose obstacles are these shapes.
   struct Piece {
     std::vector<engine::Vector2> points;  // a convex polygon, anticlockwise; empty for a circle
     engine::Vector2 center;               // a circle's
@@ -71,6 +71,8 @@ class Collider2D : public PhysicsComponent2D {
   };
   // Throws std::invalid_argument saying what is wrong with the shape.
   virtual std::vector<Piece> Pieces(engine::Vector2 scale) const = 0;
+
+ protected:
   // Appends the fields that decide the shape, so a change is seen without a setter.
   virtual void ShapeKey(std::vector<float>& key) const = 0;
 

@@ -123,6 +123,22 @@ bool SameDepths(engine::Vector3 eye, engine::Vector3 forward, engine::Vector3 ke
   return true;
 }
 
+// The box around what an orthographic camera shows of the xy plane, turned as the camera is.
+std::optional<engine::VisibleArea> VisibleAreaOf(const Camera& camera, float aspect) {
+  if (!camera.orthographic) return std::nullopt;
+  const engine::Transform& t = camera.Owner().GetTransform();
+  const float h = camera.orthographicSize, w = h * aspect;
+  const engine::Vector3 at = t.Position();
+  const engine::Quaternion turn = t.Rotation();
+  engine::VisibleArea area{at.x, at.y, at.x, at.y};
+  for (const engine::Vector3 corner : {engine::Vector3{-w, -h, 0}, {w, -h, 0}, {w, h, 0}, {-w, h, 0}}) {
+    const engine::Vector3 p = turn.Rotate(corner);
+    area.xMin = std::min(area.xMin, at.x + p.x), area.xMax = std::max(area.xMax, at.x + p.x);
+    area.yMin = std::min(area.yMin, at.y + p.y), area.yMax = std::max(area.yMax, at.y + p.y);
+  }
+  return area;
+}
+
 bool SameDrawing(const std::vector<Entry>& a, const std::vector<Entry>& b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
@@ -143,6 +159,8 @@ class GlRenderer::QuadBatcher final : public engine::QuadSink {
               std::vector<GlRenderer::Run>& runs)
       : vertices_(vertices), meshIndices_(meshIndices), runs_(runs) {}
   void SetMaterial(const Material* material) { material_ = material; }
+  void SetVisible(std::optional<engine::VisibleArea> visible) { visible_ = visible; }
+  std::optional<engine::VisibleArea> Visible() const override { return visible_; }
   void AddQuad(const Texture& texture, const engine::QuadVertex (&corners)[4]) override {
     vertices_.resize((vertices_.size() + 3) / 4 * 4);  // after triangles, back to the quad pattern
     const auto first = static_cast<uint32_t>(vertices_.size() / 4 * 6);
@@ -187,6 +205,7 @@ class GlRenderer::QuadBatcher final : public engine::QuadSink {
   std::vector<uint32_t>& meshIndices_;
   std::vector<GlRenderer::Run>& runs_;
   const Material* material_ = nullptr;
+  std::optional<engine::VisibleArea> visible_;
 };
 
 // The passes of one camera, and the context their command buffers run in.
@@ -644,6 +663,7 @@ void GlRenderer::DrawCamera(const Camera& camera, const std::shared_ptr<RenderTe
     meshIndices.clear();
     runs.clear();
     QuadBatcher batcher(vertices, meshIndices, runs);
+    batcher.SetVisible(VisibleAreaOf(camera, float(target->Width()) / float(target->Height())));
     for (const Entry& e : cache.opaque) Build(batcher, cache, e);
     cache.opaqueRuns = runs.size();
     for (const Entry& e : cache.transparent) Build(batcher, cache, e);
