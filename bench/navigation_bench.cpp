@@ -17,12 +17,17 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/scene.h"
 #include "platform/engine/scene_object.h"
+#include "platform/jsrt/binding.h"
+#include "platform/jsrt/engine_bindings.h"
+#include "platform/jsrt/environment.h"
+#include "platform/navigation/bindings.h"
 #include "platform/navigation/navigation.h"
 #include "platform/navigation/walkable_area.h"
 #include "platform/physics2d/components.h"
 #include "platform/render/graphics.h"
 #include "platform/render/no_driver_gl.h"
 #include "platform/tilemap/tile_layer.h"
+#include "world/bindings.h"
 #include "world/nav/nav_manager.h"
 
 namespace {
@@ -101,6 +106,60 @@ void PathsThroughNavManager(benchmark::State& state) {
   state.counters["corners_per_path"] = double(corners) / double(state.iterations() * kQueries);
 }
 BENCHMARK(PathsThroughNavManager)->Unit(benchmark::kMicrosecond);
+
+namespace kjs = keelson::js;  // SpiderMonkey has a js namespace of its own
+
+class NoModules final : public kjs::Loader {
+ public:
+  bool FileExists(const std::string&) override { return false; }
+  std::string ReadFile(const std::string&, std::string&) override { return {}; }
+};
+
+// The script's loop over the queries, handed to native so each iteration is one call into script.
+struct ScriptQueries {
+  static void Set(std::function<double()> run) { Run() = std::move(run); }
+  static std::function<double()>& Run() {
+    static std::function<double()> run;
+    return run;
+  }
+};
+
+void RegisterScriptTypes(kjs::TypeRegistry& registry) {
+  kjs::RegisterEngineTypes(registry);
+  navigation::RegisterNavigationTypes(registry);
+  world::RegisterWorldTypes(registry);
+  kjs::AddType<ScriptQueries>(registry, "Bench.Queries",
+                             [](kjs::ClassBuilder<ScriptQueries>& c) { c.method<&ScriptQueries::Set>("Set", {"run"}); });
+}
+
+// The same queries from script: each path asked for and its corners read, as a game reads them.
+void PathsFromScript(benchmark::State& state) {
+  std::unique_ptr<kjs::Environment> env;  // outlives the engine, as the host's does
+  Harbour harbour;
+  kjs::EnvironmentOptions options;
+  options.loader = std::make_shared<NoModules>();
+  options.registerTypes = &RegisterScriptTypes;
+  env = std::make_unique<kjs::Environment>(std::move(options));
+  std::string queries = "const { Vector3 } = native.Engine;\nconst queries = [\n";
+  for (const auto& [a, b] : harbour.queries)
+    queries += "[new Vector3(" + std::to_string(a.x) + ", " + std::to_string(a.y) + ", 0), new Vector3(" +
+               std::to_string(b.x) + ", " + std::to_string(b.y) + ", 0)],\n";
+  env->Evaluate(queries + R"(];
+    native.Bench.Queries.Set(() => {
+      let corners = 0;
+      for (const [a, b] of queries) corners += native.NavManager.GetPath(a, b).corners.length;
+      return corners;
+    });
+  )",
+                "bench");
+  auto& run = ScriptQueries::Run();
+  double corners = 0;
+  for (auto _ : state) corners += run();
+  run = nullptr;
+  state.SetItemsProcessed(int64_t(state.iterations()) * kQueries);
+  state.counters["corners_per_path"] = corners / double(state.iterations() * kQueries);
+}
+BENCHMARK(PathsFromScript)->Unit(benchmark::kMicrosecond);
 
 // The same queries on the same mesh, as a plain Detour user writes them.
 void PathsThroughPlainDetour(benchmark::State& state) {
