@@ -1,11 +1,14 @@
 # Two commands do everything on a fresh machine: `make run` and `make test`.
 JOBS ?= $(shell nproc)
 FRAMES ?=
-# A window when there is a display to open it on; headless otherwise, with the harbour in the rain
-# (the 300th frame, 5 s in) written to $(SHOT) to look at.
-SHOT = build/dev/harbour.png
-RUN_ARGS ?= $(if $(FRAMES),--frames $(FRAMES)) \
-  $(if $(DISPLAY)$(WAYLAND_DISPLAY),--window,--screenshot 300:$(SHOT))
+# The voyage: played in a window when there is a display to open it on; headless otherwise, its
+# recorded race (content/demo/voyage/finish.input, made for 360x780) replayed to the finish, and the
+# finish screen (frame 760) written to $(SHOT) to look at.
+SHOT = build/dev/voyage_finish.png
+VOYAGE_INPUT = content/demo/voyage/finish.input
+HEADLESS = $(if $(DISPLAY)$(WAYLAND_DISPLAY),,yes)
+RUN_ARGS ?= $(if $(HEADLESS),--size 360x780 --input $(VOYAGE_INPUT) --frames $(or $(FRAMES),800) \
+  --screenshot 760:$(SHOT),--window $(if $(FRAMES),--frames $(FRAMES)))
 
 .PHONY: run test build bootstrap configure asan release bench clean
 
@@ -39,8 +42,9 @@ run: build
 	address=$$(sed -n 's/^keelson-harbor listening on //p' $$dir/out) && \
 	url=$$(sed -n 's/^keelson-content serving .* on //p' $$dir/cout) && rm -r $$dir && \
 	echo "keelson-harbor listening on $$address; content served on $$url" && \
-	exec $(HOST) run --content $(DEMO)/app --content-url $$url \
-	  --content-key $(DEMO)/key.pub -harbor $$address $(RUN_ARGS) $$([ -t 0 ] || echo --yes)
+	$(HOST) run --content $(DEMO)/app --content-url $$url \
+	  --content-key $(DEMO)/key.pub -harbor $$address $(RUN_ARGS) $$([ -t 0 ] || echo --yes) && \
+	$(if $(HEADLESS),echo "the finish screen of the recorded voyage: $(SHOT)",true)
 
 test: build
 	ctest --preset dev -j $(JOBS) --output-on-failure

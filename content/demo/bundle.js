@@ -8,14 +8,19 @@ log.greet();
 lifecycle.install();
 require('net_demo').start();
 require('routines_demo').start();
-// The harbour's voyage, and the drawing over it; settled (well or not) when the voyage is over.
-const voyage = require('harbour_demo')
-  .start()
-  .then(async (harbour) => {
-    await require('draw_demo').start(harbour);
-    await harbour.voyage;
-  })
-  .catch((e) => log.error('the harbour failed: ' + e));
+// With a player (a window, or a recorded input) the voyage's race; without one the harbour's boat
+// sails itself, and the drawing goes over it. Settled (well or not) when the harbour's voyage is over.
+const voyageRace = require('voyage/voyage');
+const racing = voyageRace.wanted();
+const voyage = racing
+  ? voyageRace.start().catch((e) => log.error('the voyage failed: ' + e + '\n' + e.stack))
+  : require('harbour_demo')
+      .start()
+      .then(async (harbour) => {
+        await require('draw_demo').start(harbour);
+        await harbour.voyage;
+      })
+      .catch((e) => log.error('the harbour failed: ' + e));
 
 (async () => {
   const fleet = await config.loadFleet();
@@ -24,5 +29,6 @@ const voyage = require('harbour_demo')
   native.GameLaunch.Instance.JsLuanchFinish();
   await timers.show();
   await voyage;
-  lifecycle.quitSoonUnlessFramesGiven(1000);
+  // The race quits by itself at its finish (or not at all in a window).
+  if (!racing) lifecycle.quitSoonUnlessFramesGiven(1000);
 })().catch((e) => log.error('the demo failed: ' + e));

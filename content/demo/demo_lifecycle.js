@@ -18,6 +18,10 @@ exports.install = function install() {
   manager.JsOnApplicationQuit = () => log.info('quitting after ' + frames + ' frames');
 };
 
+// The frames the game has run, counted as --frames, --input and --screenshot count them (the launch's
+// frames, which Time.frameCount includes, are not).
+exports.frame = () => frames;
+
 // Calls f once every frame from now on.
 /** @param {() => void} f */
 exports.everyFrame = function (f) {

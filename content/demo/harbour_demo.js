@@ -37,31 +37,51 @@ function find(name) {
   return object;
 }
 
-// Sprites by object; the world's are lit by the 2D light, so they dim as the weather turns.
-async function dress() {
-  const lit = new Material(Shader.Find('Sprites/Lit'));
-  const sprites = { Sea: 'sea', Pier: 'pier', Buoy: 'buoy', Rock: 'rock', Hull: 'boat', Foresail: 'sail', Mainsail: 'sail' };
-  for (const [name, file] of Object.entries(sprites)) {
-    const renderer = componentOf(find(name), native.Engine.SpriteRenderer);
-    renderer.SetSprite(await ResourceManager.LoadSprite('sprites/' + file + '.png'));
-    renderer.sharedMaterial = lit;
-  }
+/** @type {KeelsonNative.Engine.Material | null} */
+let lit = null;
+
+// A sprite on an object of the world, lit by the 2D light, so that it dims as the weather turns.
+/**
+ * @param {KeelsonNative.Engine.SceneObject} object
+ * @param {string} file
+ */
+async function dressObject(object, file) {
+  if (!lit) lit = new Material(Shader.Find('Sprites/Lit'));
+  const renderer = componentOf(object, native.Engine.SpriteRenderer);
+  renderer.SetSprite(await ResourceManager.LoadSprite('sprites/' + file + '.png'));
+  renderer.sharedMaterial = lit;
 }
 
-exports.start = async function start() {
+async function dress() {
+  const sprites = { Sea: 'sea', Pier: 'pier', Buoy: 'buoy', Rock: 'rock', Hull: 'boat', Foresail: 'sail', Mainsail: 'sail' };
+  for (const [name, file] of Object.entries(sprites)) await dressObject(find(name), file);
+}
+
+// The harbour loaded and dressed, its rain on the weather camera's layer.
+async function open() {
   await ResourceManager.LoadScene('harbour.scene', SceneLoadMode.Additive);
   await dress();
+  const rain = WeatherManager.Instance.goRain;
+  if (!rain) throw new Error('harbour.scene gives the weather no rain');
+  rain.layer = weatherLayer;
+  const drops = componentOf(rain, native.Engine.ParticleEmitter);
+  drops.SetSprite(await ResourceManager.LoadSprite('sprites/raindrop.png'));
+}
+
+exports.open = open;
+exports.find = find;
+exports.componentOf = componentOf;
+exports.dressObject = dressObject;
+
+// Without a player: the boat sails itself through the buoy onto the rock.
+exports.start = async function start() {
+  await open();
   const boat = find('Player');
   const player = componentOf(boat, PlayerController);
   const body = componentOf(boat, native.Engine.Rigidbody2D);
   const weatherCamera = find('Weather Camera');
   const followCamera = find('Follow Camera');
   const weather = WeatherManager.Instance;
-  const rain = weather.goRain;
-  if (!rain) throw new Error('harbour.scene gives the weather no rain');
-  rain.layer = weatherLayer;
-  const drops = componentOf(rain, native.Engine.ParticleEmitter);
-  drops.SetSprite(await ResourceManager.LoadSprite('sprites/raindrop.png'));
 
   /** @type {Array<KeelsonNative.Engine.Vector3>} */
   let course = [find('Buoy').transform.position, find('Rock').transform.position];
