@@ -1,5 +1,5 @@
 // The voyage: a race round the harbour's buoys in order against the clock, the boat steered by the
-// joystick. Rocks stop it; rain comes and goes; a rewarded video buys extra time once a race; the
+// joystick, the way to the next buoy drawn from a navigation query. Rocks stop it; rain comes and goes; a rewarded video buys extra time once a race; the
 // boat's position goes to keelson-harbor and back; the finish panel shows the score and the time and
 // sails again on its button. Everything counts frames, so a recorded input replays to one result.
 const { Vector2, Vector3, Application } = native.Engine;
@@ -12,6 +12,7 @@ const steering = require('./steering');
 const hudScreen = require('./hud');
 const reward = require('./reward');
 const harborLink = require('./harbor_link');
+const courseLine = require('./course_line');
 
 const marks = ['Buoy', 'Buoy 2', 'Buoy 3'];
 const rocks = ['Rock', 'Rock 2'];
@@ -49,6 +50,9 @@ exports.start = async function start() {
     object.SetActive(true);
     await harbour.dressObject(object, object.name.startsWith('Rock') ? 'rock' : 'buoy');
   }
+  // Rock 2 is in now: the navigation mesh is baked again without it.
+  for (const problem of native.Engine.Navigation.Bake()) log.error('voyage: the course\'s navigation: ' + problem);
+  const line = await courseLine.create();
   const hud = await hudScreen.open();
   const boat = harbour.find('Player');
   const player = harbour.componentOf(boat, PlayerController);
@@ -190,6 +194,8 @@ exports.start = async function start() {
     hud.show({ clock: clockText(race.secondsLeft(frame)), score: race.score,
                next: race.next ? 'next: ' + race.next : 'all marks rounded' });
     link.tick(frame, at);
+    const next = race.next && places.get(race.next);
+    line.update(frame, at, next ? next.at : null);
   });
   log.info('voyage: drag on the lower half of the screen to steer; the start gun goes at frame ' + startGunFrame);
 };

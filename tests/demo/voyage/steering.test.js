@@ -35,3 +35,12 @@ exports['a contact is dated to the first frame of the latest run within reach; t
   assert.equal(steering.firstTouch(back, rock, 1), 19, 'away and back: the latest run');
   assert.equal(steering.lastClear([{ frame: 1, x: 3, y: 0 }], rock, 1), null);
 };
+
+exports['the course line\'s dots lie every step along the path\'s corners, from its start'] = () => {
+  const { pointsAlong } = require('../../../content/demo/voyage/course_line');
+  const corners = [{ x: 0, y: 0 }, { x: 1, y: 0 }, { x: 1, y: 0.5 }];
+  const points = pointsAlong(corners, 0.4, 10).map((p) => [Math.round(p.x * 100) / 100, Math.round(p.y * 100) / 100]);
+  assert.deepEqual(points, [[0, 0], [0.4, 0], [0.8, 0], [1, 0.2]]);
+  assert.equal(pointsAlong(corners, 0.4, 2).length, 2, 'no more than asked for');
+  assert.deepEqual(pointsAlong([{ x: 2, y: 2 }], 0.4, 10), [], 'a path of one corner has no way to draw');
+};
