@@ -1,16 +1,24 @@
 #include "author_command.h"
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
+#include "content/content_host.h"
+#include "platform/assets/content_system.h"
+#include "platform/display/display.h"
+#include "platform/engine/application.h"
+#include "platform/render/png_file.h"
 #include "platform/assets/scene_builder.h"
 #include "platform/assets/scene_saver.h"
 #include "platform/engine/atomic_file.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/scene_object.h"
 #include "world/authoring/area_map.h"
+#include "world/authoring/gizmos.h"
 
 namespace keelson::host {
 namespace {
@@ -49,24 +57,83 @@ void Run(world::AreaMap& map, const std::vector<std::string>& command) {
   }
 }
 
+// Local content answers in well under this; a load still out after it is stuck, not slow.
+constexpr auto kAssetLoadLimit = std::chrono::seconds(120);
+
+// The assets the scene names, from the content as keelson run --content reads it: frames run until
+// they are here. Held until the handle is released.
+assets::OperationHandle<assets::ResolvedAssets> LoadAssets(const CommandLine& line,
+                                                           const assets::SceneDescription& description,
+                                                           engine::Engine& engine) {
+  std::error_code ec;
+  if (!std::filesystem::exists(line.content, ec))
+    throw std::runtime_error("the content folder or catalog '" + line.content.string() + "' does not exist");
+  Keelson::ContentOptions options;
+  options.content = line.content;
+  Keelson::StartContentSystem(options);
+  auto loading = assets::ContentSystem::Current().LoadDescribedAssetsAsync(
+      std::make_shared<const assets::SceneDescription>(description));
+  const auto deadline = std::chrono::steady_clock::now() + kAssetLoadLimit;
+  while (!loading.State()->IsDone()) {
+    if (std::chrono::steady_clock::now() > deadline)
+      throw std::runtime_error("the scene's assets did not load from " + line.content.string());
+    engine.Step(1.0 / 60);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  engine.Step(1.0 / 60);  // the load's continuations
+  if (loading.Status() != assets::OperationStatus::Succeeded)
+    throw std::runtime_error("the scene's assets cannot be loaded from " + line.content.string() + ": " +
+                             loading.Error());
+  return loading;
+}
+
+struct ContentEnd {
+  ~ContentEnd() {
+    if (assets::ContentSystem::Exists()) assets::ContentSystem::Uninstall();
+  }
+};
+
+// One frame of the scene as the game would show it, its gizmos over it, read back as PNG.
+void DrawGizmos(display::Display& screen, engine::Engine& engine, const std::filesystem::path& path) {
+  render::GlRenderer& renderer = screen.GetGraphics().Renderer();
+  engine.Step(1.0 / 60);
+  render::WritePng(path, renderer.ScreenWidth(), renderer.ScreenHeight(), renderer.ReadScreen());
+}
+
 }  // namespace
 
 int RunAuthor(const CommandLine& line) {
   const std::string origin = line.authorScene.string();
   try {
     const auto description = assets::SceneDescription::Parse(ReadScene(line.authorScene), origin, false);
-    if (!description.assets.empty())
-      throw std::runtime_error(origin + " names assets ('" + description.assets[0].address +
-                               "' first); author works on scenes without assets");
+    engine::Application::SetEditor(true);
+    // The screen outlives the engine, whose render systems draw through it.
+    std::unique_ptr<display::Display> screen;
+    if (!line.authorGizmos.empty())
+      screen = display::Display::OpenHeadless({line.width, line.height, 96, std::nullopt});
+    const ContentEnd contentEnd;  // after the engine, whose objects hold the assets
     engine::Engine engine;
-    const auto roots = assets::BuildObjects(description, {}, origin);
+    if (screen) {
+      screen->Install(engine);
+      world::AddGizmos(engine);
+    }
+    assets::ResolvedAssets loaded;
+    if (!description.assets.empty()) loaded = LoadAssets(line, description, engine).Result();
+    const auto roots = assets::BuildObjects(description, loaded, origin);
     world::AreaMap* map = nullptr;
     for (auto* root : roots)
       if (!map) map = FindAreaMap(*root);
     if (!map) throw std::runtime_error(origin + " has no AreaMap");
     for (const auto& command : line.authorCommands) Run(*map, command);
-    const auto saved = assets::SaveObjects(roots, assets::IdsFromDescription(description, roots), {}, {});
-    engine::WriteFileAtomically(line.authorOut.empty() ? line.authorScene : line.authorOut, assets::ToJson(saved));
+    // A picture alone changes nothing to write. The scene is saved before its frame is drawn: that
+    // frame starts its components, which move what they steer.
+    if (!line.authorCommands.empty()) {
+      const auto saved = assets::SaveObjects(roots, assets::IdsFromDescription(description, roots),
+                                             description.assets, loaded);
+      engine::WriteFileAtomically(line.authorOut.empty() ? line.authorScene : line.authorOut,
+                                  assets::ToJson(saved));
+    }
+    if (screen) DrawGizmos(*screen, engine, line.authorGizmos);
     return 0;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "keelson author: %s\n", e.what());

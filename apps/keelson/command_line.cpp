@@ -18,7 +18,8 @@ const char* const kUsage =
     "       keelson test [--root DIR] [--content DIR|CATALOG] [--renderer none|gpu] [--size WxH]\n"
     "                    [--update-pictures] PATH...\n"
     "       keelson typings [OUT]\n"
-    "       keelson author SCENE COMMAND... [--out SCENE] (keelson author --help lists the commands)\n"
+    "       keelson author SCENE COMMAND... [--out SCENE] [--content DIR|CATALOG] [--size WxH]\n"
+    "                      (keelson author --help lists the commands)\n"
     "       keelson --help | --version\n"
     "\n"
     "  run              run the game: content update (with --content-url), then the script's bundle\n"
@@ -68,17 +69,24 @@ const char* const kUsage =
     "                   (default: standard output)\n";
 
 const char* const kAuthorUsage =
-    "usage: keelson author SCENE COMMAND... [--out SCENE]\n"
+    "usage: keelson author SCENE COMMAND... [--out SCENE] [--content DIR|CATALOG] [--size WxH]\n"
     "\n"
-    "Runs authoring commands on the AreaMap of a scene description (a scene without assets), in the\n"
-    "order given, then writes the changed scene over SCENE or to --out. The point network lives in\n"
-    "the run: give area-to-point, the moves and point-to-area in one run.\n"
+    "Runs authoring commands on the AreaMap of a scene description, in the order given, then writes\n"
+    "the changed scene over SCENE or to --out. The point network lives in the run: give\n"
+    "area-to-point, the moves and point-to-area in one run. The assets the scene names are loaded\n"
+    "from --content and written back by the same references.\n"
     "\n"
     "  copy-area              copy the areas under areaBase into areaParent (with their components)\n"
     "  area-to-point          make the corner points of the areas under areaParent, merging close ones\n"
     "  point-to-area          make the areas under areaParent again from the points\n"
     "  move-point NAME X Y    move the point object NAME (as point1) to (X, Y)\n"
-    "  --out SCENE            where the changed scene goes (default: over SCENE)\n";
+    "  gizmos OUT.png         once the other commands ran and the scene is written, draw a frame of it\n"
+    "                         with the AreaMap's lines over it to OUT.png (headless GPU); alone it\n"
+    "                         writes no scene\n"
+    "  --out SCENE            where the changed scene goes (default: over SCENE)\n"
+    "  --content PATH         the content the scene's assets come from: a folder or a built catalog\n"
+    "                         (default: the demo content)\n"
+    "  --size WxH             the picture of gizmos in pixels (default 640x1386)\n";
 
 namespace {
 const std::string& ValueOf(const std::vector<std::string>& args, size_t& i) {
@@ -282,6 +290,14 @@ void ParseAuthor(const std::vector<std::string>& args, CommandLine& line) {
     const std::string& word = args[i];
     if (word == "--out") {
       line.authorOut = ValueOf(args, i);
+    } else if (word == "--content") {
+      line.content = ValueOf(args, i);
+    } else if (word == "--size") {
+      std::tie(line.width, line.height) = ScreenSize(ValueOf(args, i));
+    } else if (word == "gizmos") {
+      if (i + 1 >= args.size() || IsOption(args[i + 1])) throw std::invalid_argument("gizmos needs OUT.png");
+      if (!line.authorGizmos.empty()) throw std::invalid_argument("gizmos is given once");
+      line.authorGizmos = args[++i];
     } else if (word == "copy-area" || word == "area-to-point" || word == "point-to-area") {
       line.authorCommands.push_back({word});
     } else if (word == "move-point") {
@@ -296,7 +312,8 @@ void ParseAuthor(const std::vector<std::string>& args, CommandLine& line) {
       throw std::invalid_argument("unknown author command '" + word + "'");
     }
   }
-  if (line.authorCommands.empty()) throw std::invalid_argument("author needs at least one command");
+  if (line.authorCommands.empty() && line.authorGizmos.empty())
+    throw std::invalid_argument("author needs at least one command");
 }
 
 void ParseTypings(const std::vector<std::string>& args, CommandLine& line) {

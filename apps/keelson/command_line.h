@@ -62,6 +62,9 @@ struct CommandLine {
   std::filesystem::path authorScene;
   std::vector<std::vector<std::string>> authorCommands;
   std::filesystem::path authorOut;
+  // author: where the picture of the scene with its gizmos goes (none when empty), drawn headless at
+  // width x height.
+  std::filesystem::path authorGizmos;
 };
 
 // Throws std::invalid_argument with a message that names the bad word.

@@ -27,6 +27,7 @@
 #include "shell/boot/launch_page.h"
 #include "shell/boot/launch_scene.h"
 #include "terminal_front_end.h"
+#include "world/authoring/gizmos.h"
 
 namespace keelson::host {
 namespace {
@@ -172,6 +173,7 @@ int RunGame(const CommandLine& line, const std::vector<std::string>& args) {
   SetUpScriptHost(line);
   // The UI hears the window's (or the replay's) input and draws over the cameras.
   InstallScreenLayers(engine, *screen);
+  if (line.editor) world::AddGizmos(engine);
   const TerminalFrontEnd terminal({line.yes, !line.window});
   try {
     Keelson::BuildLaunchScene();

@@ -265,4 +265,25 @@ engine::Task<SceneInstance> ContentSystem::Impl::LoadScene(std::shared_ptr<Scene
   }
 }
 
+engine::Task<ResolvedAssets> ContentSystem::Impl::LoadDescribed(std::shared_ptr<const SceneDescription> description,
+                                                                std::shared_ptr<OperationState> op) {
+  try {
+    auto ready = Ready();
+    co_await Alive(std::move(ready));
+    auto acquiring = AcquireDescribed(std::move(description), 0, "", nullptr);
+    Gathered got = co_await Alive(std::move(acquiring));
+    if (op->Released()) {
+      table_.Release(got.held);
+    } else {
+      op->SetReleaseAction([weak = weak_from_this(), held = std::move(got.held)] {
+        if (auto self = weak.lock()) self->table_.Release(held);
+      });
+    }
+    co_return std::move(got.assets);
+  } catch (const std::exception& e) {
+    Report(e.what());
+    throw;
+  }
+}
+
 }  // namespace keelson::assets

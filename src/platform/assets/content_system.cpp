@@ -88,6 +88,13 @@ OperationHandle<SceneInstance> ContentSystem::LoadSceneAsync(std::string address
   return OperationHandle<SceneInstance>(op);
 }
 
+OperationHandle<ResolvedAssets> ContentSystem::LoadDescribedAssetsAsync(
+    std::shared_ptr<const SceneDescription> description) {
+  auto op = std::make_shared<TypedOperation<ResolvedAssets>>();
+  Answer(op, impl_->LoadDescribed(std::move(description), op), std::identity());
+  return OperationHandle<ResolvedAssets>(op);
+}
+
 OperationHandle<SceneInstance> ContentSystem::UnloadSceneAsync(SceneInstance scene, bool autoRelease) {
   auto op = std::make_shared<TypedOperation<SceneInstance>>();
   op->SetAutoRelease(autoRelease);

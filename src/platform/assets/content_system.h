@@ -158,6 +158,9 @@ class ContentSystem {
   OperationHandle<SceneInstance> LoadSceneAsync(std::string address, engine::SceneLoadMode mode,
                                                 bool activateOnLoad = true, int priority = 100);
   OperationHandle<SceneInstance> UnloadSceneAsync(SceneInstance scene, bool autoRelease = true);
+  // Every asset a description read from outside the content names (a scene file keelson author edits),
+  // in the order of its references, held until the handle is released.
+  OperationHandle<ResolvedAssets> LoadDescribedAssetsAsync(std::shared_ptr<const SceneDescription> description);
 
   // Gives back what a request holds; the handle becomes invalid. Throws ContentError for an empty
   // handle or one already released.

@@ -223,6 +223,8 @@ class ContentSystem::Impl : public std::enable_shared_from_this<Impl> {
                                         std::shared_ptr<OperationState> op, Arrived each);
   engine::Task<SceneInstance> LoadScene(std::shared_ptr<SceneRecord> record, bool activate, int priority,
                                         std::shared_ptr<OperationState> op);
+  engine::Task<ResolvedAssets> LoadDescribed(std::shared_ptr<const SceneDescription> description,
+                                             std::shared_ptr<OperationState> op);
 };
 
 }  // namespace keelson::assets

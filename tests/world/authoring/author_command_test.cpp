@@ -1,10 +1,12 @@
 // keelson author as a designer runs it: a scene file in, the changed scene file out.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "picture_compare.h"
 #include "support/program_run.h"
 #include "support/temp_dir.h"
 
@@ -69,7 +71,8 @@ TEST_F(AuthorCommand, AFailingCommandNamesWhatIsWrongAndLeavesTheSceneAlone) {
   };
   for (const Case& c : {Case{"area-to-point move-point point9 1 2", "no point named 'point9'", 1},
                         Case{"move-point point1 east 2", "move-point wants numbers for X and Y, not 'east'", 2},
-                        Case{"sail", "unknown author command 'sail'", 2}}) {
+                        Case{"sail", "unknown author command 'sail'", 2},
+                        Case{"area-to-point gizmos", "gizmos needs OUT.png", 2}}) {
     const Outcome run = Author(c.words);
     EXPECT_EQ(run.exitCode, c.exitCode) << c.words;
     EXPECT_NE(run.output.find(c.error), std::string::npos) << run.output;
@@ -77,8 +80,83 @@ TEST_F(AuthorCommand, AFailingCommandNamesWhatIsWrongAndLeavesTheSceneAlone) {
   }
   const Outcome help = RunProgram(std::string(KEELSON_HOST) + " author --help");
   EXPECT_EQ(help.exitCode, 0);
-  for (const char* command : {"copy-area", "area-to-point", "point-to-area", "move-point NAME X Y", "--out"})
+  for (const char* command : {"copy-area", "area-to-point", "point-to-area", "move-point NAME X Y", "gizmos OUT.png",
+                              "--out", "--content", "--size"})
     EXPECT_NE(help.output.find(command), std::string::npos) << command;
+}
+
+// The demo's harbour names sprites and a skeleton: they are loaded from the content and written back
+// by the same references.
+TEST_F(AuthorCommand, TheHarbourSceneWithItsAssetsMakesItsAreaPointsAndTheResultRebuilds) {
+  const std::string demo = KEELSON_DEMO_CONTENT;
+  const std::filesystem::path harbour = demo + "/harbour.scene", copy = temp_.Path() / "copy.scene";
+  const std::string text = Read(harbour);
+  std::ofstream(copy) << text;
+  struct Case {
+    std::string scene, words;
+  };
+  for (const Case& c : {Case{harbour.string(), ""}, Case{copy.string(), " --content " + Quoted(demo)}}) {
+    const Outcome run = RunProgram(std::string(KEELSON_HOST) + " author " + Quoted(c.scene) + " area-to-point" +
+                                   c.words + " --out " + Quoted(out_.string()));
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(Read(c.scene), text);
+    const auto saved = nlohmann::json::parse(Read(out_)), original = nlohmann::json::parse(text);
+    const auto named = [](const nlohmann::json& scene, const std::string& name) {
+      for (const auto& object : scene["objects"])
+        if (object["name"] == name) return object;
+      return nlohmann::json();
+    };
+    const nlohmann::json keeper = named(saved, "Keeper")["components"][0]["fields"];
+    const nlohmann::json given = named(original, "Keeper")["components"][0]["fields"];
+    EXPECT_EQ(keeper["skeletonData"], given["skeletonData"]);
+    EXPECT_EQ(keeper["images"], given["images"]);
+    // The basin and its approach share two of their eight corners.
+    EXPECT_EQ(named(saved, "Area Points")["children"].size(), 6u);
+    EXPECT_EQ(named(saved, "Area Map")["components"][0]["fields"]["id"], 6);
+  }
+  // What was written builds again, its assets found by the references it keeps.
+  const std::filesystem::path again = temp_.Path() / "again.scene";
+  const Outcome rebuilt = RunProgram(std::string(KEELSON_HOST) + " author " + Quoted(out_.string()) +
+                                     " area-to-point --out " + Quoted(again.string()));
+  ASSERT_EQ(rebuilt.exitCode, 0) << rebuilt.output;
+  EXPECT_EQ(nlohmann::json::parse(Read(again)), nlohmann::json::parse(Read(out_)));
+}
+
+TEST_F(AuthorCommand, GizmosDrawTheOutlinesOverTheSceneToAPicture) {
+  auto scene = nlohmann::json::parse(kHarbour);
+  scene["objects"].push_back(nlohmann::json::parse(R"({"name": "Camera", "position": [0, 0, -10],
+    "components": [{"type": "Camera", "fields": {"orthographicSize": 2, "backgroundColor": [0, 0, 0]}}]})"));
+  std::ofstream(scene_) << scene.dump();
+  const std::filesystem::path picture = temp_.Path() / "gizmos.png";
+  const Outcome run = Author("copy-area area-to-point gizmos " + Quoted(picture.string()) + " --size 32x32 --out " +
+                             Quoted(out_.string()));
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_EQ(nlohmann::json::parse(Read(out_))["objects"][3]["children"].size(), 6u);  // written before the frame
+  const render::Image frame = render::ReadPng(picture);
+  ASSERT_EQ(frame.width, 32);
+  ASSERT_EQ(frame.height, 32);
+  const auto red = [&](int x, int y) { return frame.rgba[(size_t(y) * 32 + x) * 4]; };
+  EXPECT_GT(red(20, 16), 200) << "the shared edge at x 0.5";
+  EXPECT_LT(red(16, 16), 20) << "inside the west box";
+  const std::filesystem::path golden = std::filesystem::path(KEELSON_GOLDEN_DIR) / "author_gizmos.png";
+  if (std::getenv("KEELSON_UPDATE_GOLDEN")) std::filesystem::copy_file(picture, golden,
+                                                                       std::filesystem::copy_options::overwrite_existing);
+  const auto difference = host::ComparePictures(frame, render::ReadPng(golden), {});
+  EXPECT_TRUE(difference.Within({})) << difference.differingPixels << " pixels differ from " << golden;
+
+  const Outcome alone = Author("gizmos " + Quoted(picture.string()) + " --size 32x32");
+  EXPECT_EQ(alone.exitCode, 0) << alone.output;
+  EXPECT_EQ(Read(scene_), scene.dump());  // a picture alone writes no scene
+}
+
+TEST_F(AuthorCommand, AnAssetTheContentDoesNotHoldIsNamedAndTheSceneLeftAlone) {
+  const std::string scene = R"({"objects": [{"name": "Map", "components": [{"type": "AreaMap"},
+    {"type": "SpriteRenderer", "fields": {"sprite": {"asset": "sprites/reef.png", "type": "sprite"}}}]}]})";
+  std::ofstream(scene_) << scene;
+  const Outcome run = Author(std::string("copy-area --content ") + Quoted(KEELSON_DEMO_CONTENT));
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.output.find("sprites/reef.png"), std::string::npos) << run.output;
+  EXPECT_EQ(Read(scene_), scene);
 }
 
 }  // namespace
