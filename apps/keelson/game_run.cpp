@@ -173,6 +173,7 @@ int RunGame(const CommandLine& line, const std::vector<std::string>& args) {
   SetUpScriptHost(line);
   // The UI hears the window's (or the replay's) input and draws over the cameras.
   InstallScreenLayers(engine, *screen);
+  AddRenderFeatures();
   if (line.editor) world::AddGizmos(engine);
   const TerminalFrontEnd terminal({line.yes, !line.window});
   try {

@@ -1,6 +1,8 @@
 #include "screen_setup.h"
 
 #include "debugconsole/console_view.h"
+#include "platform/engine/render_pipeline.h"
+#include "platform/render/blur_grab_pass.h"
 #include "platform/ui/ui_layer.h"
 #include "platform/ui/ui_stage.h"
 
@@ -13,6 +15,12 @@ std::unique_ptr<display::Display> OpenScreen(const CommandLine& line) {
   if (line.window) return display::Display::OpenWindow(options);
   if (line.renderer == CommandLine::Renderer::None) return display::Display::OpenWithoutPixels(options);
   return display::Display::OpenHeadless(options);
+}
+
+void AddRenderFeatures() {
+  render::BlurGrabPass::Settings settings;
+  settings.m_BlurAmount = {24, 24};  // design pixels: the dialog's text stands out from the world
+  engine::RenderFeatures::Add(std::make_shared<render::BlurGrabPass>(settings));
 }
 
 void InstallScreenLayers(engine::Engine& engine, display::Display& screen) {

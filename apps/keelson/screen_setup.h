@@ -13,6 +13,10 @@ namespace keelson::host {
 // Throws render::GraphicsUnavailable naming what is missing.
 std::unique_ptr<display::Display> OpenScreen(const CommandLine& line);
 
+// The render features every camera of the game draws with: the blur grab pass, whose blurred copy of
+// the world the notice dialog's backdrop shows. Process-wide, as the pipeline's features are.
+void AddRenderFeatures();
+
 // The UI, hearing the engine's input, and the console's view; their places order them.
 void InstallScreenLayers(engine::Engine& engine, display::Display& screen);
 

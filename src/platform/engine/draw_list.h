@@ -30,6 +30,10 @@ struct DrawCommand {
   enum class Kind : uint8_t { Quad, Text } kind = Kind::Quad;
   std::shared_ptr<const Texture> texture;  // quads; null for text
   Rect uv;                                 // texture pixels
+  // Quads: when named, the global shader texture of that name (a copy of the cameras' picture) is drawn
+  // instead of `texture`, each corner sampling it where the corner lies on the screen, so the quad shows
+  // what was drawn behind it; nothing is drawn while no such global is set.
+  std::string globalTexture;
   Vector2 corners[4];                      // top-left, top-right, bottom-right, bottom-left
   Color color;                             // quads: alpha already multiplied down the tree
   ClipRect clip;

@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "platform/engine/engine_log.h"
+#include "platform/engine/material.h"
 
 namespace keelson::render {
 namespace {
@@ -167,7 +168,16 @@ void ScreenPass::Record(const engine::DrawList& list, float scale, int width, in
     const DrawCommand& c = commands[i];
     if (c.clip.Empty()) continue;
     Piece piece{nullptr, &c.clip, {1e30f, 1e30f, -1e30f, -1e30f}, vertices_.size(), 0};
-    if (c.kind == DrawCommand::Kind::Quad) {
+    if (c.kind == DrawCommand::Kind::Quad && !c.globalTexture.empty()) {
+      auto [global, added] = globals_.try_emplace(c.globalTexture);
+      if (added) global->second = engine::GlobalTextures::Get(c.globalTexture);
+      if (!global->second) continue;
+      piece.texture = &global->second;
+      for (int k = 0; k < 4; ++k) {
+        const engine::Vector2 at{c.corners[k].x * scale, c.corners[k].y * scale};
+        AddVertex(at, {at.x / static_cast<float>(width), at.y / static_cast<float>(height)}, c.color, piece.box);
+      }
+    } else if (c.kind == DrawCommand::Kind::Quad) {
       if (!c.texture || c.texture->Width() <= 0 || c.texture->Height() <= 0) continue;
       piece.texture = &c.texture;
       const float tw = static_cast<float>(c.texture->Width()), th = static_cast<float>(c.texture->Height());
@@ -241,6 +251,7 @@ void ScreenPass::Record(const engine::DrawList& list, float scale, int width, in
     out.Draw(std::move(draw));
   }
   draws_ = batches_.size();
+  globals_.clear();
 }
 
 }  // namespace keelson::render

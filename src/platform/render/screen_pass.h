@@ -74,6 +74,9 @@ class ScreenPass final : public engine::TextMeasure {
   size_t draws_ = 0;
   std::string key_;  // reused, so a frame of cached texts allocates nothing for its keys
   std::shared_ptr<const engine::Texture> atlasTexture_;
+  // The global textures this Record draws, by name; let go of when it ends (the targets behind them
+  // go back to their pool).
+  std::unordered_map<std::string, std::shared_ptr<const engine::Texture>> globals_;
   std::vector<engine::QuadVertex> vertices_;
   std::vector<Piece> pieces_;
   std::vector<Batch> batches_;

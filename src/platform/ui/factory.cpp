@@ -54,6 +54,13 @@ std::shared_ptr<Object> MakeChild(Package& package, const ChildDescription& c) {
       o = loader;
       break;
     }
+    case ChildType::Backdrop: {
+      auto backdrop = std::make_shared<Backdrop>();
+      backdrop->SetGlobalTexture(c.texture);
+      backdrop->SetColor(c.color);
+      o = backdrop;
+      break;
+    }
     case ChildType::Button:
       o = std::make_shared<Button>();
       break;

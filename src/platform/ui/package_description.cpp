@@ -24,7 +24,7 @@ constexpr std::array<std::pair<std::string_view, ItemType>, 5> kItemTypes{{{"com
                                                                            {"atlas", ItemType::Atlas},
                                                                            {"font", ItemType::Font},
                                                                            {"sound", ItemType::Sound}}};
-constexpr std::array<std::pair<std::string_view, ChildType>, 11> kChildTypes{{
+constexpr std::array<std::pair<std::string_view, ChildType>, 12> kChildTypes{{
     {"object", ChildType::Object},
     {"image", ChildType::Image},
     {"text", ChildType::Text},
@@ -35,6 +35,7 @@ constexpr std::array<std::pair<std::string_view, ChildType>, 11> kChildTypes{{
     {"slider", ChildType::Slider},
     {"list", ChildType::List},
     {"loader", ChildType::Loader},
+    {"backdrop", ChildType::Backdrop},
     {"component", ChildType::Component},
 }};
 constexpr std::array<std::pair<std::string_view, TextAlign>, 3> kAligns{
@@ -282,6 +283,7 @@ class Reader {
     c.selected = Bool(o, "selected", false);
     c.virtualList = Bool(o, "virtual", false);
     c.url = String(o, "url");
+    c.texture = o.contains("texture") ? String(o, "texture") : "_GrabBlurTexture";
     c.prompt = String(o, "prompt");
     c.password = Bool(o, "password", false);
     c.maxLength = static_cast<size_t>(std::clamp(Number(o, "maxLength", 0), 0.0f, 1e6f));

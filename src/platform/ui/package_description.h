@@ -37,6 +37,7 @@ enum class ChildType : uint8_t {
   Slider,
   List,
   Loader,
+  Backdrop,
   Component
 };
 enum class Anchor : uint8_t { Left, Right, Top, Bottom, CenterX, CenterY, Width, Height };
@@ -75,6 +76,7 @@ struct ChildDescription {
   float min = 0, max = 100, value = 0;
   bool selected = false, virtualList = false;
   std::string url;     // loaders
+  std::string texture;  // backdrops: the global texture shown
   std::string prompt;  // input text
   bool password = false;
   size_t maxLength = 0;

@@ -61,6 +61,19 @@ void Image::Draw(DrawList& list, const Matrix& toRoot, float alpha, const ClipRe
   DrawItem(list, item_.get(), Width(), Height(), Tint(color_, alpha), toRoot, clip);
 }
 
+void Backdrop::Draw(DrawList& list, const Matrix& toRoot, float alpha, const ClipRect& clip) const {
+  if (OutsideClip(*this, toRoot, clip) || Width() <= 0 || Height() <= 0) return;
+  DrawCommand q;
+  q.globalTexture = texture_;
+  q.corners[0] = toRoot.Apply({0, 0});
+  q.corners[1] = toRoot.Apply({Width(), 0});
+  q.corners[2] = toRoot.Apply({Width(), Height()});
+  q.corners[3] = toRoot.Apply({0, Height()});
+  q.color = Tint(color_, alpha);
+  q.clip = clip;
+  list.Add(std::move(q));
+}
+
 std::vector<TextRun> ParseColourTags(const std::string& text, engine::Color base) {
   std::vector<TextRun> runs;
   std::vector<engine::Color> stack{base};

@@ -140,6 +140,22 @@ class Loader : public Object {
   std::shared_ptr<PackageItem> item_;
 };
 
+// What the cameras drew behind the box, from a global shader texture that holds a copy of their picture
+// ("_GrabBlurTexture", the blurred one, unless named), tinted by its colour; nothing while no such
+// texture is set.
+class Backdrop : public Object {
+ public:
+  const std::string& GlobalTexture() const { return texture_; }
+  void SetGlobalTexture(std::string name) { texture_ = std::move(name); }
+  engine::Color Color() const { return color_; }
+  void SetColor(engine::Color color) { color_ = color; }
+  void Draw(DrawList& list, const Matrix& toRoot, float alpha, const ClipRect& clip) const override;
+
+ private:
+  std::string texture_ = "_GrabBlurTexture";
+  engine::Color color_{1, 1, 1, 1};
+};
+
 // Appends the quads of `item` over a w x h box.
 void DrawItem(DrawList& list, PackageItem* item, float width, float height, engine::Color color,
               const Matrix& toRoot, const ClipRect& clip);

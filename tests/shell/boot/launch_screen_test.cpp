@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/render/render_fixture.h"
+#include "platform/engine/render_pipeline.h"
+#include "platform/render/blur_grab_pass.h"
 #include "platform/ui/factory.h"
 #include "platform/ui/package.h"
 #include "platform/ui/ui_layer.h"
@@ -50,6 +52,26 @@ TEST_F(LaunchScreen, TheUpdatingPageWithTheDownloadPromptMatchesTheGolden) {
   notice->GetChild("noticeText")->SetText("A content update of 1.5 MiB is ready.");
   static_cast<ui::Button*>(notice->GetChild("okBtn"))->SetTitle("Download");
   ExpectGolden("launch_notice", Draw(), 8);
+}
+
+// The notice over a world of four colours, which the grab pass blurs behind it: across the edge
+// between the lower two, each side shows some of the other.
+TEST_F(LaunchScreen, TheNoticeShowsTheWorldBlurredBehindIt) {
+  keelson::render::BlurGrabPass::Settings settings;
+  settings.m_BlurAmount = {6, 6};
+  settings.downsample = 2;
+  const auto blur = std::make_shared<keelson::render::BlurGrabPass>(settings);
+  keelson::engine::RenderFeatures::Add(blur);
+  AddSprite(keelson::testing::ImageTexture::Quadrants(kSize, {0xff0000ff, 0x00ff00ff, 0x0000ffff, 0xffff00ff}),
+            kSize / 2.0f, kSize / 2.0f);
+  auto notice = Show(UINoticeWin::URL);
+  notice->SetPosition(0, -480);  // the frame at the top, the world below it
+  notice->GetChild("noticeText")->SetText("The harbour is closed.");
+  const auto frame = Draw();
+  keelson::engine::RenderFeatures::Remove(*blur);
+  const auto red = [&](int x, int y) { return int(PixelAt(frame, x, y) >> 24); };
+  EXPECT_GT(red(31, 50), red(2, 50) + 10) << "the yellow right of the edge shows left of it";
+  ExpectGolden("notice_blur", frame, 8);
 }
 
 }  // namespace
