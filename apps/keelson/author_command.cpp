@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <span>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -17,7 +18,10 @@
 #include "platform/engine/atomic_file.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/scene_object.h"
+#include "platform/tilemap/tile_layer.h"
+#include "platform/tilemap/tile_map_group.h"
 #include "world/authoring/area_map.h"
+#include "world/authoring/export_map_png.h"
 #include "world/authoring/gizmos.h"
 
 namespace keelson::host {
@@ -31,11 +35,31 @@ std::string ReadScene(const std::filesystem::path& path) {
   return text.str();
 }
 
-world::AreaMap* FindAreaMap(engine::SceneObject& object) {
-  if (auto* map = object.GetComponent<world::AreaMap>()) return map;
-  for (auto* child : object.Children())
-    if (auto* map = FindAreaMap(*child)) return map;
+template <class T>
+T* FindComponent(std::span<engine::SceneObject* const> objects) {
+  for (auto* object : objects) {
+    if (auto* found = object->GetComponent<T>()) return found;
+    if (auto* found = FindComponent<T>(object->Children())) return found;
+  }
   return nullptr;
+}
+
+engine::SceneObject* FindNamed(std::span<engine::SceneObject* const> objects, const std::string& name) {
+  for (auto* object : objects) {
+    if (object->Name() == name) return object;
+    if (auto* found = FindNamed(object->Children(), name)) return found;
+  }
+  return nullptr;
+}
+
+template <class T>
+T& ComponentOfNamed(std::span<engine::SceneObject* const> roots, const std::string& name, const char* type,
+                    const std::string& origin) {
+  engine::SceneObject* object = FindNamed(roots, name);
+  if (!object) throw std::runtime_error("no object named '" + name + "' in " + origin);
+  T* component = object->GetComponent<T>();
+  if (!component) throw std::runtime_error("the object '" + name + "' has no " + type);
+  return *component;
 }
 
 engine::SceneObject& PointNamed(world::AreaMap& map, const std::string& name) {
@@ -100,6 +124,24 @@ void DrawGizmos(display::Display& screen, engine::Engine& engine, const std::fil
   render::WritePng(path, renderer.ScreenWidth(), renderer.ScreenHeight(), renderer.ReadScreen());
 }
 
+// The tile map's preview, by the scene's ExportMapPng or one made for the export.
+void ExportMap(std::span<engine::SceneObject* const> roots, const CommandLine::MapExport& request,
+               display::Display& screen, engine::Engine& engine, const std::string& origin) {
+  const auto& layer = ComponentOfNamed<tilemap::TileLayer>(roots, request.tilemap, "TileLayer", origin);
+  const tilemap::TileMapGroup* group =
+      request.group.empty() ? nullptr
+                            : &ComponentOfNamed<tilemap::TileMapGroup>(roots, request.group, "TileMapGroup", origin);
+  world::ExportMapPng* exporter = FindComponent<world::ExportMapPng>(roots);
+  if (!exporter) exporter = &engine::SceneObject::Create("ExportMapPng").AddComponent<world::ExportMapPng>();
+  render::GlRenderer& renderer = screen.GetGraphics().Renderer();
+  const engine::Image picture =
+      exporter->CreateTilemapGroupPreviewTexture(layer, group, [&](const engine::RenderTexture& target) {
+        engine.Step(1.0 / 60);
+        return renderer.ReadPixels(target);
+      });
+  render::WritePng(request.out, picture.width, picture.height, picture.rgba);
+}
+
 }  // namespace
 
 int RunAuthor(const CommandLine& line) {
@@ -109,7 +151,7 @@ int RunAuthor(const CommandLine& line) {
     engine::Application::SetEditor(true);
     // The screen outlives the engine, whose render systems draw through it.
     std::unique_ptr<display::Display> screen;
-    if (!line.authorGizmos.empty())
+    if (!line.authorGizmos.empty() || line.authorMapExport)
       screen = display::Display::OpenHeadless({line.width, line.height, 96, std::nullopt});
     const ContentEnd contentEnd;  // after the engine, whose objects hold the assets
     engine::Engine engine;
@@ -120,11 +162,11 @@ int RunAuthor(const CommandLine& line) {
     assets::ResolvedAssets loaded;
     if (!description.assets.empty()) loaded = LoadAssets(line, description, engine).Result();
     const auto roots = assets::BuildObjects(description, loaded, origin);
-    world::AreaMap* map = nullptr;
-    for (auto* root : roots)
-      if (!map) map = FindAreaMap(*root);
-    if (!map) throw std::runtime_error(origin + " has no AreaMap");
-    for (const auto& command : line.authorCommands) Run(*map, command);
+    if (!line.authorCommands.empty()) {
+      world::AreaMap* map = FindComponent<world::AreaMap>(roots);
+      if (!map) throw std::runtime_error(origin + " has no AreaMap");
+      for (const auto& command : line.authorCommands) Run(*map, command);
+    }
     // A picture alone changes nothing to write. The scene is saved before its frame is drawn: that
     // frame starts its components, which move what they steer.
     if (!line.authorCommands.empty()) {
@@ -133,7 +175,8 @@ int RunAuthor(const CommandLine& line) {
       engine::WriteFileAtomically(line.authorOut.empty() ? line.authorScene : line.authorOut,
                                   assets::ToJson(saved));
     }
-    if (screen) DrawGizmos(*screen, engine, line.authorGizmos);
+    if (!line.authorGizmos.empty()) DrawGizmos(*screen, engine, line.authorGizmos);
+    if (line.authorMapExport) ExportMap(roots, *line.authorMapExport, *screen, engine, origin);
     return 0;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "keelson author: %s\n", e.what());

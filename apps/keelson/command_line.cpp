@@ -83,10 +83,13 @@ const char* const kAuthorUsage =
     "  gizmos OUT.png         once the other commands ran and the scene is written, draw a frame of it\n"
     "                         with the AreaMap's lines over it to OUT.png (headless GPU); alone it\n"
     "                         writes no scene\n"
+    "  export-map TILEMAP [GROUP] OUT.png  then draw the tile map of the object TILEMAP (with the tile\n"
+    "                         layers of the group on the object GROUP) to OUT.png, the cellPixel of\n"
+    "                         the scene's ExportMapPng (3 without one) pixels a cell\n"
     "  --out SCENE            where the changed scene goes (default: over SCENE)\n"
     "  --content PATH         the content the scene's assets come from: a folder or a built catalog\n"
     "                         (default: the demo content)\n"
-    "  --size WxH             the picture of gizmos in pixels (default 640x1386)\n";
+    "  --size WxH             the screen gizmos are drawn on, in pixels (default 640x1386)\n";
 
 namespace {
 const std::string& ValueOf(const std::vector<std::string>& args, size_t& i) {
@@ -298,6 +301,17 @@ void ParseAuthor(const std::vector<std::string>& args, CommandLine& line) {
       if (i + 1 >= args.size() || IsOption(args[i + 1])) throw std::invalid_argument("gizmos needs OUT.png");
       if (!line.authorGizmos.empty()) throw std::invalid_argument("gizmos is given once");
       line.authorGizmos = args[++i];
+    } else if (word == "export-map") {
+      // TILEMAP [GROUP] OUT.png: the picture is the word that ends in .png.
+      std::vector<std::string> words;
+      while (i + 1 < args.size() && !IsOption(args[i + 1]) && words.size() < 3) {
+        words.push_back(args[++i]);
+        if (words.back().ends_with(".png")) break;
+      }
+      if (words.size() < 2 || !words.back().ends_with(".png"))
+        throw std::invalid_argument("export-map needs TILEMAP [GROUP] OUT.png");
+      if (line.authorMapExport) throw std::invalid_argument("export-map is given once");
+      line.authorMapExport = CommandLine::MapExport{words[0], words.size() == 3 ? words[1] : "", words.back()};
     } else if (word == "copy-area" || word == "area-to-point" || word == "point-to-area") {
       line.authorCommands.push_back({word});
     } else if (word == "move-point") {
@@ -312,7 +326,7 @@ void ParseAuthor(const std::vector<std::string>& args, CommandLine& line) {
       throw std::invalid_argument("unknown author command '" + word + "'");
     }
   }
-  if (line.authorCommands.empty() && line.authorGizmos.empty())
+  if (line.authorCommands.empty() && line.authorGizmos.empty() && !line.authorMapExport)
     throw std::invalid_argument("author needs at least one command");
 }
 

@@ -65,6 +65,12 @@ struct CommandLine {
   // author: where the picture of the scene with its gizmos goes (none when empty), drawn headless at
   // width x height.
   std::filesystem::path authorGizmos;
+  // author: the tile map preview to export, from the objects named (the group's may be empty).
+  struct MapExport {
+    std::string tilemap, group;
+    std::filesystem::path out;
+  };
+  std::optional<MapExport> authorMapExport;
 };
 
 // Throws std::invalid_argument with a message that names the bad word.

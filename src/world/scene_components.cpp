@@ -2,6 +2,7 @@
 
 #include "platform/assets/component_registry.h"
 #include "world/authoring/area_map.h"
+#include "world/authoring/export_map_png.h"
 #include "world/blink/tendon_blink_eye.h"
 #include "platform/tilemap/tile_fields.h"
 #include "world/nav/nav_tile_map.h"
@@ -41,6 +42,7 @@ namespace keelson::world {
 
 void RegisterSceneComponents(assets::ComponentRegistry& registry) {
   registry.Register<AreaMap>("AreaMap");
+  registry.Register<ExportMapPng>("ExportMapPng");
   registry.Register<BoatController>("BoatController");
   registry.Register<PlayerController>("PlayerController");
   registry.Register<CameraManager>("CameraManager");

@@ -81,7 +81,7 @@ TEST_F(AuthorCommand, AFailingCommandNamesWhatIsWrongAndLeavesTheSceneAlone) {
   const Outcome help = RunProgram(std::string(KEELSON_HOST) + " author --help");
   EXPECT_EQ(help.exitCode, 0);
   for (const char* command : {"copy-area", "area-to-point", "point-to-area", "move-point NAME X Y", "gizmos OUT.png",
-                              "--out", "--content", "--size"})
+                              "export-map TILEMAP [GROUP] OUT.png", "--out", "--content", "--size"})
     EXPECT_NE(help.output.find(command), std::string::npos) << command;
 }
 
@@ -147,6 +147,38 @@ TEST_F(AuthorCommand, GizmosDrawTheOutlinesOverTheSceneToAPicture) {
   const Outcome alone = Author("gizmos " + Quoted(picture.string()) + " --size 32x32");
   EXPECT_EQ(alone.exitCode, 0) << alone.output;
   EXPECT_EQ(Read(scene_), scene.dump());  // a picture alone writes no scene
+}
+
+// A tile map of 10 x 5 cells away from the camera, its top-left cell red: its preview, 3 pixels a cell.
+TEST_F(AuthorCommand, ExportMapDrawsTheTileMapByItsCellsAndNamesWhatIsMissing) {
+  const std::string scene = R"({"objects": [
+    {"name": "Camera", "position": [0, 0, -10], "components": [{"type": "Camera"}]},
+    {"name": "Chart", "position": [40, 20, 0], "components": [{"type": "TileMapGroup"}], "children": [
+      {"name": "Sea", "components": [{"type": "TileLayer", "fields": {"tiles": [
+        {"color": [0, 0, 1, 1], "cells": [[1, 0, 9, 5], [0, 0, 1, 4]]}, {"color": [1, 0, 0, 1], "cells": [[0, 4]]}]}}]}]}]})";
+  std::ofstream(scene_) << scene;
+  const std::filesystem::path picture = temp_.Path() / "chart.png";
+  for (const std::string group : {"", "Chart "}) {
+    const Outcome run = Author("export-map Sea " + group + Quoted(picture.string()));
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const render::Image chart = render::ReadPng(picture);
+    ASSERT_EQ(chart.width, 30);
+    ASSERT_EQ(chart.height, 15);
+    const auto at = [&](int x, int y) { return &chart.rgba[(size_t(y) * 30 + x) * 4]; };
+    EXPECT_EQ(at(1, 1)[0], 255) << "the top-left cell is red";
+    EXPECT_EQ(at(4, 1)[2], 255) << "its neighbour blue";
+    EXPECT_EQ(at(28, 13)[2], 255);
+  }
+  EXPECT_EQ(Read(scene_), scene);  // a picture alone writes no scene
+  for (const auto& [words, error] : std::vector<std::pair<std::string, std::string>>{
+           {"export-map Reef out.png", "no object named 'Reef'"},
+           {"export-map Camera out.png", "the object 'Camera' has no TileLayer"},
+           {"export-map Sea Camera out.png", "the object 'Camera' has no TileMapGroup"},
+           {"export-map Sea", "export-map needs TILEMAP [GROUP] OUT.png"}}) {
+    const Outcome run = Author(words);
+    EXPECT_NE(run.exitCode, 0) << words;
+    EXPECT_NE(run.output.find(error), std::string::npos) << run.output;
+  }
 }
 
 TEST_F(AuthorCommand, AnAssetTheContentDoesNotHoldIsNamedAndTheSceneLeftAlone) {
