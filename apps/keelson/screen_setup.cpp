@@ -20,6 +20,7 @@ std::unique_ptr<display::Display> OpenScreen(const CommandLine& line) {
 void AddRenderFeatures() {
   render::BlurGrabPass::Settings settings;
   settings.m_BlurAmount = {24, 24};  // screen pixels: enough that the dialog stands out from the world
+  settings.onlyWhileSampled = true;
   engine::RenderFeatures::Add(std::make_shared<render::BlurGrabPass>(settings));
 }
 

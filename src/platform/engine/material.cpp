@@ -1,6 +1,7 @@
 #include "platform/engine/material.h"
 
 #include "platform/engine/draw_changes.h"
+#include "platform/engine/time.h"
 
 namespace keelson::engine {
 
@@ -34,6 +35,10 @@ auto& Table() {
   static std::map<std::string, std::shared_ptr<const Texture>, std::less<>> textures;
   return textures;
 }
+auto& Asked() {
+  static std::map<std::string, int64_t, std::less<>> frames;
+  return frames;
+}
 }  // namespace
 
 void Set(const std::string& name, std::shared_ptr<const Texture> texture) {
@@ -44,11 +49,22 @@ void Set(const std::string& name, std::shared_ptr<const Texture> texture) {
 }
 
 std::shared_ptr<const Texture> Get(std::string_view name) {
+  auto asked = Asked().find(name);
+  if (asked == Asked().end()) asked = Asked().emplace(std::string(name), 0).first;
+  asked->second = Time::FrameCount();
   auto it = Table().find(name);
   return it == Table().end() ? nullptr : it->second;
 }
 
-void Clear() { Table().clear(); }
+int64_t LastAsked(std::string_view name) {
+  const auto it = Asked().find(name);
+  return it == Asked().end() ? -1 : it->second;
+}
+
+void Clear() {
+  Table().clear();
+  Asked().clear();
+}
 }  // namespace GlobalTextures
 
 }  // namespace keelson::engine

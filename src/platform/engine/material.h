@@ -2,6 +2,7 @@
 // A material: a shader with its colour, the textures it samples besides the drawable's own and the
 // vec4 uniforms it sets by name (a shader without a uniform of that name ignores it). Shared
 // by the renderers that hold it; a renderer's own instance is a copy (Renderer::GetMaterial).
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -46,6 +47,8 @@ class Material {
 namespace GlobalTextures {
 void Set(const std::string& name, std::shared_ptr<const Texture> texture);
 std::shared_ptr<const Texture> Get(std::string_view name);
+// The frame (Time::FrameCount) in which Get last asked for the name, set or not; -1 when never.
+int64_t LastAsked(std::string_view name);
 void Clear();
 }  // namespace GlobalTextures
 

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "platform/engine/profiler.h"
+#include "platform/engine/time.h"
 
 namespace keelson::render {
 namespace {
@@ -78,6 +79,12 @@ BlurGrabPass::BlurGrabPass(Settings settings)
 }
 
 void BlurGrabPass::AddRenderPasses(engine::PassQueue& queue, const engine::CameraRendering&) {
+  if (settings_.onlyWhileSampled &&
+      engine::Time::FrameCount() - engine::GlobalTextures::LastAsked(kGlobalName) > 1) {
+    // A stale picture would show the old world for a frame when the backdrop comes back.
+    engine::GlobalTextures::Set(kGlobalName, nullptr);
+    return;
+  }
   queue.EnqueuePass(*grabPass_);
 }
 

@@ -36,6 +36,9 @@ class BlurGrabPass final : public engine::RenderFeature {
     engine::RenderPassEvent renderPassEvent = engine::RenderPassEvent::AfterRenderingTransparents;
     engine::Vector2 m_BlurAmount{0, 0};
     int downsample = 4;  // the blurred picture's size is the camera's divided by this
+    // Copies and blurs only while something samples "_GrabBlurTexture" (asked for it this frame or
+    // the last), and unpublishes it otherwise: a game's dialog backdrop costs nothing while closed.
+    bool onlyWhileSampled = false;
   };
 
   // Throws std::invalid_argument for a negative blur amount or a downsample below 1.

@@ -169,6 +169,24 @@ TEST_F(BlurGrabPassTest, LiveRenderTargetsStayFlatOver100BlurredFrames) {
   EXPECT_EQ(graphics_->Renderer().LiveGpuObjects(), gpuObjects);
 }
 
+// A pass that runs only while its texture is sampled: nothing until a reader asks (each Get here is
+// one), the picture from the frame after, and none once frames have gone by with no reader.
+TEST_F(BlurGrabPassTest, APassForItsReadersAloneRunsFromTheFrameAfterTheFirstAskUntilTheyStop) {
+  BlurGrabPass::Settings settings;
+  settings.onlyWhileSampled = true;
+  AddFeature<BlurGrabPass>(settings);
+  AddScene();
+  Frames(3);
+  EXPECT_EQ(engine::GlobalTextures::Get("_GrabBlurTexture"), nullptr) << "blurred with no reader";
+  Frames(1);
+  EXPECT_EQ(PixelAt(ReadGrab(), 16, 40), kRed);
+  Frames(1);  // read during the last frame: still drawn
+  EXPECT_NE(engine::GlobalTextures::Get("_GrabBlurTexture"), nullptr);
+  Frames(3);
+  EXPECT_EQ(engine::GlobalTextures::LastAsked("_GrabBlurTexture"), engine::Time::FrameCount() - 3);
+  EXPECT_EQ(engine::GlobalTextures::Get("_GrabBlurTexture"), nullptr) << "a picture kept with no reader";
+}
+
 // The blur's settings travel as a material's vec4 uniform; a material that sets none gets zero, not
 // what the material drawn before it set.
 TEST_F(BlurGrabPassTest, AMaterialSetsItsOwnVectorsOnly) {
