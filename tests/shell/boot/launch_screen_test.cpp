@@ -54,12 +54,13 @@ TEST_F(LaunchScreen, TheUpdatingPageWithTheDownloadPromptMatchesTheGolden) {
   ExpectGolden("launch_notice", Draw(), 8);
 }
 
-// The notice over a world of four colours, which the grab pass blurs behind it: across the edge
-// between the lower two, each side shows some of the other.
+// The notice over a world of four colours, which the grab pass blurs behind it while the notice's
+// backdrop samples it: across the edge between the lower two, each side shows some of the other.
 TEST_F(LaunchScreen, TheNoticeShowsTheWorldBlurredBehindIt) {
   keelson::render::BlurGrabPass::Settings settings;
   settings.m_BlurAmount = {6, 6};
   settings.downsample = 2;
+  settings.onlyWhileSampled = true;  // as the host runs it
   const auto blur = std::make_shared<keelson::render::BlurGrabPass>(settings);
   keelson::engine::RenderFeatures::Add(blur);
   AddSprite(keelson::testing::ImageTexture::Quadrants(kSize, {0xff0000ff, 0x00ff00ff, 0x0000ffff, 0xffff00ff}),
@@ -67,6 +68,7 @@ TEST_F(LaunchScreen, TheNoticeShowsTheWorldBlurredBehindIt) {
   auto notice = Show(UINoticeWin::URL);
   notice->SetPosition(0, -480);  // the frame at the top, the world below it
   notice->GetChild("noticeText")->SetText("The harbour is closed.");
+  Draw();  // the backdrop asks for the blurred world, which the next frame draws
   const auto frame = Draw();
   keelson::engine::RenderFeatures::Remove(*blur);
   const auto red = [&](int x, int y) { return int(PixelAt(frame, x, y) >> 24); };
