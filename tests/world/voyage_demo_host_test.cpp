@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <regex>
 #include <string>
 
 #include "harbor_process.h"
@@ -39,8 +40,13 @@ void ExpectTheRecordedRace(const Outcome& outcome) {
                 {"[demo] voyage: the start gun at frame 120", "[demo] voyage: the rain comes",
                  "[demo] voyage: rounded Buoy (1 of 3)", "[demo] the boat hit Rock 2",
                  "[demo] voyage: rounded Buoy 2 (2 of 3)", "[demo] voyage: rounded Buoy 3 (3 of 3)",
-                 "[demo] voyage: the finish at frame 569: 3 of 3 marks in 0:07.4, score 620",
-                 "[demo] voyage: sail again", "[demo] voyage: the start gun at frame 810"});
+                 "[demo] voyage: the finish at frame ", "[demo] voyage: sail again",
+                 "[demo] voyage: the start gun at frame 810"});
+  // Contacts come from physics steps paced by real time, so a loaded machine may see the last buoy a
+  // frame early or late; the score's whole seconds do not move with it.
+  EXPECT_TRUE(std::regex_search(outcome.output, std::regex(R"(the finish at frame 5(6[7-9]|7[01]): 3 of 3 marks )"
+                                                           R"(in 0:07\.[3-5], score 620)")))
+      << outcome.output;
   EXPECT_NE(outcome.output.find("[demo] voyage: 10 s more on the clock for the ad"), std::string::npos)
       << outcome.output;
   EXPECT_EQ(outcome.output.find("[Error]"), std::string::npos) << outcome.output;
@@ -65,8 +71,10 @@ TEST(VoyageDemo, TheRecordedRaceFinishesWithItsScoreAndTheFinishScreenMatchesIts
   const render::Image golden = render::ReadPng(goldenPath);
   ASSERT_EQ(frame.width, golden.width);
   ASSERT_EQ(frame.height, golden.height);
-  // The keeper on the pier blinks by the clock: a few pixels may differ.
-  const host::PictureTolerance tolerance{16, 0.005};
+  // The keeper on the pier blinks by the clock, and the follow camera eases by real frame time, so a
+  // loaded machine leaves it a few pixels off (seen: 0.57 % of pixels, the pier's edge): 2 % is far
+  // below what a missing panel, boat or buoy changes.
+  const host::PictureTolerance tolerance{16, 0.02};
   const host::PictureDifference difference = host::ComparePictures(frame, golden, tolerance);
   if (difference.Within(tolerance)) return;
   const fs::path kept = fs::path(KEELSON_FAILED_PICTURES_DIR);

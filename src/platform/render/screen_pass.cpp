@@ -46,14 +46,16 @@ enum class Landing { Off, Inside, Across };
 Landing LandingOf(const engine::Affine2D& m, const ScreenPass::Box& box, float k, int width, int height) {
   const float w = static_cast<float>(width), h = static_cast<float>(height);
   if (m.b == 0 && m.c == 0) {
-    const engine::Vector2 a = m.Apply({box.left * k, box.top * k}), b = m.Apply({box.right * k, box.bottom * k});
+    const engine::Vector2 a = m.Apply({box.left * k, box.top * k}),
+                          b = m.Apply({box.right * k, box.bottom * k});
     const float left = std::min(a.x, b.x), right = std::max(a.x, b.x);
     const float top = std::min(a.y, b.y), bottom = std::max(a.y, b.y);
     if (right <= 0 || bottom <= 0 || left >= w || top >= h) return Landing::Off;
     return left >= 0 && top >= 0 && right <= w && bottom <= h ? Landing::Inside : Landing::Across;
   }
   const engine::Vector2 at[4] = {m.Apply({box.left * k, box.top * k}), m.Apply({box.right * k, box.top * k}),
-                                 m.Apply({box.right * k, box.bottom * k}), m.Apply({box.left * k, box.bottom * k})};
+                                 m.Apply({box.right * k, box.bottom * k}),
+                                 m.Apply({box.left * k, box.bottom * k})};
   if (OffScreen(at, width, height)) return Landing::Off;
   for (const engine::Vector2& p : at)
     if (p.x < 0 || p.y < 0 || p.x > w || p.y > h) return Landing::Across;
@@ -101,10 +103,16 @@ const ScreenPass::CachedLayout* ScreenPass::LayoutOf(const DrawCommand& text, fl
     for (const TextSpan& s : text.spans) style.runs.push_back({s.begin, s.end, s.color});
     cached.layout = LayOutText(*font_, text.text, style);
     cached.inked = {1e30f, 1e30f, -1e30f, -1e30f};
-    for (const PlacedGlyph& g : cached.layout.glyphs) {
-      cached.inked.left = std::min(cached.inked.left, g.x), cached.inked.top = std::min(cached.inked.top, g.y);
+    const auto& glyphs = cached.layout.glyphs;
+    for (size_t n = 0; n < glyphs.size(); ++n) {
+      const PlacedGlyph& g = glyphs[n];
+      cached.inked.left = std::min(cached.inked.left, g.x),
+      cached.inked.top = std::min(cached.inked.top, g.y);
       cached.inked.right = std::max(cached.inked.right, g.x + g.atlasRect.width);
       cached.inked.bottom = std::max(cached.inked.bottom, g.y + g.atlasRect.height);
+      if (n % kGlyphRun == 0) cached.runs.push_back({g.y, g.y + g.atlasRect.height});
+      GlyphRun& run = cached.runs.back();
+      run.top = std::min(run.top, g.y), run.bottom = std::max(run.bottom, g.y + g.atlasRect.height);
     }
   }
   return &cached;
@@ -124,31 +132,71 @@ bool Overlap(const ScreenPass::Box& a, const ScreenPass::Box& b) {
 
 }  // namespace
 
-void ScreenPass::AddVertex(engine::Vector2 at, engine::Vector2 uv, engine::Color colour, Box& box) {
-  vertices_.push_back({{at.x, at.y, 0}, uv, colour});
-  box.left = std::min(box.left, at.x), box.top = std::min(box.top, at.y);
-  box.right = std::max(box.right, at.x), box.bottom = std::max(box.bottom, at.y);
+namespace {
+
+// A quad's corners (top-left, top-right, bottom-right, bottom-left) with the uv rectangle's, `box`
+// grown around it.
+[[gnu::always_inline]] inline void AddQuad(std::vector<QuadVertex>& out, const engine::Vector2 (&at)[4],
+                                           float u0, float v0, float u1, float v1, engine::Color colour,
+                                           ScreenPass::Box& box) {
+  out.push_back({{at[0].x, at[0].y, 0}, {u0, v0}, colour});
+  out.push_back({{at[1].x, at[1].y, 0}, {u1, v0}, colour});
+  out.push_back({{at[2].x, at[2].y, 0}, {u1, v1}, colour});
+  out.push_back({{at[3].x, at[3].y, 0}, {u0, v1}, colour});
+  box.left = std::min(box.left, std::min(std::min(at[0].x, at[1].x), std::min(at[2].x, at[3].x)));
+  box.top = std::min(box.top, std::min(std::min(at[0].y, at[1].y), std::min(at[2].y, at[3].y)));
+  box.right = std::max(box.right, std::max(std::max(at[0].x, at[1].x), std::max(at[2].x, at[3].x)));
+  box.bottom = std::max(box.bottom, std::max(std::max(at[0].y, at[1].y), std::max(at[2].y, at[3].y)));
+}
+
+}  // namespace
+
+size_t ScreenPass::BatchFor(const std::shared_ptr<const engine::Texture>& texture, const ClipRect& clip) {
+  const size_t lookBack = std::min(batches_.size(), kBatchLookBack);
+  for (size_t n = 0; n < lookBack; ++n) {
+    const Batch& b = batches_[batches_.size() - 1 - n];
+    if (b.texture->get() == texture.get() && SameClip(*b.clip, clip)) return batches_.size() - 1 - n;
+  }
+  Batch& added = batches_.emplace_back(Batch{&texture, &clip, {1e30f, 1e30f, -1e30f, -1e30f}, {}, {}});
+  // As many as the batch of this place had the frame before: a frame is mostly its last one again.
+  if (batches_.size() <= lastSizes_.size()) added.vertices.reserve(lastSizes_[batches_.size() - 1]);
+  return batches_.size() - 1;
 }
 
 // A piece joins the latest batch of its texture and clip unless something drawn in a batch after
 // that one overlaps it; then it starts a batch of its own at the end. Blending is the same in any
 // order where nothing overlaps, so the picture is the list's own order's.
-void ScreenPass::Place(size_t piece) {
-  const Piece& p = pieces_[piece];
-  const size_t lookBack = std::min(batches_.size(), kBatchLookBack);
-  for (size_t n = 0; n < lookBack; ++n) {
-    Batch& b = batches_[batches_.size() - 1 - n];
-    if (b.texture->get() == p.texture->get() && SameClip(*b.clip, *p.clip)) {
-      b.pieces.push_back(piece);
-      b.bounds = {std::min(b.bounds.left, p.box.left), std::min(b.bounds.top, p.box.top),
-                  std::max(b.bounds.right, p.box.right), std::max(b.bounds.bottom, p.box.bottom)};
+void ScreenPass::Place(Piece piece) {
+  Batch& joined = batches_[piece.batch];
+  const size_t index = pieces_.size();
+  if (joined.pieces.empty()) {  // a batch of its own already
+    joined.bounds = piece.box;
+    joined.pieces.push_back(index);
+    pieces_.push_back(piece);
+    return;
+  }
+  for (size_t n = batches_.size() - 1; n > piece.batch; --n) {
+    const Batch& b = batches_[n];
+    if (Overlap(b.bounds, piece.box) && std::any_of(b.pieces.begin(), b.pieces.end(), [&](size_t q) {
+          return Overlap(pieces_[q].box, piece.box);
+        })) {
+      // Something between covers it: its vertices move to a new batch at the end.
+      Batch own{joined.texture, joined.clip, piece.box, {index}, {}};
+      own.vertices.assign(joined.vertices.begin() + static_cast<ptrdiff_t>(piece.first),
+                          joined.vertices.end());
+      joined.vertices.resize(piece.first);
+      piece.batch = batches_.size();
+      piece.first = 0;
+      pieces_.push_back(piece);
+      batches_.push_back(std::move(own));
       return;
     }
-    if (Overlap(b.bounds, p.box) && std::any_of(b.pieces.begin(), b.pieces.end(),
-                                                [&](size_t q) { return Overlap(pieces_[q].box, p.box); }))
-      break;
   }
-  batches_.push_back({p.texture, p.clip, p.box, {piece}});
+  joined.bounds = {std::min(joined.bounds.left, piece.box.left), std::min(joined.bounds.top, piece.box.top),
+                   std::max(joined.bounds.right, piece.box.right),
+                   std::max(joined.bounds.bottom, piece.box.bottom)};
+  joined.pieces.push_back(index);
+  pieces_.push_back(piece);
 }
 
 void ScreenPass::Record(const engine::DrawList& list, float scale, int width, int height,
@@ -156,41 +204,45 @@ void ScreenPass::Record(const engine::DrawList& list, float scale, int width, in
   ++frame_;
   const auto& commands = list.Commands();
   // Every text first: laying one out may grow the glyph atlas, which moves every glyph's v.
-  std::vector<const CachedLayout*> texts(commands.size(), nullptr);
+  texts_.assign(commands.size(), nullptr);
   for (size_t i = 0; i < commands.size(); ++i)
-    if (commands[i].kind == DrawCommand::Kind::Text) texts[i] = LayoutOf(commands[i], scale);
+    if (commands[i].kind == DrawCommand::Kind::Text) texts_[i] = LayoutOf(commands[i], scale);
   std::erase_if(layouts_, [&](const auto& entry) { return entry.second.frame != frame_; });
 
-  vertices_.clear();
   pieces_.clear();
   batches_.clear();
   for (size_t i = 0; i < commands.size(); ++i) {
     const DrawCommand& c = commands[i];
     if (c.clip.Empty()) continue;
-    Piece piece{nullptr, &c.clip, {1e30f, 1e30f, -1e30f, -1e30f}, vertices_.size(), 0};
+    Piece piece{{1e30f, 1e30f, -1e30f, -1e30f}, 0, 0};
     if (c.kind == DrawCommand::Kind::Quad && !c.globalTexture.empty()) {
       auto [global, added] = globals_.try_emplace(c.globalTexture);
       if (added) global->second = engine::GlobalTextures::Get(c.globalTexture);
       if (!global->second) continue;
-      piece.texture = &global->second;
+      piece.batch = BatchFor(global->second, c.clip);
+      std::vector<QuadVertex>& into = batches_[piece.batch].vertices;
+      piece.first = into.size();
+      // The picture where the quad lies on the screen: a corner's uv is its place on the screen.
       for (int k = 0; k < 4; ++k) {
         const engine::Vector2 at{c.corners[k].x * scale, c.corners[k].y * scale};
-        AddVertex(at, {at.x / static_cast<float>(width), at.y / static_cast<float>(height)}, c.color, piece.box);
+        into.push_back({{at.x, at.y, 0}, {at.x / static_cast<float>(width), at.y / static_cast<float>(height)}, c.color});
+        piece.box = {std::min(piece.box.left, at.x), std::min(piece.box.top, at.y), std::max(piece.box.right, at.x),
+                     std::max(piece.box.bottom, at.y)};
       }
     } else if (c.kind == DrawCommand::Kind::Quad) {
       if (!c.texture || c.texture->Width() <= 0 || c.texture->Height() <= 0) continue;
-      piece.texture = &c.texture;
+      piece.batch = BatchFor(c.texture, c.clip);
+      std::vector<QuadVertex>& into = batches_[piece.batch].vertices;
+      piece.first = into.size();
       const float tw = static_cast<float>(c.texture->Width()), th = static_cast<float>(c.texture->Height());
-      const float u[4] = {c.uv.x, c.uv.x + c.uv.width, c.uv.x + c.uv.width, c.uv.x};
-      const float v[4] = {c.uv.y, c.uv.y, c.uv.y + c.uv.height, c.uv.y + c.uv.height};
-      for (int k = 0; k < 4; ++k)
-        AddVertex({c.corners[k].x * scale, c.corners[k].y * scale}, {u[k] / tw, v[k] / th}, c.color,
-                  piece.box);
+      engine::Vector2 at[4];
+      for (int k = 0; k < 4; ++k) at[k] = {c.corners[k].x * scale, c.corners[k].y * scale};
+      AddQuad(into, at, c.uv.x / tw, c.uv.y / th, (c.uv.x + c.uv.width) / tw, (c.uv.y + c.uv.height) / th,
+              c.color, piece.box);
     } else {
-      const CachedLayout* text = texts[i];
+      const CachedLayout* text = texts_[i];
       if (!text || text->layout.glyphs.empty()) continue;
       const GlyphAtlasPtr& atlas = font_->AtlasPtr();
-      piece.texture = &atlasTexture_;
       atlasTexture_ = atlas;
       const float aw = static_cast<float>(atlas->Width()), ah = static_cast<float>(atlas->Height());
       const float k = text->unitsPerPixel;
@@ -208,45 +260,61 @@ void ScreenPass::Record(const engine::DrawList& list, float scale, int width, in
       using engine::Affine2D;
       const Affine2D m = Affine2D::Scale(scale, scale) * c.transform *
                          Affine2D::Translate(std::round(dx / k) * k, std::round(dy / k) * k);
-      // Glyph by glyph only where the text crosses an edge of the screen.
-      const Landing lands = LandingOf(m, text->inked, k, width, height);
+      // Glyph by glyph only where a long text crosses an edge of the screen; a short one costs less
+      // drawn whole than checked (what lies off the screen has no pixels either way).
+      const bool checked = text->layout.glyphs.size() >= kCheckedGlyphs;
+      const Landing lands = checked ? LandingOf(m, text->inked, k, width, height) : Landing::Inside;
       if (lands == Landing::Off) continue;
       const bool crossesAnEdge = lands == Landing::Across;
       // Not turned, a line above or below the screen is passed over by its y alone.
       const bool upright = m.b == 0 && m.c == 0;
-      const float h = static_cast<float>(height);
-      for (const PlacedGlyph& g : text->layout.glyphs) {
+      const float w = static_cast<float>(width), h = static_cast<float>(height);
+      piece.batch = BatchFor(atlasTexture_, c.clip);
+      std::vector<QuadVertex>& into = batches_[piece.batch].vertices;
+      piece.first = into.size();
+      const auto& glyphs = text->layout.glyphs;
+      for (size_t n = 0; n < glyphs.size(); ++n) {
+        if (crossesAnEdge && upright && n % kGlyphRun == 0) {
+          // The run's lines all above or all below the screen (y through m keeps its order).
+          const GlyphRun& run = text->runs[n / kGlyphRun];
+          const float a = m.d * (run.top * k) + m.ty, b = m.d * (run.bottom * k) + m.ty;
+          if (std::max(a, b) <= 0 || std::min(a, b) >= h) {
+            n += kGlyphRun - 1;
+            continue;
+          }
+        }
+        const PlacedGlyph& g = glyphs[n];
         const engine::Rect& r = g.atlasRect;
-        const float x0 = g.x * k, y0 = g.y * k, x1 = (g.x + r.width) * k, y1 = (g.y + r.height) * k;
+        const float y0 = g.y * k, y1 = (g.y + r.height) * k;
         if (crossesAnEdge && upright) {
           const float top = m.d * y0 + m.ty, bottom = m.d * y1 + m.ty;
           if ((top <= 0 && bottom <= 0) || (top >= h && bottom >= h)) continue;
         }
-        const float u0 = r.x / aw, u1 = (r.x + r.width) / aw, v0 = r.y / ah, v1 = (r.y + r.height) / ah;
+        const float x0 = g.x * k, x1 = (g.x + r.width) * k;
         const engine::Vector2 at[4] = {m.Apply({x0, y0}), m.Apply({x1, y0}), m.Apply({x1, y1}),
                                        m.Apply({x0, y1})};
-        if (crossesAnEdge && OffScreen(at, width, height)) continue;
+        if (crossesAnEdge) {
+          // Upright, its y is within the screen already and its left and right corners share their x.
+          const bool off = upright ? (at[0].x <= 0 && at[1].x <= 0) || (at[0].x >= w && at[1].x >= w)
+                                   : OffScreen(at, width, height);
+          if (off) continue;
+        }
         engine::Color colour = g.color;
         colour.a *= c.alpha;
-        AddVertex(at[0], {u0, v0}, colour, piece.box);
-        AddVertex(at[1], {u1, v0}, colour, piece.box);
-        AddVertex(at[2], {u1, v1}, colour, piece.box);
-        AddVertex(at[3], {u0, v1}, colour, piece.box);
+        AddQuad(into, at, r.x / aw, r.y / ah, (r.x + r.width) / aw, (r.y + r.height) / ah, colour, piece.box);
       }
     }
-    piece.count = vertices_.size() - piece.first;
-    if (piece.count == 0) continue;
-    pieces_.push_back(piece);
-    Place(pieces_.size() - 1);
+    Batch& into = batches_[piece.batch];
+    if (into.vertices.size() == piece.first) {  // nothing of it on the screen
+      if (into.pieces.empty()) batches_.pop_back();
+      continue;
+    }
+    Place(piece);
   }
-  for (const Batch& b : batches_) {
-    CommandBuffer::DrawQuads draw{*b.texture, {}, std::nullopt};
-    size_t count = 0;
-    for (size_t q : b.pieces) count += pieces_[q].count;
-    draw.vertices.reserve(count);
-    for (size_t q : b.pieces)
-      draw.vertices.insert(draw.vertices.end(), vertices_.begin() + static_cast<ptrdiff_t>(pieces_[q].first),
-                           vertices_.begin() + static_cast<ptrdiff_t>(pieces_[q].first + pieces_[q].count));
+  lastSizes_.clear();
+  for (Batch& b : batches_) {
+    lastSizes_.push_back(b.vertices.size());
+    CommandBuffer::DrawQuads draw{*b.texture, std::move(b.vertices), std::nullopt};
     if (!Unclipped(*b.clip)) draw.scissor = Scissor(*b.clip, scale, width, height);
     out.Draw(std::move(draw));
   }

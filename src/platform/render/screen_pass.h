@@ -6,7 +6,7 @@
 // list's order is kept); a clip (a scroll pane, a clipping component) is a scissor rectangle. Texts
 // are laid out by the text layer at the pixel size they show at, with their colour spans, and drawn
 // from the font's glyph atlas; a layout is kept while its text is drawn every frame and dropped the
-// first frame it is not. Glyphs wholly off the screen are left out. Main thread only.
+// first frame it is not. Glyphs of a long text wholly off the screen are left out. Main thread only.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -41,27 +41,38 @@ class ScreenPass final : public engine::TextMeasure {
  private:
   // How many batches back a piece may join one of its texture and clip.
   static constexpr size_t kBatchLookBack = 32;
+  // Texts of fewer glyphs are not checked against the screen's edges.
+  static constexpr size_t kCheckedGlyphs = 32;
   using GlyphAtlasPtr = std::shared_ptr<GlyphAtlas>;
-  // One command's quads in vertices_.
+  // One command's quads, written straight into the batch they are likely to join (the latest of
+  // their texture and clip), so the common frame copies no vertex twice.
   struct Piece {
-    const std::shared_ptr<const engine::Texture>* texture;
-    const engine::ClipRect* clip;
     Box box;
-    size_t first, count;
+    size_t batch, first;  // in that batch's vertices
   };
   struct Batch {
     const std::shared_ptr<const engine::Texture>* texture;
     const engine::ClipRect* clip;
     Box bounds;
     std::vector<size_t> pieces;
+    std::vector<engine::QuadVertex> vertices;
   };
-  void AddVertex(engine::Vector2 at, engine::Vector2 uv, engine::Color colour, Box& box);
-  void Place(size_t piece);
+  // The batch a piece of this texture and clip is written into: the latest of them that is not too
+  // far back, or a new one.
+  size_t BatchFor(const std::shared_ptr<const engine::Texture>& texture, const engine::ClipRect& clip);
+  void Place(Piece piece);
 
+  // The rows of pixels a run of kGlyphRun glyphs in layout order covers, layout pixels: a long text
+  // crossing the screen's edge passes over its lines off the screen a run at a time.
+  static constexpr size_t kGlyphRun = 32;
+  struct GlyphRun {
+    float top, bottom;
+  };
   struct CachedLayout {
     TextLayout layout;
     float unitsPerPixel = 1;  // root units of one layout pixel
     Box inked;                // around the glyphs' pixels, layout pixels
+    std::vector<GlyphRun> runs;
     uint64_t frame = 0;
   };
   const CachedLayout* LayoutOf(const engine::DrawCommand& text, float scale);
@@ -77,9 +88,10 @@ class ScreenPass final : public engine::TextMeasure {
   // The global textures this Record draws, by name; let go of when it ends (the targets behind them
   // go back to their pool).
   std::unordered_map<std::string, std::shared_ptr<const engine::Texture>> globals_;
-  std::vector<engine::QuadVertex> vertices_;
+  std::vector<const CachedLayout*> texts_;  // this frame's, by command
   std::vector<Piece> pieces_;
   std::vector<Batch> batches_;
+  std::vector<size_t> lastSizes_;  // vertices of each batch of the last Record
 };
 
 }  // namespace keelson::render

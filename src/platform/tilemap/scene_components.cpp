@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "platform/assets/component_registry.h"
 #include "platform/tilemap/tile_fields.h"
@@ -46,24 +48,27 @@ struct FieldReader<std::vector<tilemap::TilePlacement>> {
     }
     return placements;
   }
-  // Neighbouring blocks of one tile share an entry, so a layer read from a description saves back to
-  // the same entries.
-  static nlohmann::json Write(const std::vector<tilemap::TilePlacement>& placements,
-                              const FieldWriteContext& context) {
+  // One entry a tile, in the order tiles first appear row by row, its cells in that order too: the
+  // same cells save to the same text whatever order the layer keeps them in.
+  static nlohmann::json Write(std::vector<tilemap::TilePlacement> placements, const FieldWriteContext& context) {
+    std::sort(placements.begin(), placements.end(), [](const auto& a, const auto& b) {
+      return std::pair(a.y, a.x) < std::pair(b.y, b.x);
+    });
     nlohmann::json entries = nlohmann::json::array();
-    const tilemap::Tile* last = nullptr;
+    std::vector<const tilemap::Tile*> order;
     for (const tilemap::TilePlacement& p : placements) {
       if (!p.tile) throw ContentError("holds a cell with no tile");
-      if (p.tile.get() != last) {
+      auto at = std::find(order.begin(), order.end(), p.tile.get());
+      if (at == order.end()) {
         nlohmann::json entry = FieldReader<std::shared_ptr<tilemap::Tile>>::Write(
             std::const_pointer_cast<tilemap::Tile>(p.tile), context);
         entry["cells"] = nlohmann::json::array();
         entries.push_back(std::move(entry));
-        last = p.tile.get();
+        at = order.insert(order.end(), p.tile.get());
       }
       nlohmann::json cell = {p.x, p.y};
       if (p.width != 1 || p.height != 1) cell.insert(cell.end(), {p.width, p.height});
-      entries.back()["cells"].push_back(std::move(cell));
+      entries[size_t(at - order.begin())]["cells"].push_back(std::move(cell));
     }
     return entries;
   }

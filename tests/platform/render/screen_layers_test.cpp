@@ -2,9 +2,11 @@
 // places order them whatever order they were added in, and a layer that fails stops no other.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "platform/render/render_fixture.h"
@@ -137,6 +139,65 @@ TEST(ScreenPassMeasure, GivesTheDrawnLayoutInTheListsUnits) {
   pass.Record(list, 2, 64, 64, commands);
   EXPECT_EQ(pass.CachedLayouts(), 1u);
   EXPECT_EQ(pass.Draws(), 1u);
+}
+
+// The quads of `list`'s only draw, recorded for a screen of `width` x `height`.
+std::vector<engine::QuadVertex> RecordedQuads(const engine::DrawList& list, int width, int height) {
+  ScreenPass pass("test");
+  engine::CommandBuffer commands;
+  pass.Record(list, 1, width, height, commands);
+  if (commands.Commands().size() != 1) return {};
+  return std::get<engine::CommandBuffer::DrawQuads>(commands.Commands()[0]).vertices;
+}
+
+// A long text across the screen's edges keeps every glyph that has a pixel on it and no other: the
+// same glyphs, in order, as the whole text drawn on a screen it fits in, less those wholly off this
+// one. Whole pixels at scale 1, so the two are compared exactly; shifted a pixel at a time, so some
+// glyph or line ends at every distance from the edges.
+TEST(ScreenPassCulling, ALongTextAcrossTheEdgesKeepsExactlyItsGlyphsOnTheScreen) {
+  constexpr int kWidth = 96, kHeight = 64;
+  std::string text;
+  for (int line = 0; line < 60; ++line) text += "line " + std::to_string(line) + " of a long page\n";
+  DrawCommand c;
+  c.kind = DrawCommand::Kind::Text;
+  c.text = text;
+  c.fontSize = 12;
+  engine::DrawList whole;
+  whole.Add(c);
+  const std::vector<engine::QuadVertex> all = RecordedQuads(whole, 100000, 100000);
+  for (int shiftX = 30; shiftX < 42; ++shiftX) {
+    for (int shiftY = 280; shiftY < 300; ++shiftY) {
+      SCOPED_TRACE("shifted by " + std::to_string(shiftX) + ", " + std::to_string(shiftY));
+      const float dx = static_cast<float>(shiftX), dy = static_cast<float>(shiftY);
+      std::vector<engine::QuadVertex> expected;
+      for (size_t q = 0; q + 4 <= all.size(); q += 4) {
+        float left = 1e30f, right = -1e30f, top = 1e30f, bottom = -1e30f;
+        for (size_t k = q; k < q + 4; ++k) {
+          left = std::min(left, all[k].position.x - dx), right = std::max(right, all[k].position.x - dx);
+          top = std::min(top, all[k].position.y - dy), bottom = std::max(bottom, all[k].position.y - dy);
+        }
+        if (right <= 0 || bottom <= 0 || left >= kWidth || top >= kHeight) continue;
+        for (size_t k = q; k < q + 4; ++k) {
+          engine::QuadVertex v = all[k];
+          v.position.x -= dx, v.position.y -= dy;
+          expected.push_back(v);
+        }
+      }
+      ASSERT_GT(expected.size(), 4u * 10);
+      ASSERT_LT(expected.size(), all.size() / 4);  // most of the page is off the screen
+      engine::DrawList across;
+      c.transform = engine::Affine2D::Translate(-dx, -dy);
+      across.Add(c);
+      const std::vector<engine::QuadVertex> kept = RecordedQuads(across, kWidth, kHeight);
+      ASSERT_EQ(kept.size(), expected.size());
+      for (size_t k = 0; k < kept.size(); ++k) {
+        ASSERT_EQ(kept[k].position.x, expected[k].position.x) << k;
+        ASSERT_EQ(kept[k].position.y, expected[k].position.y) << k;
+        ASSERT_EQ(kept[k].uv.x, expected[k].uv.x) << k;
+        ASSERT_EQ(kept[k].uv.y, expected[k].uv.y) << k;
+      }
+    }
+  }
 }
 
 }  // namespace
