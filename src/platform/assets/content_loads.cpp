@@ -183,13 +183,7 @@ engine::Task<std::shared_ptr<Asset>> ContentSystem::Impl::LoadOne(std::string ke
     std::string held = resolved.front().locationKey;
     auto acquiring = AcquireAll(std::move(resolved), priority, nullptr);
     Gathered got = co_await Alive(std::move(acquiring));
-    if (op->Released()) {
-      table_.Release(held);  // released while it loaded
-    } else {
-      op->SetReleaseAction([weak = weak_from_this(), held] {
-        if (auto self = weak.lock()) self->table_.Release(held);
-      });
-    }
+    HoldUntilReleased(*op, {std::move(held)});
     co_return std::move(got.assets.front());
   } catch (const std::exception& e) {
     Report(e.what());
@@ -215,13 +209,7 @@ engine::Task<ResolvedAssets> ContentSystem::Impl::LoadMany(std::vector<std::stri
     };
     auto acquiring = AcquireAll(std::move(resolved), 0, std::move(arrived));
     Gathered got = co_await Alive(std::move(acquiring));
-    if (op->Released()) {
-      table_.Release(got.held);
-    } else {
-      op->SetReleaseAction([weak = weak_from_this(), held = std::move(got.held)] {
-        if (auto self = weak.lock()) self->table_.Release(held);
-      });
-    }
+    HoldUntilReleased(*op, std::move(got.held));
     co_return std::move(got.assets);
   } catch (const std::exception& e) {
     Report(e.what());
@@ -272,18 +260,22 @@ engine::Task<ResolvedAssets> ContentSystem::Impl::LoadDescribed(std::shared_ptr<
     co_await Alive(std::move(ready));
     auto acquiring = AcquireDescribed(std::move(description), 0, "", nullptr);
     Gathered got = co_await Alive(std::move(acquiring));
-    if (op->Released()) {
-      table_.Release(got.held);
-    } else {
-      op->SetReleaseAction([weak = weak_from_this(), held = std::move(got.held)] {
-        if (auto self = weak.lock()) self->table_.Release(held);
-      });
-    }
+    HoldUntilReleased(*op, std::move(got.held));
     co_return std::move(got.assets);
   } catch (const std::exception& e) {
     Report(e.what());
     throw;
   }
+}
+
+void ContentSystem::Impl::HoldUntilReleased(OperationState& op, std::vector<std::string> held) {
+  if (op.Released()) {
+    table_.Release(held);
+    return;
+  }
+  op.SetReleaseAction([weak = weak_from_this(), held = std::move(held)] {
+    if (auto self = weak.lock()) self->table_.Release(held);
+  });
 }
 
 }  // namespace keelson::assets

@@ -225,6 +225,8 @@ class ContentSystem::Impl : public std::enable_shared_from_this<Impl> {
                                         std::shared_ptr<OperationState> op);
   engine::Task<ResolvedAssets> LoadDescribed(std::shared_ptr<const SceneDescription> description,
                                              std::shared_ptr<OperationState> op);
+  // What a load took goes back when its operation is released: now, if it was released while loading.
+  void HoldUntilReleased(OperationState& op, std::vector<std::string> held);
 };
 
 }  // namespace keelson::assets

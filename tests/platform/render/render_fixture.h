@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <span>
 #include <vector>
 
 #include "platform/engine/camera.h"
@@ -24,6 +25,20 @@ inline render::HeadlessContext& SharedContext() {
   static render::HeadlessContext context;
   return context;
 }
+
+// A white 2 × 2 texture that counts, in `gone`, when it is freed: for what must outlive its draw.
+class CountedTexture final : public engine::Texture {
+ public:
+  explicit CountedTexture(int& gone) : gone_(gone) {}
+  ~CountedTexture() override { ++gone_; }
+  int Width() const override { return 2; }
+  int Height() const override { return 2; }
+  std::span<const uint8_t> Pixels() const override { return pixels_; }
+
+ private:
+  int& gone_;
+  std::vector<uint8_t> pixels_ = std::vector<uint8_t>(16, 255);
+};
 
 class ImageTexture final : public engine::Texture {
  public:

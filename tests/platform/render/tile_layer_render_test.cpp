@@ -85,20 +85,6 @@ TEST_F(TileLayerPictures, CellsSetClearedAndBounded) {
   EXPECT_EQ(layer.TileCount(), 0u) << "a refused block paints nothing";
 }
 
-// A texture that tells when it goes.
-class CountedTexture final : public engine::Texture {
- public:
-  explicit CountedTexture(int& gone) : gone_(gone) {}
-  ~CountedTexture() override { ++gone_; }
-  int Width() const override { return 2; }
-  int Height() const override { return 2; }
-  std::span<const uint8_t> Pixels() const override { return pixels_; }
-
- private:
-  int& gone_;
-  std::vector<uint8_t> pixels_ = std::vector<uint8_t>(16, 255);
-};
-
 // Between the batching of the transparent renderers and their draw, empties the layer.
 class LayerClear final : public engine::RenderFeature, public engine::RenderPass {
  public:
