@@ -245,7 +245,8 @@ TEST(UiTouchOrder, RandomChangesKeepTheWalksHits) {
     root->SetSize(400, 400);
     std::vector<std::shared_ptr<Object>> all;  // every object made, in a tree or not
     auto make = [&] {
-      const std::string name = "o" + std::to_string(all.size());
+      std::string name = "o";
+      name += std::to_string(all.size());  // appended: GCC 12 warns falsely on "o" + string here
       std::shared_ptr<Object> o;
       switch (pick(3)) {
         case 0:
