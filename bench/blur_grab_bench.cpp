@@ -52,6 +52,16 @@ class WholeScreen final : public engine::Sprite {
   Stripes texture_;
 };
 
+// A camera over one sprite that fills the screen.
+void AddCameraOverBackdrop() {
+  auto& cameraObject = engine::SceneObject::Create("camera");
+  cameraObject.GetTransform().SetPosition({0, 0, -10});
+  cameraObject.AddComponent<engine::Camera>().orthographicSize = kHeight / 200.0f;
+  auto& sprite = engine::SceneObject::Create("backdrop");
+  sprite.GetTransform().SetLocalScale({kWidth / float(kTexture), kHeight / float(kTexture), 1});
+  sprite.AddComponent<engine::SpriteRenderer>().SetSprite(std::make_shared<WholeScreen>());
+}
+
 enum class Pass { kNone, kCopy, kBlur };
 
 void GrabPass(benchmark::State& state, Pass pass) {
@@ -59,12 +69,7 @@ void GrabPass(benchmark::State& state, Pass pass) {
   render::Graphics graphics(context.GetGl(), kWidth, kHeight);
   auto engine = std::make_unique<engine::Engine>();
   graphics.Install(*engine);
-  auto& cameraObject = engine::SceneObject::Create("camera");
-  cameraObject.GetTransform().SetPosition({0, 0, -10});
-  cameraObject.AddComponent<engine::Camera>().orthographicSize = kHeight / 200.0f;
-  auto& sprite = engine::SceneObject::Create("backdrop");
-  sprite.GetTransform().SetLocalScale({kWidth / float(kTexture), kHeight / float(kTexture), 1});
-  sprite.AddComponent<engine::SpriteRenderer>().SetSprite(std::make_shared<WholeScreen>());
+  AddCameraOverBackdrop();
   std::shared_ptr<render::BlurGrabPass> feature;
   if (pass != Pass::kNone) {
     render::BlurGrabPass::Settings settings;
@@ -94,12 +99,7 @@ void GrabPassInterleaved(benchmark::State& state) {
   render::Graphics graphics(context.GetGl(), kWidth, kHeight);
   auto engine = std::make_unique<engine::Engine>();
   graphics.Install(*engine);
-  auto& cameraObject = engine::SceneObject::Create("camera");
-  cameraObject.GetTransform().SetPosition({0, 0, -10});
-  cameraObject.AddComponent<engine::Camera>().orthographicSize = kHeight / 200.0f;
-  auto& sprite = engine::SceneObject::Create("backdrop");
-  sprite.GetTransform().SetLocalScale({kWidth / float(kTexture), kHeight / float(kTexture), 1});
-  sprite.AddComponent<engine::SpriteRenderer>().SetSprite(std::make_shared<WholeScreen>());
+  AddCameraOverBackdrop();
   render::BlurGrabPass::Settings copy, blur;
   copy.downsample = 1;
   blur.m_BlurAmount = {float(state.range(0)), float(state.range(0))};
